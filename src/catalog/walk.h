@@ -1,0 +1,47 @@
+// The directory walk: turns a directory list into catalog entries.
+//
+// The list is split at spaces; each entry is "<directory><sep><pattern>",
+// where the separator is the entry's last '\' or '/', or a bare pattern for
+// the current directory.  The pattern's wildcards are applied by hostDirOpen;
+// a directory that it yields is descended into, its whole contents
+// cataloged.  The entry "zencore\zoneinfo..." (any eighth character) stands
+// for the two time zone files instead.
+#pragma once
+
+#include <cstdint>
+
+#include "catalog/catalog.h"
+#include "host/host.h"
+
+// The entry buffer: every path of an entry is built in it.
+inline constexpr int RESCAT_ENTRY_BUFFER = 8192;
+
+// Fills catalog from pathList (its spaces are overwritten with terminators);
+// extensions is the extension list or null.  Ends the process on a fatal
+// failure (a full catalog, no memory, a time zone lookup, a path that outgrows
+// the entry buffer, a directory loop).
+void rescatWalkList(char* pathList, const char* extensions, rescatCatalog* catalog);
+
+// Walks the one entry held in entry (a RESCAT_ENTRY_BUFFER-byte buffer).
+void rescatWalkEntry(char* entry, const char* selector, rescatCatalog* catalog);
+
+// One step of the enumeration of entry.  1 when record holds the next name;
+// -1 when the next name cannot be examined; 0 when the enumeration is over or
+// could not be opened (its diagnostics printed).
+int rescatDirStep(const char* entry, hostDirEntry* record);
+
+// Admits path (see admission.cc) with the pattern chosen from the selector.
+void rescatAddFile(const char* path, const char* selector, const hostDirEntry* record,
+                   rescatCatalog* catalog);
+
+// Appends path when it matches pattern (null or empty: always).  1 admitted,
+// 0 rejected.  Ends the process when the catalog is full or memory runs out.
+int rescatFilterFile(const char* path, int length, const char* pattern,
+                     const hostDirEntry* record, rescatCatalog* catalog);
+
+// The time zone file n (HOST_TZ_SMALL, HOST_TZ_LARGE): its directory relative
+// to ZENTRA_HOME and its base name (255-byte buffers), and its size.  Ends
+// the process when the file cannot be located or lies outside ZENTRA_HOME.
+void rescatTzFileName(int n, char* directory, char* baseName, std::uint32_t* size);
+void rescatAddTzFile(int n, rescatCatalog* catalog);
+void rescatAddTzFiles(rescatCatalog* catalog);

@@ -1,0 +1,15 @@
+// The argument checks shared by the build modes.
+#pragma once
+
+// What one mode expects on its command line.
+struct rescatArgSpec {
+  int minArgc_rescatArgSpec;             // the least argc: 3 or 4
+  const char* const* names_rescatArgSpec;  // what argv[2], argv[3], ... hold, for messages
+  int checked_rescatArgSpec;             // how many of argv[2]... are length-checked
+  bool toStderr_rescatArgSpec;           // messages on standard error (-c) or output
+};
+
+// Checks argc and the length of each checked argument that is present
+// (shorter than RESCAT_MAX_FILENAME bytes).  On the first failed condition,
+// one "Error: " line that names it, and the process ends with status 1.
+void rescatCheckArguments(int argc, char** argv, const rescatArgSpec& spec);

@@ -1,0 +1,15 @@
+// Turns a failed host call's error record into message lines.
+#pragma once
+
+#include <cstddef>
+
+#include "host/host.h"
+
+inline constexpr std::size_t RESCAT_ERROR_TEXT = 512;
+
+// Writes the message lines of err into buffer (RESCAT_ERROR_TEXT bytes) as one
+// terminated text, cut at the first line that does not fit.
+void rescatFormatError(const hostError* err, char* buffer);
+
+// Formats err and prints the lines on standard output as plain text.
+void rescatPrintError(const hostError* err);

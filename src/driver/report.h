@@ -1,0 +1,10 @@
+// The version and time zone report, -v and -t.
+#pragma once
+
+// Prints the whole report; baseNames selects base names (-t) over full paths
+// (-v) for the time zone files.  0, the file-virtualisation layer's failure
+// number, or -1.
+int rescatReport(bool baseNames);
+
+// The block after the TIMEZONE INFORMATION heading.  0 or -1.
+int rescatTzReport(bool baseNames);

@@ -1,0 +1,185 @@
+// Host services: the only route from rescat to the operating system.
+//
+// Every service the tool needs (console output, process exit, memory, files,
+// directory enumeration, environment, time zone file lookup, version texts)
+// is declared here and nowhere else.  The implementations live in the
+// platform files chosen by the build (host_posix.cc and friends); the portable
+// front (host_services.cc) routes each call through the test seam
+// (host_seam.h) before it reaches the platform.
+//
+// Paths reach the host with the backslash as separator; '/' is accepted as
+// well.  Paths that the host builds use the backslash.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The record a failing service fills.  216 bytes; the caller owns it, clears
+// `code_hostError` and the first byte of `info_hostError` before a call or a
+// series of calls, and reads it only after a failure.
+struct hostError {
+  std::int32_t code_hostError;    // 0 when cleared; see HOST_ERROR_*
+  char message_hostError[33];     // short message text
+  char detail_hostError[13];      // the failing system call
+  char info_hostError[162];       // additional information: usually the path
+  std::uint32_t oserr_hostError;  // the operating system's error number
+};
+
+// Failure codes.
+inline constexpr std::int32_t HOST_ERROR_INTERNAL = -1;  // misuse or internal fault of the host
+inline constexpr std::int32_t HOST_ERROR_SYSTEM = -2;    // a system call failed; see oserr
+inline constexpr std::int32_t HOST_ERROR_STAT = -5;      // with "stat failed": status unreadable
+inline constexpr std::int32_t HOST_ERROR_LOOP = -6;      // a directory already being enumerated
+
+// Opaque handles.
+struct hostFile;
+struct hostDir;
+
+// One directory entry as hostDirRead fills it.
+struct hostDirEntry {
+  hostDir* handle_hostDirEntry;         // the caller's: the enumeration this entry belongs to
+  std::uint32_t reserved_hostDirEntry;  // unused
+  std::uint32_t size_hostDirEntry;      // size in bytes, 0xFFFFFFFF for 4 GiB and more
+  std::uint32_t attrib_hostDirEntry;    // HOST_ATTRIB_DIRECTORY for a directory
+  char name_hostDirEntry[260];          // the name, without its directory
+};
+
+inline constexpr std::uint32_t HOST_ATTRIB_DIRECTORY = 1;
+
+// File modes, seek origins and access modes.
+inline constexpr int HOST_FILE_READ = 0;    // read only
+inline constexpr int HOST_FILE_UPDATE = 1;  // read and overwrite in place; never created or cut
+inline constexpr int HOST_SEEK_SET = 0;
+inline constexpr int HOST_SEEK_END = 2;
+inline constexpr int HOST_ACCESS_READ = 4;
+
+// Time zone file selectors and the lookup's success value.
+inline constexpr int HOST_TZ_SMALL = 1;
+inline constexpr int HOST_TZ_LARGE = 2;
+inline constexpr int HOST_TZ_LOCATED = 8;  // hostTzFileLocate results below this are failures
+
+// Time zone lookup failure numbers (results of hostTzFileLocate below 8).
+inline constexpr int HOST_TZ_BAD_SELECTOR = 1;  // selector neither 1 nor 2, or no buffer
+inline constexpr int HOST_TZ_NO_HOME = 2;       // Roamer mode: the program's directory is unknown
+inline constexpr int HOST_TZ_BAD_NAME = 3;      // ZEN_TZFILE is not a plain file name
+inline constexpr int HOST_TZ_TOO_LONG = 4;      // the path does not fit the buffer
+inline constexpr int HOST_TZ_MISSING = 5;       // no such file
+inline constexpr int HOST_TZ_NOT_FILE = 6;      // not a regular, readable file
+inline constexpr int HOST_TZ_TOO_LARGE = 7;     // 4 GiB or more
+
+// Size of each buffer that hostPathSplit fills.
+inline constexpr std::size_t HOST_PATH_PART = 255;
+
+// --- Console and process -------------------------------------------------
+
+// printf to standard output.  Returns the number of bytes written, negative
+// on failure.
+int hostPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// snprintf into buffer (size bytes, always terminated).  Returns the length
+// of the complete text, which may exceed size - 1 when it was cut.
+int hostFormat(char* buffer, std::size_t size, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+
+// Flushes standard output and ends the process with status.
+[[noreturn]] void hostExit(int status);
+
+// --- Memory --------------------------------------------------------------
+
+// A block of size bytes, or null.
+void* hostMemAlloc(std::size_t size);
+// Frees a block of hostMemAlloc; null is ignored.
+void hostMemFree(void* block);
+
+// --- Files ---------------------------------------------------------------
+
+// Opens path in HOST_FILE_READ or HOST_FILE_UPDATE mode.  Null on failure.
+hostFile* hostFileOpen(const char* path, int mode, hostError* err);
+// Reads up to count bytes.  The number read (fewer only at the end of the
+// file), 0 at the end, negative on failure.
+int hostFileRead(hostFile* file, void* buffer, std::size_t count, hostError* err);
+// Writes count bytes at the current position.  count, or negative on failure.
+int hostFileWrite(hostFile* file, const void* bytes, std::size_t count, hostError* err);
+// Moves to offset from HOST_SEEK_SET or HOST_SEEK_END.  0, or nonzero on failure.
+int hostFileSeek(hostFile* file, int origin, std::int64_t offset, hostError* err);
+// The current position, negative on failure (also for positions past 2 GiB - 1).
+std::int32_t hostFileTell(hostFile* file, hostError* err);
+// Closes the file; every write is on disk or reported.  0, or negative when
+// a pending write failed.  The handle is gone either way.
+int hostFileClose(hostFile* file, hostError* err);
+// 0 when path can be opened in the given access mode (HOST_ACCESS_READ),
+// negative otherwise.
+int hostFileAccess(const char* path, int mode, hostError* err);
+
+// --- Directories ---------------------------------------------------------
+
+// Opens an enumeration of the names in a directory that match a pattern.
+// pattern is "<directory><separator><component>", or a bare component for
+// the current directory; '*' and '?' in the component are wildcards and an
+// empty component matches every name.  The names come in ascending byte
+// order, "." and ".." included when they match.  Null on failure; a directory
+// that an open enumeration already covers fails with HOST_ERROR_LOOP.
+hostDir* hostDirOpen(const char* pattern, hostError* err);
+// Fills entry with the next name.  0 when it did; 1 at the end; negative on
+// failure, with HOST_ERROR_STAT and "stat failed" for a name whose status
+// cannot be read (the enumeration may go on past it).
+int hostDirRead(hostDir* dir, hostError* err, hostDirEntry* entry);
+// Ends the enumeration.
+void hostDirClose(hostDir* dir, hostError* err);
+
+// --- Text helpers --------------------------------------------------------
+
+// 0-based position of the first occurrence of pattern in the first length
+// bytes of text, or -1.
+int hostStrFind(const char* text, std::size_t length, const char* pattern,
+                std::size_t patternLength);
+// 0 when the first count bytes of a and b agree, ASCII case ignored; else
+// the sign of the first difference after folding.
+int hostMemCaseCompare(const void* a, const void* b, std::size_t count);
+// Splits path into its base name, directory, extension (without its point)
+// and volume, each into a buffer of HOST_PATH_PART bytes, cut to fit.
+void hostPathSplit(char* base, char* directory, char* extension, char* volume,
+                   const char* path);
+
+// --- Environment ---------------------------------------------------------
+
+// Copies the value of the variable name (nameLength bytes) into buffer
+// (size bytes, terminated when it fits).  The value's length, at most size;
+// 0 when the variable is unset or empty; -1 when the value does not fit.
+int hostGetEnv(const char* name, std::size_t nameLength, char* buffer, std::size_t size);
+
+// --- Error texts ---------------------------------------------------------
+
+// The short symbolic name of an operating-system error ("ENOENT"), cut to
+// fit size bytes.
+void hostOsErrorText(std::uint32_t oserr, char* buffer, std::size_t size);
+// The long message of an operating-system error, cut to fit size bytes.
+// 1 when it wrote one, 0 when there is none (for instance for 0).
+int hostOsErrorMessage(std::uint32_t oserr, char* buffer, std::size_t size);
+
+// --- Time zone files -----------------------------------------------------
+
+// Locates the small (HOST_TZ_SMALL) or large (HOST_TZ_LARGE) time zone
+// file.  On success the full path is in buffer (size bytes), its size in
+// *fileSize, and the result is HOST_TZ_LOCATED; otherwise one of the
+// HOST_TZ_* failure numbers.
+int hostTzFileLocate(int which, char* buffer, std::size_t size, std::uint32_t* fileSize);
+
+// --- Version and system description --------------------------------------
+
+// Starts the file-virtualisation layer.  0, or a failure number.
+int hostVfsInit(int flags);
+// Nonzero in Roamer mode: no product home (ZENTRA_HOME unset or empty).
+int hostVfsMode(const char* product, int a, int b);
+// The version banner, with its own line ends; null when unavailable.
+const char* hostVersionBanner();
+// The version string ("1.0.0.0.0"); null when unavailable.
+const char* hostVersionString(int form);
+// The licence notice; null when unavailable.
+const char* hostLicenceText();
+// The host's 32-bit version number.
+std::uint32_t hostLibVersion();
+// Line index of the system description (from 0) into buffer (size bytes,
+// terminated when it fits), each line with its own line end.  The line's
+// length, 0 after the last line.
+int hostSysInfoLine(int index, char* buffer, std::size_t size);

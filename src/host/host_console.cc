@@ -1,0 +1,32 @@
+// Console output and process exit.
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include "host/host.h"
+#include "host/host_seam.h"
+
+int hostPrintf(const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  const int written = std::vfprintf(stdout, format, args);
+  va_end(args);
+  return written;
+}
+
+int hostFormat(char* buffer, std::size_t size, const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  const int length = std::vsnprintf(buffer, size, format, args);
+  va_end(args);
+  return length;
+}
+
+void hostExit(int status) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  if (hostSeamInstalled() != nullptr) {
+    throw hostExitRequest{status};
+  }
+  std::exit(status);
+}

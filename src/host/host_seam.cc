@@ -1,0 +1,85 @@
+#include "host/host_seam.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "host/host_sys.h"
+
+namespace {
+
+// The seam of the innermost hostSeamScope; the test owns what it points to.
+hostSeam* installedSeam = nullptr;
+
+constexpr std::array<const char*, HOST_CALL_COUNT> callNames = {
+    "hostFileOpen",       "hostFileRead",     "hostFileWrite",     "hostFileSeek",
+    "hostFileTell",       "hostFileClose",    "hostFileAccess",    "hostDirOpen",
+    "hostDirRead",        "hostDirClose",     "hostMemAlloc",      "hostGetEnv",
+    "hostOsErrorText",    "hostOsErrorMessage", "hostTzFileLocate", "hostPathSplit",
+    "hostVfsInit",        "hostVfsMode",      "hostVersionBanner", "hostVersionString",
+    "hostLicenceText",    "hostSysInfoLine",  "hostLibVersion",
+};
+
+void copyText(char* field, std::size_t size, const char* text) {
+  std::snprintf(field, size, "%s", text != nullptr ? text : "");
+}
+
+}  // namespace
+
+const char* hostCallName(hostCall call) { return callNames[static_cast<std::size_t>(call)]; }
+
+hostError hostSeamError(std::int32_t code, const char* message, const char* detail,
+                        const char* info, std::uint32_t oserr) {
+  hostError err{};
+  err.code_hostError = code;
+  copyText(err.message_hostError, sizeof err.message_hostError, message);
+  copyText(err.detail_hostError, sizeof err.detail_hostError, detail);
+  copyText(err.info_hostError, sizeof err.info_hostError, info);
+  err.oserr_hostError = oserr;
+  return err;
+}
+
+hostSeam* hostSeamInstalled() { return installedSeam; }
+
+const hostFault* hostSeamEnter(hostCall call, hostError* err) {
+  hostSeam* seam = installedSeam;
+  if (seam == nullptr) {
+    return nullptr;
+  }
+  const int n = ++seam->calls_hostSeam[static_cast<std::size_t>(call)];
+  seam->log_hostSeam.push_back(call);
+  for (const hostFault& fault : seam->faults_hostSeam) {
+    if (fault.call_hostFault != call || n < fault.nth_hostFault) {
+      continue;
+    }
+    if (fault.times_hostFault != 0 && n >= fault.nth_hostFault + fault.times_hostFault) {
+      continue;
+    }
+    if (err != nullptr) {
+      *err = fault.error_hostFault;
+    }
+    return &fault;
+  }
+  return nullptr;
+}
+
+hostSeamScope::hostSeamScope(hostSeam& seam) : previous_(installedSeam) { installedSeam = &seam; }
+
+hostSeamScope::~hostSeamScope() {
+  hostSeam* seam = installedSeam;
+  installedSeam = previous_;
+  // What a fatal exit left behind goes back to the system, newest first.
+  hostError ignored{};
+  for (auto it = seam->dirs_hostSeam.rbegin(); it != seam->dirs_hostSeam.rend(); ++it) {
+    hostSysDirClose(*it, &ignored);
+  }
+  for (auto it = seam->files_hostSeam.rbegin(); it != seam->files_hostSeam.rend(); ++it) {
+    hostSysFileClose(*it, &ignored);
+  }
+  for (void* block : seam->blocks_hostSeam) {
+    std::free(block);
+  }
+  seam->dirs_hostSeam.clear();
+  seam->files_hostSeam.clear();
+  seam->blocks_hostSeam.clear();
+}

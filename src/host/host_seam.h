@@ -1,0 +1,116 @@
+// The test seam of the host services.
+//
+// A test owns a hostSeam and installs it with hostSeamScope.  While it is
+// installed, every host service counts and logs its calls and, when the seam
+// holds a fault for that call, returns the fault's answer instead of asking
+// the system: the k-th hostFileWrite can fail with a chosen error record
+// while everything else runs on the real host.  hostExit throws
+// hostExitRequest instead of ending the process, and the seam releases what
+// a fatal exit leaves open (blocks, files, enumerations) when it is removed.
+//
+// With no seam installed (the shipped tool never installs one) each service
+// pays one pointer test.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+
+// Every service a fault can be planned for.
+enum class hostCall : int {
+  fileOpen,
+  fileRead,
+  fileWrite,
+  fileSeek,
+  fileTell,
+  fileClose,
+  fileAccess,
+  dirOpen,
+  dirRead,
+  dirClose,
+  memAlloc,
+  getEnv,
+  osErrorText,
+  osErrorMessage,
+  tzFileLocate,
+  pathSplit,
+  vfsInit,
+  vfsMode,
+  versionBanner,
+  versionString,
+  licenceText,
+  sysInfoLine,
+  libVersion,
+  count_hostCall
+};
+
+inline constexpr int HOST_CALL_COUNT = static_cast<int>(hostCall::count_hostCall);
+
+// The name of a service as it is spelled in host.h ("hostFileWrite").
+const char* hostCallName(hostCall call);
+
+// One planned answer: calls nth_hostFault to nth_hostFault + times_hostFault
+// - 1 of call_hostFault (counting from 1; times 0 means every call from nth
+// on) do not reach the system.  Instead the service copies error_hostFault
+// into the caller's record (when the service takes one) and returns
+// result_hostFault, or its usual failure value (null, -1, 0 texts) when that
+// is empty.  Services that give a text (banner, version string, licence,
+// system line, environment value, time zone path) give text_hostFault when
+// it is set, with the result set to its length unless result_hostFault says
+// otherwise (hostTzFileLocate: HOST_TZ_LOCATED, with size_hostFault as the
+// file's size).
+struct hostFault {
+  hostCall call_hostFault;
+  int nth_hostFault = 1;
+  int times_hostFault = 1;
+  hostError error_hostFault{};
+  std::optional<std::int64_t> result_hostFault;
+  std::optional<std::string> text_hostFault;
+  std::uint32_t size_hostFault = 0;  // the size hostTzFileLocate gives with text_hostFault
+};
+
+// The state a test owns.
+struct hostSeam {
+  std::vector<hostFault> faults_hostSeam;
+  std::array<int, HOST_CALL_COUNT> calls_hostSeam{};  // calls so far, per service
+  std::vector<hostCall> log_hostSeam;                 // every call, in order
+  std::vector<void*> blocks_hostSeam;                 // live hostMemAlloc blocks
+  std::vector<hostFile*> files_hostSeam;              // open files
+  std::vector<hostDir*> dirs_hostSeam;                // open enumerations
+};
+
+// What hostExit throws while a seam is installed.
+struct hostExitRequest {
+  int status_hostExitRequest;
+};
+
+// Installs seam for the lifetime of the scope; on the way out it closes the
+// files and enumerations and frees the blocks that are still live (a fatal
+// exit leaves them), then restores the seam that was installed before.
+class hostSeamScope {
+ public:
+  explicit hostSeamScope(hostSeam& seam);
+  ~hostSeamScope();
+  hostSeamScope(const hostSeamScope&) = delete;
+  hostSeamScope& operator=(const hostSeamScope&) = delete;
+
+ private:
+  hostSeam* previous_;
+};
+
+// A record as a system failure fills it, for planning faults.
+hostError hostSeamError(std::int32_t code, const char* message, const char* detail,
+                        const char* info, std::uint32_t oserr);
+
+// --- For the host's own front (host_services.cc) -------------------------
+
+// Counts and logs a call of the installed seam.  The planned fault for it,
+// with its record already copied into err (when err is not null), or null:
+// then the call goes on to the system.  Null at once without a seam.
+const hostFault* hostSeamEnter(hostCall call, hostError* err);
+// The installed seam, or null.
+hostSeam* hostSeamInstalled();

@@ -1,0 +1,179 @@
+// The portable front of the host services: each service gives the test seam
+// its say (host_seam.h), then asks the platform (host_sys.h).
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/host.h"
+#include "host/host_seam.h"
+#include "host/host_sys.h"
+
+namespace {
+
+template <typename T>
+T faultResult(const hostFault& fault, T failure) {
+  return fault.result_hostFault ? static_cast<T>(*fault.result_hostFault) : failure;
+}
+
+template <typename T>
+void forget(std::vector<T>& live, T item) {
+  auto it = std::find(live.begin(), live.end(), item);
+  if (it != live.end()) {
+    live.erase(it);
+  }
+}
+
+// Copies a planned text into buffer the way the platform would: cut to fit
+// and terminated.  The planned result, or the text's length.
+int giveText(const hostFault& fault, char* buffer, std::size_t size) {
+  const std::string& text = *fault.text_hostFault;
+  if (buffer != nullptr && size > 0) {
+    const std::size_t n = std::min(text.size(), size - 1);
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+  }
+  return faultResult(fault, static_cast<int>(text.size()));
+}
+
+}  // namespace
+
+void* hostMemAlloc(std::size_t size) {
+  if (hostSeamEnter(hostCall::memAlloc, nullptr) != nullptr) {
+    return nullptr;
+  }
+  void* block = std::malloc(size != 0 ? size : 1);
+  if (hostSeam* seam = hostSeamInstalled(); seam != nullptr && block != nullptr) {
+    seam->blocks_hostSeam.push_back(block);
+  }
+  return block;
+}
+
+void hostMemFree(void* block) {
+  if (block == nullptr) {
+    return;
+  }
+  if (hostSeam* seam = hostSeamInstalled()) {
+    forget(seam->blocks_hostSeam, block);
+  }
+  std::free(block);
+}
+
+hostFile* hostFileOpen(const char* path, int mode, hostError* err) {
+  if (hostSeamEnter(hostCall::fileOpen, err) != nullptr) {
+    return nullptr;
+  }
+  hostFile* file = hostSysFileOpen(path, mode, err);
+  if (hostSeam* seam = hostSeamInstalled(); seam != nullptr && file != nullptr) {
+    seam->files_hostSeam.push_back(file);
+  }
+  return file;
+}
+
+int hostFileRead(hostFile* file, void* buffer, std::size_t count, hostError* err) {
+  if (const hostFault* fault = hostSeamEnter(hostCall::fileRead, err)) {
+    return faultResult(*fault, -1);
+  }
+  return hostSysFileRead(file, buffer, count, err);
+}
+
+int hostFileWrite(hostFile* file, const void* bytes, std::size_t count, hostError* err) {
+  if (const hostFault* fault = hostSeamEnter(hostCall::fileWrite, err)) {
+    return faultResult(*fault, -1);
+  }
+  return hostSysFileWrite(file, bytes, count, err);
+}
+
+int hostFileSeek(hostFile* file, int origin, std::int64_t offset, hostError* err) {
+  if (const hostFault* fault = hostSeamEnter(hostCall::fileSeek, err)) {
+    return faultResult(*fault, -1);
+  }
+  return hostSysFileSeek(file, origin, offset, err);
+}
+
+std::int32_t hostFileTell(hostFile* file, hostError* err) {
+  if (const hostFault* fault = hostSeamEnter(hostCall::fileTell, err)) {
+    return faultResult(*fault, std::int32_t{-1});
+  }
+  return hostSysFileTell(file, err);
+}
+
+int hostFileClose(hostFile* file, hostError* err) {
+  if (hostSeam* seam = hostSeamInstalled(); seam != nullptr && file != nullptr) {
+    forget(seam->files_hostSeam, file);
+  }
+  // A planned failure still closes the file: the handle is gone either way.
+  const hostFault* fault = hostSeamEnter(hostCall::fileClose, err);
+  hostError ignored{};
+  const int result = hostSysFileClose(file, fault != nullptr ? &ignored : err);
+  return fault != nullptr ? faultResult(*fault, -1) : result;
+}
+
+int hostFileAccess(const char* path, int mode, hostError* err) {
+  if (const hostFault* fault = hostSeamEnter(hostCall::fileAccess, err)) {
+    return faultResult(*fault, -1);
+  }
+  return hostSysFileAccess(path, mode, err);
+}
+
+hostDir* hostDirOpen(const char* pattern, hostError* err) {
+  if (hostSeamEnter(hostCall::dirOpen, err) != nullptr) {
+    return nullptr;
+  }
+  hostDir* dir = hostSysDirOpen(pattern, err);
+  if (hostSeam* seam = hostSeamInstalled(); seam != nullptr && dir != nullptr) {
+    seam->dirs_hostSeam.push_back(dir);
+  }
+  return dir;
+}
+
+int hostDirRead(hostDir* dir, hostError* err, hostDirEntry* entry) {
+  if (const hostFault* fault = hostSeamEnter(hostCall::dirRead, err)) {
+    return faultResult(*fault, -1);
+  }
+  return hostSysDirRead(dir, err, entry);
+}
+
+void hostDirClose(hostDir* dir, hostError* err) {
+  if (hostSeam* seam = hostSeamInstalled(); seam != nullptr && dir != nullptr) {
+    forget(seam->dirs_hostSeam, dir);
+  }
+  hostSeamEnter(hostCall::dirClose, err);
+  hostSysDirClose(dir, err);
+}
+
+int hostGetEnv(const char* name, std::size_t nameLength, char* buffer, std::size_t size) {
+  if (const hostFault* fault = hostSeamEnter(hostCall::getEnv, nullptr)) {
+    return fault->text_hostFault ? giveText(*fault, buffer, size) : faultResult(*fault, 0);
+  }
+  return hostSysGetEnv(name, nameLength, buffer, size);
+}
+
+void hostOsErrorText(std::uint32_t oserr, char* buffer, std::size_t size) {
+  if (const hostFault* fault = hostSeamEnter(hostCall::osErrorText, nullptr)) {
+    if (fault->text_hostFault) {
+      giveText(*fault, buffer, size);
+    } else if (size > 0) {
+      buffer[0] = '\0';
+    }
+    return;
+  }
+  hostSysOsErrorText(oserr, buffer, size);
+}
+
+int hostOsErrorMessage(std::uint32_t oserr, char* buffer, std::size_t size) {
+  if (const hostFault* fault = hostSeamEnter(hostCall::osErrorMessage, nullptr)) {
+    if (fault->text_hostFault) {
+      giveText(*fault, buffer, size);
+      return faultResult(*fault, 1);
+    }
+    return faultResult(*fault, 0);
+  }
+  return hostSysOsErrorMessage(oserr, buffer, size);
+}
+
+int hostSysInfoLine(int index, char* buffer, std::size_t size) {
+  if (const hostFault* fault = hostSeamEnter(hostCall::sysInfoLine, nullptr)) {
+    return fault->text_hostFault ? giveText(*fault, buffer, size) : faultResult(*fault, 0);
+  }
+  return hostSysSysInfoLine(index, buffer, size);
+}

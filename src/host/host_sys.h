@@ -1,0 +1,38 @@
+// The platform primitives behind the host services.
+//
+// host_services.cc calls these after the test seam has had its say; each
+// platform file (host_posix.cc, later host_win32.cc) implements all of them
+// with the same contracts as the services of the same name in host.h.
+// Nothing outside src/host includes this header.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "host/host.h"
+
+hostFile* hostSysFileOpen(const char* path, int mode, hostError* err);
+int hostSysFileRead(hostFile* file, void* buffer, std::size_t count, hostError* err);
+int hostSysFileWrite(hostFile* file, const void* bytes, std::size_t count, hostError* err);
+int hostSysFileSeek(hostFile* file, int origin, std::int64_t offset, hostError* err);
+std::int32_t hostSysFileTell(hostFile* file, hostError* err);
+int hostSysFileClose(hostFile* file, hostError* err);
+int hostSysFileAccess(const char* path, int mode, hostError* err);
+
+hostDir* hostSysDirOpen(const char* pattern, hostError* err);
+int hostSysDirRead(hostDir* dir, hostError* err, hostDirEntry* entry);
+void hostSysDirClose(hostDir* dir, hostError* err);
+
+int hostSysGetEnv(const char* name, std::size_t nameLength, char* buffer, std::size_t size);
+void hostSysOsErrorText(std::uint32_t oserr, char* buffer, std::size_t size);
+int hostSysOsErrorMessage(std::uint32_t oserr, char* buffer, std::size_t size);
+
+// The status of a file, for the time zone lookup.  0 with *size (saturated
+// at UINT64_MAX) and *regular filled; negative when the path does not exist
+// or its status cannot be read.
+int hostSysFileStatus(const char* path, std::uint64_t* size, bool* regular);
+// The directory of the running program, without a trailing separator, into
+// buffer (size bytes).  Its length, or -1 when it is unknown or too long.
+int hostSysProgramDirectory(char* buffer, std::size_t size);
+// Line index of the system description; see hostSysInfoLine.
+int hostSysSysInfoLine(int index, char* buffer, std::size_t size);

@@ -1,0 +1,84 @@
+#include "support/tool_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "driver/driver.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// One argument quoted for the POSIX shell.
+std::string quote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+int exitStatus(int waitStatus) {
+#ifdef WEXITSTATUS
+  return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+#else
+  return waitStatus;
+#endif
+}
+
+}  // namespace
+
+rescatRunResult rescatRunInProcess(const std::vector<std::string>& args, hostSeam& seam) {
+  std::vector<std::string> storage(args);
+  std::vector<char*> argv;
+  for (std::string& arg : storage) {
+    argv.push_back(arg.data());
+  }
+  argv.push_back(nullptr);
+  int status = 0;
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  {
+    hostSeamScope scope(seam);
+    try {
+      status = rescatMain(static_cast<int>(storage.size()), argv.data());
+    } catch (const hostExitRequest& exit) {
+      status = exit.status_hostExitRequest;
+    }
+  }
+  std::string out = testing::internal::GetCapturedStdout();
+  std::string err = testing::internal::GetCapturedStderr();
+  return {status & 0xFF, std::move(out), std::move(err)};
+}
+
+rescatRunResult rescatRunInProcess(const std::vector<std::string>& args) {
+  hostSeam seam;
+  return rescatRunInProcess(args, seam);
+}
+
+rescatRunResult rescatRunBinary(const std::vector<std::string>& args,
+                                const std::filesystem::path& directory,
+                                const std::vector<std::pair<std::string, std::string>>& env) {
+  rescatTempDir capture;
+  const auto out = capture.path / "stdout";
+  const auto err = capture.path / "stderr";
+  std::string command = "cd " + quote(directory.string()) + " && env -u ZENTRA_HOME -u ZEN_TZFILE";
+  for (const auto& [name, value] : env) {
+    command += " " + quote(name + "=" + value);
+  }
+  command += " " + quote(rescatBinary().string());
+  for (const std::string& arg : args) {
+    command += " " + quote(arg);
+  }
+  command += " >" + quote(out.string()) + " 2>" + quote(err.string()) + " </dev/null";
+  const int status = exitStatus(std::system(command.c_str()));
+  return {status, rescatReadFile(out), rescatReadFile(err)};
+}
+
+std::filesystem::path rescatBinary() { return RESCAT_BINARY; }
+
+std::filesystem::path rescatSourceDir() { return RESCAT_SOURCE_DIR; }

@@ -1,0 +1,32 @@
+// Runs the tool, in this process through the host seam, or as the built
+// program on the real host.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/host_seam.h"
+
+struct rescatRunResult {
+  int status;       // the exit status (the program's: 0 to 255)
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+// rescatMain with args (argv[0] first) and seam installed; a fatal exit ends
+// only the run.  The seam's call counts and log are kept for the test to read.
+rescatRunResult rescatRunInProcess(const std::vector<std::string>& args, hostSeam& seam);
+rescatRunResult rescatRunInProcess(const std::vector<std::string>& args);
+
+// The built rescat with args (argv[1] first) in directory, with ZENTRA_HOME
+// and ZEN_TZFILE removed from the environment and then env set.
+rescatRunResult rescatRunBinary(const std::vector<std::string>& args,
+                                const std::filesystem::path& directory,
+                                const std::vector<std::pair<std::string, std::string>>& env = {});
+
+// The path of the built program.
+std::filesystem::path rescatBinary();
+// The source tree (for golden files and the bundled example).
+std::filesystem::path rescatSourceDir();

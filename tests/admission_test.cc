@@ -1,1 +1,216 @@
+// Admission: the matcher, the capacity limit and the catalog's copy of a path.
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "catalog/walk.h"
+#include "host/host_seam.h"
+
+namespace {
+
+struct directRun {
+  int status;  // 0 when the body returned, else the status of its hostExit
+  std::string out;
+};
+
+// Runs body under seam with standard output captured; a fatal exit ends only
+// the body.
+template <typename Body>
+directRun runUnderSeam(hostSeam& seam, Body body) {
+  testing::internal::CaptureStdout();
+  int status = 0;
+  {
+    hostSeamScope scope(seam);
+    try {
+      body();
+    } catch (const hostExitRequest& exit) {
+      status = exit.status_hostExitRequest;
+    }
+  }
+  return {status, testing::internal::GetCapturedStdout()};
+}
+
+std::unique_ptr<rescatCatalog> emptyCatalog() {
+  auto catalog = std::make_unique<rescatCatalog>();
+  catalog->count_rescatCatalog = 0;
+  return catalog;
+}
+
+// A fault of call for calls nth to nth + times - 1 (times 0: all from nth).
+hostFault planned(hostCall call, int nth = 1, int times = 1) {
+  hostFault fault{};
+  fault.call_hostFault = call;
+  fault.nth_hostFault = nth;
+  fault.times_hostFault = times;
+  return fault;
+}
+
+hostDirEntry recordOfSize(std::uint32_t size) {
+  hostDirEntry record{};
+  record.size_hostDirEntry = size;
+  return record;
+}
+
+struct matchCase {
+  const char* path;
+  const char* pattern;
+  int admitted;
+};
+
+// "sql*.msb": the file name after the last separator in front of the suffix
+// begins with "sql", the path ends with ".msb", and the whole path is at
+// least as long as the pattern ('*' included), so "sql.msb" alone is too
+// short while "d\sql.msb" is not.  Every other pattern is a plain suffix of
+// the whole path.
+constexpr matchCase matchCases[] = {
+    {"d\\sqlx.msb", "sql*.msb", 1},
+    {"d/sqlx.msb", "sql*.msb", 1},
+    {"a\\b/c\\sqlplus.msb", "sql*.msb", 1},
+    {"sqlx.msb", "sql*.msb", 1},
+    {"d\\sql.msb", "sql*.msb", 1},
+    {"sql.msb", "sql*.msb", 0},
+    {"a.b\\sqlx.msb", "sql*.msb", 1},
+    {"d\\xsql.msb", "sql*.msb", 0},
+    {"sql\\x.msb", "sql*.msb", 0},
+    {"d\\sq.msb", "sql*.msb", 0},
+    {"sq.msb", "sql*.msb", 0},
+    {"d\\SQLx.msb", "sql*.msb", 0},
+    {"d\\sqlx.MSB", "sql*.msb", 0},
+    {"d\\sqlx.msbx", "sql*.msb", 0},
+    {"d\\sqlx.nlb", "sql*.msb", 0},
+    {"d\\x.msb", "*.msb", 1},
+    {".msb", "*.msb", 0},
+    {"x.msb", "*.msb", 1},
+    {"d\\x.nlb", "*.msb", 0},
+    {"d\\a.msb", ".msb", 1},
+    {"a.msb", ".msb", 1},
+    {".msb", ".msb", 1},
+    {"d\\a.nlb", ".msb", 0},
+    {"d\\a.Msb", ".msb", 0},
+    {"d\\a.msb.bak", ".msb", 0},
+    {"msb", ".msb", 0},
+    {"", ".msb", 0},
+    {"d\\ba.msb", "a.msb", 1},
+    {"d\\a.msb", "b.msb", 0},
+    {"d\\readme", "readme", 1},
+    {"d\\readme", "readmes", 0},
+    {"d\\sql*", "sql*", 1},
+    {"d\\sqlx", "sql*", 0},
+    {"d\\a.m*sb", ".m*sb", 1},
+    {"d\\a.mxsb", ".m*sb", 0},
+    {"a.msb", "", 1},
+    {"a.msb", nullptr, 1},
+    {"", nullptr, 1},
+};
+
+TEST(AdmissionTest, MatcherAdmitsExactlyTheMatchingPaths) {
+  for (const matchCase& c : matchCases) {
+    SCOPED_TRACE(std::string("path \"") + c.path + "\", pattern " +
+                 (c.pattern != nullptr ? std::string("\"") + c.pattern + "\"" : "none"));
+    hostSeam seam;
+    auto catalog = emptyCatalog();
+    const hostDirEntry record = recordOfSize(77);
+    int result = -1;
+    std::string copy;
+    const directRun run = runUnderSeam(seam, [&] {
+      result = rescatFilterFile(c.path, static_cast<int>(std::strlen(c.path)), c.pattern, &record,
+                                catalog.get());
+      if (catalog->count_rescatCatalog == 1) {
+        copy = catalog->name_rescatCatalog[0];
+      }
+    });
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(result, c.admitted);
+    ASSERT_EQ(catalog->count_rescatCatalog, static_cast<std::uint32_t>(c.admitted));
+    // A rejected path costs no allocation.
+    EXPECT_EQ(seam.calls_hostSeam[static_cast<int>(hostCall::memAlloc)], c.admitted);
+    if (c.admitted == 1) {
+      EXPECT_EQ(copy, c.path);
+      EXPECT_EQ(catalog->size_rescatCatalog[0], 77u);
+    }
+  }
+}
+
+TEST(AdmissionTest, CopiesOnlyTheGivenLengthOfThePath) {
+  hostSeam seam;
+  auto catalog = emptyCatalog();
+  const hostDirEntry record = recordOfSize(3);
+  std::string copy;
+  const directRun run = runUnderSeam(seam, [&] {
+    // The length, not the terminator, ends the path: ".msbXYZ" is not its tail.
+    EXPECT_EQ(rescatFilterFile("d\\a.msbXYZ", 7, ".msb", &record, catalog.get()), 1);
+    copy = catalog->name_rescatCatalog[0];
+  });
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(copy, "d\\a.msb");
+}
+
+// The pattern rescatAddFile chooses is the path's own extension, so every
+// path is admitted, with or without a selector and with or without a '.'.
+TEST(AdmissionTest, AddFileAdmitsEveryPathInOrder) {
+  const char* const paths[] = {"m\\a.msb", "m\\noextension", "m.d\\noextension", "m\\x.nlb",
+                               "m\\.hidden"};
+  for (const char* selector : {static_cast<const char*>(nullptr), "sql*.msb", ".msb .nlb"}) {
+    SCOPED_TRACE(selector != nullptr ? selector : "no selector");
+    hostSeam seam;
+    auto catalog = emptyCatalog();
+    std::vector<std::string> names;
+    const directRun run = runUnderSeam(seam, [&] {
+      std::uint32_t size = 10;
+      for (const char* path : paths) {
+        const hostDirEntry record = recordOfSize(size++);
+        rescatAddFile(path, selector, &record, catalog.get());
+      }
+      for (std::uint32_t i = 0; i < catalog->count_rescatCatalog; ++i) {
+        names.emplace_back(catalog->name_rescatCatalog[i]);
+      }
+    });
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(names, std::vector<std::string>(std::begin(paths), std::end(paths)));
+    for (std::uint32_t i = 0; i < catalog->count_rescatCatalog; ++i) {
+      EXPECT_EQ(catalog->size_rescatCatalog[i], 10 + i);
+    }
+  }
+}
+
+TEST(AdmissionTest, TheLastFreeSlotIsFilledAndAFullCatalogEndsTheRun) {
+  hostSeam seam;
+  auto catalog = emptyCatalog();
+  catalog->count_rescatCatalog = RESCAT_MAX_FILES - 1;
+  const hostDirEntry record = recordOfSize(1);
+  const directRun last =
+      runUnderSeam(seam, [&] { rescatAddFile("d\\last.msb", nullptr, &record, catalog.get()); });
+  EXPECT_EQ(last.status, 0);
+  EXPECT_EQ(catalog->count_rescatCatalog, static_cast<std::uint32_t>(RESCAT_MAX_FILES));
+
+  // The capacity test comes first: a full catalog is reported even when the
+  // allocation would fail too.
+  hostSeam full;
+  full.faults_hostSeam.push_back(planned(hostCall::memAlloc, 1, 0));
+  const directRun over = runUnderSeam(
+      full, [&] { rescatAddFile("d\\one-more.msb", nullptr, &record, catalog.get()); });
+  EXPECT_EQ(over.status, 1);
+  EXPECT_EQ(over.out, "Error: Number of files exceeds the maximum of 4096\n");
+  EXPECT_EQ(full.calls_hostSeam[static_cast<int>(hostCall::memAlloc)], 0);
+  EXPECT_EQ(catalog->count_rescatCatalog, static_cast<std::uint32_t>(RESCAT_MAX_FILES));
+}
+
+TEST(AdmissionTest, AFailedCopyOfThePathEndsTheRun) {
+  hostSeam seam;
+  seam.faults_hostSeam.push_back(planned(hostCall::memAlloc, 2));
+  auto catalog = emptyCatalog();
+  const hostDirEntry record = recordOfSize(1);
+  const directRun run = runUnderSeam(seam, [&] {
+    rescatAddFile("d\\first.msb", nullptr, &record, catalog.get());
+    rescatAddFile("d\\second 100%s.msb", nullptr, &record, catalog.get());
+  });
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out,
+            "Error: SlmMalloc failed in rescatFilterFile for file name d\\second 100%s.msb\n");
+  EXPECT_EQ(catalog->count_rescatCatalog, 1u);
+}
+
+}  // namespace

@@ -1,1 +1,41 @@
+// The built program as a build runs it: the bundled example and what the
+// process says when its output cannot be written.
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "support/temp_dir.h"
+#include "support/tool_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Cli, TheBundledExampleListsAsExpected) {
+  const fs::path home = rescatSourceDir() / "examples/data";
+  const rescatRunResult run =
+      rescatRunBinary({"-d", "mesg/ nls/*.nlb zencore/zoneinfo", ".msb .nlb .dat"}, home,
+                      {{"ZENTRA_HOME", home.string()}});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, rescatReadFile(rescatSourceDir() / "tests/golden/demo_listing.txt"));
+  EXPECT_EQ(run.err, "");
+}
+
+TEST(Cli, AFullStandardOutputIsAFailure) {
+  if (!fs::exists("/dev/full")) {
+    GTEST_SKIP() << "no /dev/full here";
+  }
+  rescatTempDir dir;
+  dir.write("a.msb", "x");
+  const fs::path err = dir.path / "stderr";
+  const std::string command = "cd '" + dir.path.string() + "' && '" + rescatBinary().string() +
+                              "' -d '*.msb' >/dev/full 2>'" + err.string() + "'";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(rescatReadFile(err), "Error: cannot write to standard output\n");
+}
+
+}  // namespace

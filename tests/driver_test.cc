@@ -1,1 +1,76 @@
+// The command line: mode selection, the usage text and the exit status.
+#include "driver/driver.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+#include "support/tool_run.h"
+
+namespace {
+
+std::string usageFor(const std::string& program) {
+  std::string text = rescatReadFile(rescatSourceDir() / "tests/golden/usage.txt");
+  // Every "rescat " that opens a program name in the golden text is argv[0],
+  // except the Windows example, which always says rescat.exe.
+  std::string result;
+  for (std::size_t at = 0; at < text.size();) {
+    if (text.compare(at, 7, "rescat ") == 0) {
+      result += program + " ";
+      at += 7;
+    } else {
+      result += text[at++];
+    }
+  }
+  return result;
+}
+
+TEST(Driver, UsageTextByteForByte) {
+  const rescatRunResult run = rescatRunInProcess({"rescat"});
+  EXPECT_EQ(run.out, rescatReadFile(rescatSourceDir() / "tests/golden/usage.txt"));
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(run.err, "");
+}
+
+TEST(Driver, UnknownModesPrintUsage) {
+  const std::vector<std::string> words = {"c", "dir", "-", "-x", "-C", "-V", "-S", "--", ""};
+  for (const std::string& word : words) {
+    const rescatRunResult run = rescatRunInProcess({"/opt/tools/rc", word, "whatever"});
+    EXPECT_EQ(run.status, 255) << word;
+    EXPECT_EQ(run.out, usageFor("/opt/tools/rc")) << word;
+  }
+}
+
+TEST(Driver, UsageNamesTheProgramButNotInTheWindowsExample) {
+  const std::string text = usageFor("/opt/tools/rc");
+  std::size_t count = 0;
+  for (std::size_t at = text.find("/opt/tools/rc"); at != std::string::npos;
+       at = text.find("/opt/tools/rc", at + 1)) {
+    ++count;
+  }
+  EXPECT_EQ(count, 13u);  // 3 usage lines and 10 examples
+  EXPECT_NE(text.find("\nrescat.exe -c \"network\\mesg\\*.msb"), std::string::npos);
+}
+
+TEST(Driver, OnlyTheFirstTwoCharactersChooseTheMode) {
+  rescatTempDir dir;
+  dir.write("a.msb", "12345");
+  const std::string entry = (dir.path / "*.msb").string();
+  const rescatRunResult listing = rescatRunInProcess({"rescat", "-d", entry});
+  const rescatRunResult longWord = rescatRunInProcess({"rescat", "-directory", entry});
+  EXPECT_EQ(listing.status, 0);
+  EXPECT_EQ(longWord.status, 0);
+  EXPECT_EQ(longWord.out, listing.out);
+  EXPECT_NE(listing.out.find("a.msb"), std::string::npos);
+}
+
+TEST(Driver, TheProgramExitsWithAllBitsSetAfterUsage) {
+  rescatTempDir dir;
+  const rescatRunResult run = rescatRunBinary({}, dir.path);
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(run.out, usageFor(rescatBinary().string()));
+}
+
+}  // namespace

@@ -1,1 +1,607 @@
+// The POSIX host on real files: directory enumeration with wildcards, its
+// order, its failures and its loop detection; the file services; the error
+// records and texts; the environment.
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
+#include "support/tool_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A record full of garbage, so that a missing terminator shows.
+hostError dirtyRecord() {
+  hostError err;
+  std::memset(&err, 'X', sizeof err);
+  err.code_hostError = 0;
+  err.info_hostError[0] = '\0';
+  return err;
+}
+
+hostDirEntry freshEntry() {
+  hostDirEntry entry;
+  std::memset(&entry, 0x5A, sizeof entry);
+  entry.handle_hostDirEntry = nullptr;
+  return entry;
+}
+
+// Every text field of the record ends within its field.
+void expectTerminated(const hostError& err) {
+  EXPECT_LT(strnlen(err.message_hostError, sizeof err.message_hostError),
+            sizeof err.message_hostError);
+  EXPECT_LT(strnlen(err.detail_hostError, sizeof err.detail_hostError),
+            sizeof err.detail_hostError);
+  EXPECT_LT(strnlen(err.info_hostError, sizeof err.info_hostError), sizeof err.info_hostError);
+}
+
+void expectRecord(const hostError& err, std::int32_t code, const char* message, const char* detail,
+                  const std::string& info, int oserr) {
+  expectTerminated(err);
+  EXPECT_EQ(err.code_hostError, code);
+  EXPECT_STREQ(err.message_hostError, message);
+  EXPECT_STREQ(err.detail_hostError, detail);
+  EXPECT_EQ(std::string(err.info_hostError), info);
+  EXPECT_EQ(err.oserr_hostError, static_cast<std::uint32_t>(oserr));
+}
+
+// The names an enumeration of pattern yields, in its order; fails the test
+// when it cannot be opened or a read fails.
+std::vector<std::string> namesOf(const std::string& pattern) {
+  hostError err = dirtyRecord();
+  hostDir* dir = hostDirOpen(pattern.c_str(), &err);
+  EXPECT_NE(dir, nullptr) << pattern << ": " << err.message_hostError;
+  std::vector<std::string> names;
+  if (dir == nullptr) {
+    return names;
+  }
+  hostDirEntry entry = freshEntry();
+  int result;
+  while ((result = hostDirRead(dir, &err, &entry)) == 0) {
+    names.emplace_back(entry.name_hostDirEntry);
+  }
+  EXPECT_EQ(result, 1) << pattern << ": " << err.message_hostError;
+  hostDirClose(dir, &err);
+  return names;
+}
+
+// The number of open descriptors of this process, or -1 where it cannot be
+// seen.
+int openDescriptors() {
+  std::error_code error;
+  fs::directory_iterator it("/proc/self/fd", error);
+  if (error) {
+    return -1;
+  }
+  return static_cast<int>(std::distance(it, fs::directory_iterator()));
+}
+
+// Restores the working directory when the test leaves.
+struct WorkingDirectory {
+  explicit WorkingDirectory(const fs::path& to) : old(fs::current_path()) { fs::current_path(to); }
+  ~WorkingDirectory() { fs::current_path(old); }
+  fs::path old;
+};
+
+// --- Directories ---------------------------------------------------------------
+
+class HostDirTest : public testing::Test {
+ protected:
+  HostDirTest() {
+    for (const char* name : {".hidden", "a.msb", "ab.msb", "abc.nlb", "B.msb", "tz.dat"}) {
+      tmp.write(name, "x");
+    }
+    tmp.mkdir("sub");
+  }
+  std::string pattern(const std::string& component) const {
+    return tmp.path.string() + "\\" + component;
+  }
+  rescatTempDir tmp;
+};
+
+TEST_F(HostDirTest, WildcardsMatchEveryNameByteForByte) {
+  struct Case {
+    const char* component;
+    std::vector<std::string> names;
+  };
+  const std::vector<std::string> all = {".",      "..",      ".hidden", "B.msb", "a.msb",
+                                        "ab.msb", "abc.nlb", "sub",     "tz.dat"};
+  const std::vector<Case> cases = {
+      {"*", all},
+      {"", all},  // an empty component is "*"
+      {"**", all},
+      {"*.msb", {"B.msb", "a.msb", "ab.msb"}},
+      {"?.msb", {"B.msb", "a.msb"}},
+      {"a?.msb", {"ab.msb"}},
+      {"a*", {"a.msb", "ab.msb", "abc.nlb"}},
+      {"A*", {}},  // case counts
+      {"a*b", {"a.msb", "ab.msb", "abc.nlb"}},
+      {"*b*", {"B.msb", "a.msb", "ab.msb", "abc.nlb", "sub"}},
+      {"*.n?b", {"abc.nlb"}},
+      {".*", {".", "..", ".hidden"}},
+      {"?", {"."}},
+      {"??", {".."}},
+      {"*.*", {".", "..", ".hidden", "B.msb", "a.msb", "ab.msb", "abc.nlb", "tz.dat"}},
+      {"ab.msb", {"ab.msb"}},  // a literal component yields at most that name
+      {"AB.msb", {}},
+      {"ab.ms", {}},
+      {"sub", {"sub"}},
+      {"missing.msb", {}},
+      {"*?*?*?*?*?*?*?*?*x", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("component \"") + c.component + "\"");
+    EXPECT_EQ(namesOf(pattern(c.component)), c.names);
+  }
+}
+
+TEST_F(HostDirTest, SlashCurrentDirectoryAndRoot) {
+  EXPECT_EQ(namesOf(tmp.path.string() + "/*.msb"),
+            (std::vector<std::string>{"B.msb", "a.msb", "ab.msb"}));
+  // A doubled separator names the same directory.
+  EXPECT_EQ(namesOf(tmp.path.string() + "\\\\a*"),
+            (std::vector<std::string>{"a.msb", "ab.msb", "abc.nlb"}));
+  {
+    WorkingDirectory cwd(tmp.path);
+    EXPECT_EQ(namesOf("*.msb"), (std::vector<std::string>{"B.msb", "a.msb", "ab.msb"}));
+    EXPECT_EQ(namesOf("sub\\*"), (std::vector<std::string>{".", ".."}));
+  }
+  // An empty directory part before a leading separator is the root.
+  const std::string top =
+      tmp.path.begin()->string() == "/" ? std::next(tmp.path.begin())->string() : std::string();
+  ASSERT_FALSE(top.empty());
+  EXPECT_EQ(namesOf("\\" + top), (std::vector<std::string>{top}));
+}
+
+TEST(HostDir, NamesComeInByteOrderWhateverTheCreationOrder) {
+  rescatTempDir tmp;
+  // 0xC3 0xA9 is a UTF-8 letter: bytes above 0x7F sort after ASCII.
+  for (const char* name : {"zeta", "\xC3\xA9t\xC3\xA9", "Zeta", "_x", "~", "0", "a", "aa", "A"}) {
+    tmp.write(name, "");
+  }
+  EXPECT_EQ(namesOf(tmp.path.string() + "\\*"),
+            (std::vector<std::string>{".", "..", "0", "A", "Zeta", "_x", "a", "aa", "zeta", "~",
+                                      "\xC3\xA9t\xC3\xA9"}));
+}
+
+TEST(HostDir, EntriesCarrySizeAndDirectoryAttribute) {
+  rescatTempDir tmp;
+  tmp.write("file", "12345");
+  tmp.mkdir("dir");
+  fs::create_symlink("dir", tmp.path / "link-to-dir");
+  fs::create_symlink("file", tmp.path / "link-to-file");
+  // Sparse, so it costs no space: one byte more than 32 bits can say.
+  fs::path big = tmp.write("huge", "");
+  fs::resize_file(big, 0x100000000ULL);
+
+  hostError err = dirtyRecord();
+  hostDir* dir = hostDirOpen((tmp.path.string() + "\\*").c_str(), &err);
+  ASSERT_NE(dir, nullptr);
+  struct Expected {
+    const char* name;
+    std::uint32_t attrib;
+    std::uint32_t size;  // checked for files only
+  };
+  const std::vector<Expected> expected = {{".", 1, 0},
+                                          {"..", 1, 0},
+                                          {"dir", 1, 0},
+                                          {"file", 0, 5},
+                                          {"huge", 0, 0xFFFFFFFF},
+                                          {"link-to-dir", 1, 0},
+                                          {"link-to-file", 0, 5}};
+  for (const Expected& e : expected) {
+    hostDirEntry entry = freshEntry();
+    ASSERT_EQ(hostDirRead(dir, &err, &entry), 0) << e.name;
+    EXPECT_STREQ(entry.name_hostDirEntry, e.name);
+    EXPECT_EQ(entry.attrib_hostDirEntry, e.attrib) << e.name;
+    if (e.attrib == 0) {
+      EXPECT_EQ(entry.size_hostDirEntry, e.size) << e.name;
+    }
+    EXPECT_EQ(entry.handle_hostDirEntry, nullptr) << "the handle field is the caller's";
+  }
+  // At the end: 1, and neither the entry nor the record is touched.
+  hostDirEntry entry = freshEntry();
+  const hostDirEntry before = entry;
+  const hostError errBefore = err;
+  EXPECT_EQ(hostDirRead(dir, &err, &entry), 1);
+  EXPECT_EQ(hostDirRead(dir, &err, &entry), 1);
+  EXPECT_EQ(std::memcmp(&entry, &before, sizeof entry), 0);
+  EXPECT_EQ(std::memcmp(&err, &errBefore, sizeof err), 0);
+  hostDirClose(dir, &err);
+}
+
+TEST(HostDir, MissingDirectoryFailsWithAFullRecord) {
+  rescatTempDir tmp;
+  tmp.write("plain", "");
+  struct Case {
+    std::string pattern;
+    int oserr;
+  };
+  const std::vector<Case> cases = {{tmp.path.string() + "\\nowhere\\*.msb", ENOENT},
+                                   {tmp.path.string() + "/nowhere/", ENOENT},
+                                   {tmp.path.string() + "\\plain\\*", ENOTDIR}};
+  for (const Case& c : cases) {
+    hostError err = dirtyRecord();
+    EXPECT_EQ(hostDirOpen(c.pattern.c_str(), &err), nullptr) << c.pattern;
+    expectRecord(err, HOST_ERROR_SYSTEM, "opendir failed", "opendir", c.pattern, c.oserr);
+  }
+}
+
+TEST(HostDir, UnreadableStatusSkipsOneNameOnly) {
+  rescatTempDir tmp;
+  tmp.write("a", "1");
+  fs::create_symlink("nowhere", tmp.path / "b-dangling");
+  tmp.write("c", "333");
+  const std::string prefix = tmp.path.string() + "\\";
+  hostError err = dirtyRecord();
+  hostDir* dir = hostDirOpen((prefix + "?*").c_str(), &err);
+  ASSERT_NE(dir, nullptr);
+  hostDirEntry entry = freshEntry();
+  ASSERT_EQ(hostDirRead(dir, &err, &entry), 0);  // "."
+  ASSERT_EQ(hostDirRead(dir, &err, &entry), 0);  // ".."
+  ASSERT_EQ(hostDirRead(dir, &err, &entry), 0);
+  EXPECT_STREQ(entry.name_hostDirEntry, "a");
+  EXPECT_LT(hostDirRead(dir, &err, &entry), 0);
+  expectRecord(err, HOST_ERROR_STAT, "stat failed", "stat", prefix + "b-dangling", ENOENT);
+  ASSERT_EQ(hostDirRead(dir, &err, &entry), 0);
+  EXPECT_STREQ(entry.name_hostDirEntry, "c");
+  EXPECT_EQ(entry.size_hostDirEntry, 3u);
+  EXPECT_EQ(hostDirRead(dir, &err, &entry), 1);
+  hostDirClose(dir, &err);
+}
+
+TEST(HostDir, LinkBackToALiveAncestorIsALoop) {
+  rescatTempDir tmp;
+  tmp.mkdir("top/sub");
+  fs::create_symlink("..", tmp.path / "top/sub/up");
+  fs::create_symlink(".", tmp.path / "top/sub/self");
+  const std::string top = tmp.path.string() + "\\top";
+  hostError err = dirtyRecord();
+  hostDir* outer = hostDirOpen((top + "\\*").c_str(), &err);
+  ASSERT_NE(outer, nullptr);
+  hostDir* inner = hostDirOpen((top + "\\sub\\*").c_str(), &err);
+  ASSERT_NE(inner, nullptr);
+  for (const std::string& pattern : {top + "\\sub\\up\\*", top + "\\sub\\self\\", top + "\\*"}) {
+    hostError loop = dirtyRecord();
+    EXPECT_EQ(hostDirOpen(pattern.c_str(), &loop), nullptr) << pattern;
+    expectRecord(loop, HOST_ERROR_LOOP, "directory loop", "opendir", pattern, ELOOP);
+  }
+  // Once the enumerations end, the same directories open again.
+  hostDirClose(inner, &err);
+  hostDirClose(outer, &err);
+  hostDir* again = hostDirOpen((top + "\\sub\\up\\*").c_str(), &err);
+  EXPECT_NE(again, nullptr);
+  hostDirClose(again, &err);
+}
+
+TEST(HostDir, SiblingLinksToOneDirectoryAreNoLoop) {
+  rescatTempDir tmp;
+  tmp.write("shared/file", "x");
+  tmp.mkdir("top");
+  fs::create_symlink("../shared", tmp.path / "top/one");
+  fs::create_symlink("../shared", tmp.path / "top/two");
+  const std::string top = tmp.path.string() + "\\top";
+  hostError err = dirtyRecord();
+  hostDir* outer = hostDirOpen((top + "\\*").c_str(), &err);
+  ASSERT_NE(outer, nullptr);
+  for (const char* link : {"one", "two"}) {
+    EXPECT_EQ(namesOf(top + "\\" + link + "\\*"), (std::vector<std::string>{".", "..", "file"}))
+        << link;
+  }
+  hostDirClose(outer, &err);
+}
+
+TEST(HostDir, NoDescriptorStaysOpenDuringAnEnumeration) {
+  const int before = openDescriptors();
+  if (before < 0) {
+    GTEST_SKIP() << "no /proc/self/fd here";
+  }
+  rescatTempDir tmp;
+  tmp.mkdir("a/b/c");
+  hostError err = dirtyRecord();
+  std::vector<hostDir*> open;
+  for (const char* dir : {"\\*", "\\a\\*", "\\a\\b\\*", "\\a\\b\\c\\*"}) {
+    open.push_back(hostDirOpen((tmp.path.string() + dir).c_str(), &err));
+    ASSERT_NE(open.back(), nullptr) << dir;
+  }
+  EXPECT_EQ(openDescriptors(), before);
+  for (auto it = open.rbegin(); it != open.rend(); ++it) {
+    hostDirClose(*it, &err);
+  }
+}
+
+// The built program sees the same enumeration: byte order, the directory
+// attribute through a link, and a name whose status cannot be read left out.
+TEST(HostDir, TheToolListsATreeInByteOrder) {
+  rescatTempDir tmp;
+  tmp.write("tree/b.msb", "abc");
+  tmp.write("tree/A.msb", "x");
+  tmp.write("elsewhere/c.msb", "yy");
+  fs::create_symlink("../elsewhere", tmp.path / "tree/linked");
+  fs::create_symlink("nowhere", tmp.path / "tree/dangling.msb");
+  const rescatRunResult run = rescatRunBinary({"-d", "tree\\*", ".msb"}, tmp.path);
+  EXPECT_EQ(run.status, 0) << run.out;
+  const std::vector<std::string> order = {"tree\\A.msb", "tree\\b.msb", "tree\\linked\\c.msb"};
+  std::size_t at = 0;
+  for (const std::string& path : order) {
+    const std::size_t found = run.out.find(path, at);
+    EXPECT_NE(found, std::string::npos) << path << " in order in\n" << run.out;
+    at = found == std::string::npos ? at : found;
+  }
+  EXPECT_EQ(run.out.find("dangling"), std::string::npos) << run.out;
+}
+
+// --- Files ---------------------------------------------------------------------
+
+TEST(HostFile, ReadSeekTellAndShortReadAtTheEnd) {
+  rescatTempDir tmp;
+  const std::string path = tmp.write("data.bin", "0123456789").string();
+  hostError err = dirtyRecord();
+  hostFile* file = hostFileOpen(path.c_str(), HOST_FILE_READ, &err);
+  ASSERT_NE(file, nullptr);
+  char buffer[16] = {};
+  EXPECT_EQ(hostFileRead(file, buffer, 4, &err), 4);
+  EXPECT_EQ(std::string(buffer, 4), "0123");
+  EXPECT_EQ(hostFileTell(file, &err), 4);
+  EXPECT_EQ(hostFileRead(file, buffer, sizeof buffer, &err), 6);
+  EXPECT_EQ(std::string(buffer, 6), "456789");
+  EXPECT_EQ(hostFileRead(file, buffer, sizeof buffer, &err), 0);
+  EXPECT_EQ(hostFileSeek(file, HOST_SEEK_END, -3, &err), 0);
+  EXPECT_EQ(hostFileTell(file, &err), 7);
+  EXPECT_EQ(hostFileSeek(file, HOST_SEEK_SET, 1, &err), 0);
+  EXPECT_EQ(hostFileRead(file, buffer, 2, &err), 2);
+  EXPECT_EQ(std::string(buffer, 2), "12");
+  // Past the end is a position, not a failure; it reads nothing.
+  EXPECT_EQ(hostFileSeek(file, HOST_SEEK_SET, 100, &err), 0);
+  EXPECT_EQ(hostFileTell(file, &err), 100);
+  EXPECT_EQ(hostFileRead(file, buffer, 1, &err), 0);
+  EXPECT_EQ(hostFileClose(file, &err), 0);
+  EXPECT_EQ(err.code_hostError, 0);
+}
+
+TEST(HostFile, UpdateModeOverwritesInPlace) {
+  rescatTempDir tmp;
+  const fs::path path = tmp.write("lib.so", "0123456789");
+  hostError err = dirtyRecord();
+  hostFile* file = hostFileOpen(path.c_str(), HOST_FILE_UPDATE, &err);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(hostFileWrite(file, "AB", 2, &err), 2);
+  EXPECT_EQ(hostFileSeek(file, HOST_SEEK_SET, 6, &err), 0);
+  EXPECT_EQ(hostFileWrite(file, "xy", 2, &err), 2);
+  EXPECT_EQ(hostFileTell(file, &err), 8);
+  char buffer[4] = {};
+  EXPECT_EQ(hostFileRead(file, buffer, 2, &err), 2);
+  EXPECT_EQ(std::string(buffer, 2), "89");
+  EXPECT_EQ(hostFileClose(file, &err), 0);
+  EXPECT_EQ(rescatReadFile(path), "AB2345xy89");
+  EXPECT_EQ(err.code_hostError, 0);
+}
+
+TEST(HostFile, UpdateModeNeverCreates) {
+  rescatTempDir tmp;
+  const std::string path = (tmp.path / "absent.so").string();
+  for (int mode : {HOST_FILE_UPDATE, HOST_FILE_READ}) {
+    hostError err = dirtyRecord();
+    EXPECT_EQ(hostFileOpen(path.c_str(), mode, &err), nullptr);
+    expectRecord(err, HOST_ERROR_SYSTEM, "open failed", "open", path, ENOENT);
+  }
+  EXPECT_FALSE(fs::exists(path));
+}
+
+TEST(HostFile, FailuresNameTheFileAndTheCall) {
+  rescatTempDir tmp;
+  const std::string path = tmp.write("ro.bin", "0123456789").string();
+  // The host's own separator works as well as the system's.
+  const std::string spelled = tmp.path.string() + "\\ro.bin";
+  hostError err = dirtyRecord();
+  hostFile* file = hostFileOpen(spelled.c_str(), HOST_FILE_READ, &err);
+  ASSERT_NE(file, nullptr);
+
+  EXPECT_LT(hostFileWrite(file, "x", 1, &err), 0);
+  expectRecord(err, HOST_ERROR_SYSTEM, "write failed", "write", spelled, EBADF);
+
+  err = dirtyRecord();
+  EXPECT_NE(hostFileSeek(file, HOST_SEEK_SET, -1, &err), 0);
+  expectRecord(err, HOST_ERROR_SYSTEM, "seek failed", "lseek", spelled, EINVAL);
+
+  err = dirtyRecord();
+  EXPECT_NE(hostFileSeek(file, HOST_SEEK_END, -11, &err), 0);
+  expectRecord(err, HOST_ERROR_SYSTEM, "seek failed", "lseek", spelled, EINVAL);
+  EXPECT_EQ(hostFileClose(file, &err), 0);
+
+  // A directory opens for reading but cannot be read.
+  err = dirtyRecord();
+  file = hostFileOpen(tmp.path.c_str(), HOST_FILE_READ, &err);
+  ASSERT_NE(file, nullptr);
+  char byte;
+  EXPECT_LT(hostFileRead(file, &byte, 1, &err), 0);
+  expectRecord(err, HOST_ERROR_SYSTEM, "read failed", "read", tmp.path.string(), EISDIR);
+  EXPECT_EQ(hostFileClose(file, &err), 0);
+}
+
+TEST(HostFile, TellRefusesPositionsPast2GiB) {
+  rescatTempDir tmp;
+  const fs::path path = tmp.write("big", "");
+  fs::resize_file(path, 0x80000001ULL);  // sparse
+  hostError err = dirtyRecord();
+  hostFile* file = hostFileOpen(path.c_str(), HOST_FILE_READ, &err);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(hostFileSeek(file, HOST_SEEK_END, -2, &err), 0);
+  EXPECT_EQ(hostFileTell(file, &err), INT32_MAX);
+  EXPECT_EQ(hostFileSeek(file, HOST_SEEK_END, 0, &err), 0);
+  EXPECT_LT(hostFileTell(file, &err), 0);
+  expectRecord(err, HOST_ERROR_SYSTEM, "tell failed", "lseek", path.string(), EOVERFLOW);
+  // A 64-bit offset reaches beyond 4 GiB.
+  EXPECT_EQ(hostFileSeek(file, HOST_SEEK_SET, 0x100000000LL, &err), 0);
+  EXPECT_EQ(hostFileClose(file, &err), 0);
+}
+
+TEST(HostFile, AccessTellsReadable) {
+  rescatTempDir tmp;
+  const std::string path = tmp.write("here", "x").string();
+  hostError err = dirtyRecord();
+  EXPECT_EQ(hostFileAccess(path.c_str(), HOST_ACCESS_READ, &err), 0);
+  EXPECT_EQ(err.code_hostError, 0);
+  const std::string missing = tmp.path.string() + "\\gone";
+  EXPECT_LT(hostFileAccess(missing.c_str(), HOST_ACCESS_READ, &err), 0);
+  expectRecord(err, HOST_ERROR_SYSTEM, "access failed", "access", missing, ENOENT);
+}
+
+TEST(HostFile, AccessRefusesAnUnreadableFile) {
+  rescatTempDir tmp;
+  const std::string path = tmp.write("locked", "x").string();
+  fs::permissions(path, fs::perms::none);
+  if (std::ifstream(path).is_open()) {
+    GTEST_SKIP() << "permissions do not bind this user";
+  }
+  hostError err = dirtyRecord();
+  EXPECT_LT(hostFileAccess(path.c_str(), HOST_ACCESS_READ, &err), 0);
+  expectRecord(err, HOST_ERROR_SYSTEM, "access failed", "access", path, EACCES);
+}
+
+TEST(HostFile, MisuseIsAnInternalError) {
+  hostError err = dirtyRecord();
+  char byte = 0;
+  EXPECT_LT(hostFileRead(nullptr, &byte, 1, &err), 0);
+  EXPECT_EQ(err.code_hostError, HOST_ERROR_INTERNAL);
+  expectTerminated(err);
+  err = dirtyRecord();
+  EXPECT_LT(hostFileWrite(nullptr, &byte, 1, &err), 0);
+  EXPECT_EQ(err.code_hostError, HOST_ERROR_INTERNAL);
+  err = dirtyRecord();
+  EXPECT_LT(hostFileTell(nullptr, &err), 0);
+  EXPECT_EQ(err.code_hostError, HOST_ERROR_INTERNAL);
+  err = dirtyRecord();
+  EXPECT_LT(hostFileClose(nullptr, &err), 0);
+  EXPECT_EQ(err.code_hostError, HOST_ERROR_INTERNAL);
+  err = dirtyRecord();
+  hostDirEntry entry = freshEntry();
+  EXPECT_LT(hostDirRead(nullptr, &err, &entry), 0);
+  EXPECT_EQ(err.code_hostError, HOST_ERROR_INTERNAL);
+  err = dirtyRecord();
+  EXPECT_EQ(hostFileOpen(nullptr, HOST_FILE_READ, &err), nullptr);
+  EXPECT_EQ(err.code_hostError, HOST_ERROR_INTERNAL);
+  err = dirtyRecord();
+  EXPECT_EQ(hostFileOpen("/dev/null", 7, &err), nullptr);
+  EXPECT_EQ(err.code_hostError, HOST_ERROR_INTERNAL);
+}
+
+// --- The error record and the error texts ----------------------------------------
+
+TEST(HostError, LongPathsKeepTheirEndWithinTheField) {
+  rescatTempDir tmp;
+  const std::string component(120, 'd');
+  const std::string pattern =
+      tmp.path.string() + "\\" + component + "\\" + component + "\\" + component + "\\end*.msb";
+  hostError err = dirtyRecord();
+  EXPECT_EQ(hostDirOpen(pattern.c_str(), &err), nullptr);
+  const std::size_t room = sizeof err.info_hostError - 1;
+  const std::string expected = "..." + pattern.substr(pattern.size() - (room - 3));
+  expectRecord(err, HOST_ERROR_SYSTEM, "opendir failed", "opendir", expected, ENOENT);
+  EXPECT_EQ(std::strlen(err.info_hostError), room);
+
+  // A path beyond what the host hands to the system fails cleanly too.
+  const std::string huge = tmp.path.string() + "/" + std::string(9000, 'p');
+  err = dirtyRecord();
+  EXPECT_EQ(hostFileOpen(huge.c_str(), HOST_FILE_READ, &err), nullptr);
+  EXPECT_EQ(err.code_hostError, HOST_ERROR_SYSTEM);
+  EXPECT_EQ(err.oserr_hostError, static_cast<std::uint32_t>(ENAMETOOLONG));
+  EXPECT_EQ(std::strlen(err.info_hostError), room);
+}
+
+TEST(HostError, ShortNamesOfErrorNumbers) {
+  struct Case {
+    std::uint32_t oserr;
+    std::size_t size;
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      {ENOENT, 10, "ENOENT"},
+      {EACCES, 10, "EACCES"},
+      {ELOOP, 10, "ELOOP"},
+      {EOVERFLOW, 10, "EOVERFLOW"},
+      {ENAMETOOLONG, 10, "ENAMETOOL"},
+      {ENOENT, 3, "EN"},
+      {ENOENT, 1, ""},
+      {99999, 10, "E99999"},
+      {4000000000u, 10, "E40000000"},
+      {0, 10, "E0"},
+  };
+  for (const Case& c : cases) {
+    char buffer[16];
+    std::memset(buffer, '#', sizeof buffer);
+    hostOsErrorText(c.oserr, buffer, c.size);
+    EXPECT_STREQ(buffer, c.text) << c.oserr << " in " << c.size;
+    EXPECT_EQ(buffer[c.size], '#') << "wrote past the buffer";
+  }
+}
+
+TEST(HostError, LongMessagesComeFromTheSystem) {
+  char buffer[80];
+  EXPECT_EQ(hostOsErrorMessage(ENOENT, buffer, sizeof buffer), 1);
+  EXPECT_STREQ(buffer, std::strerror(ENOENT));
+  char small[6];
+  std::memset(small, '#', sizeof small);
+  EXPECT_EQ(hostOsErrorMessage(ENOENT, small, 5), 1);
+  EXPECT_EQ(std::string(small), std::string(std::strerror(ENOENT)).substr(0, 4));
+  EXPECT_EQ(small[5], '#');
+  std::memset(buffer, '#', sizeof buffer);
+  EXPECT_EQ(hostOsErrorMessage(0, buffer, sizeof buffer), 0);
+  EXPECT_EQ(buffer[0], '#');
+}
+
+// --- The environment -----------------------------------------------------------
+
+TEST(HostEnv, GetEnvContract) {
+  rescatScopedEnv env{
+      {"RESCAT_T_VALUE", "abcde"}, {"RESCAT_T_EMPTY", ""}, {"RESCAT_T_UNSET", std::nullopt}};
+  char buffer[8];
+  // The name is given by its length; what follows it is not part of it.
+  const char* name = "RESCAT_T_VALUE_AND_MORE";
+  EXPECT_EQ(hostGetEnv(name, 14, buffer, sizeof buffer), 5);
+  EXPECT_STREQ(buffer, "abcde");
+  EXPECT_EQ(hostGetEnv("RESCAT_T_EMPTY", 14, buffer, sizeof buffer), 0);
+  EXPECT_EQ(hostGetEnv("RESCAT_T_UNSET", 14, buffer, sizeof buffer), 0);
+  // The value needs its terminator's room as well.
+  EXPECT_EQ(hostGetEnv(name, 14, buffer, 6), 5);
+  std::memset(buffer, '#', sizeof buffer);
+  EXPECT_EQ(hostGetEnv(name, 14, buffer, 5), -1);
+  EXPECT_EQ(buffer[0], '#');
+}
+
+TEST(HostEnv, SetEnvSetsAndRemoves) {
+  rescatScopedEnv env{{"RESCAT_T_SET", std::nullopt}};
+  char buffer[16];
+  EXPECT_EQ(hostSetEnv("RESCAT_T_SET", "on"), 0);
+  EXPECT_EQ(hostGetEnv("RESCAT_T_SET", 12, buffer, sizeof buffer), 2);
+  EXPECT_EQ(hostSetEnv("RESCAT_T_SET", nullptr), 0);
+  EXPECT_EQ(hostGetEnv("RESCAT_T_SET", 12, buffer, sizeof buffer), 0);
+  EXPECT_EQ(hostSetEnv("", "x"), -1);
+  EXPECT_EQ(hostSetEnv("A=B", "x"), -1);
+  EXPECT_EQ(hostSetEnv(nullptr, "x"), -1);
+}
+
+TEST(HostEnv, ScopedEnvRestoresOldValues) {
+  ASSERT_EQ(hostSetEnv("RESCAT_T_OLD", "before"), 0);
+  ASSERT_EQ(hostSetEnv("RESCAT_T_NEW", nullptr), 0);
+  {
+    rescatScopedEnv env{{"RESCAT_T_OLD", std::nullopt}, {"RESCAT_T_NEW", "a"}};
+    env.set("RESCAT_T_NEW", "b");
+    EXPECT_EQ(std::getenv("RESCAT_T_OLD"), nullptr);
+    EXPECT_STREQ(std::getenv("RESCAT_T_NEW"), "b");
+  }
+  EXPECT_STREQ(std::getenv("RESCAT_T_OLD"), "before");
+  EXPECT_EQ(std::getenv("RESCAT_T_NEW"), nullptr);
+  hostSetEnv("RESCAT_T_OLD", nullptr);
+}
+
+}  // namespace

@@ -1,1 +1,252 @@
+// The test seam's own contract: which calls a fault takes, what the caller
+// then sees, the counting and the log, hostExit, and the clean-up of what a
+// fatal exit leaves open.
+#include "host/host_seam.h"
+
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int callsOf(const hostSeam& seam, hostCall call) {
+  return seam.calls_hostSeam[static_cast<std::size_t>(call)];
+}
+
+hostFault fault(hostCall call, int nth, int times) {
+  hostFault planned{call};
+  planned.nth_hostFault = nth;
+  planned.times_hostFault = times;
+  planned.error_hostFault = hostSeamError(-2, "access failed", "access", "planned", EACCES);
+  return planned;
+}
+
+int openDescriptors() {
+  std::error_code error;
+  fs::directory_iterator it("/proc/self/fd", error);
+  if (error) {
+    return -1;
+  }
+  return static_cast<int>(std::distance(it, fs::directory_iterator()));
+}
+
+class HostSeamTest : public testing::Test {
+ protected:
+  HostSeamTest() : file(tmp.write("real", "0123456789").string()) {}
+
+  // Which of the first n calls of hostFileAccess on a readable file fail.
+  std::string failingAccesses(hostSeam& seam, int n) {
+    hostSeamScope scope(seam);
+    std::string pattern;
+    for (int i = 0; i < n; ++i) {
+      hostError err{};
+      pattern += hostFileAccess(file.c_str(), HOST_ACCESS_READ, &err) == 0 ? '.' : 'F';
+    }
+    return pattern;
+  }
+
+  rescatTempDir tmp;
+  std::string file;
+};
+
+TEST_F(HostSeamTest, NthAndTimesChooseTheCalls) {
+  struct Case {
+    int nth;
+    int times;
+    const char* pattern;
+  };
+  const std::vector<Case> cases = {
+      {1, 1, "F....."}, {2, 2, ".FF..."}, {4, 0, "...FFF"}, {7, 1, "......"}, {1, 0, "FFFFFF"}};
+  for (const Case& c : cases) {
+    hostSeam seam;
+    seam.faults_hostSeam = {fault(hostCall::fileAccess, c.nth, c.times)};
+    EXPECT_EQ(failingAccesses(seam, 6), c.pattern) << c.nth << "/" << c.times;
+    EXPECT_EQ(callsOf(seam, hostCall::fileAccess), 6);
+  }
+  // The first fault that covers a call answers it.
+  hostSeam seam;
+  seam.faults_hostSeam = {fault(hostCall::fileAccess, 2, 1), fault(hostCall::fileAccess, 1, 3)};
+  EXPECT_EQ(failingAccesses(seam, 4), "FFF.");
+}
+
+TEST_F(HostSeamTest, TheRecordAndThePlannedResultReachTheCaller) {
+  hostSeam seam;
+  hostFault write = fault(hostCall::fileWrite, 1, 1);
+  write.error_hostFault = hostSeamError(-2, "write failed", "write", "lib.so", ENOSPC);
+  hostFault seek{hostCall::fileSeek};
+  seek.result_hostFault = 7;
+  seam.faults_hostSeam = {write, seek};
+  hostSeamScope scope(seam);
+
+  hostError err{};
+  hostFile* handle = hostFileOpen(file.c_str(), HOST_FILE_UPDATE, &err);
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(hostFileWrite(handle, "AB", 2, &err), -1);  // the usual failure value
+  EXPECT_EQ(std::memcmp(&err, &write.error_hostFault, sizeof err), 0);
+  EXPECT_EQ(hostFileSeek(handle, HOST_SEEK_SET, 0, &err), 7);
+  // The second write reaches the file.
+  EXPECT_EQ(hostFileWrite(handle, "AB", 2, &err), 2);
+  EXPECT_EQ(hostFileClose(handle, &err), 0);
+  EXPECT_EQ(rescatReadFile(file), "AB23456789");
+}
+
+TEST(HostSeam, PlannedTexts) {
+  hostSeam seam;
+  hostFault env{hostCall::getEnv};
+  env.text_hostFault = "C:\\zentra";
+  hostFault unset{hostCall::getEnv, 2};
+  hostFault message{hostCall::osErrorMessage};
+  message.text_hostFault = "planned message";
+  hostFault noMessage{hostCall::osErrorMessage, 2};
+  hostFault line{hostCall::sysInfoLine};
+  line.text_hostFault = "System: planned\n";
+  line.result_hostFault = 3;
+  seam.faults_hostSeam = {env, unset, message, noMessage, line};
+  rescatScopedEnv real{{"RESCAT_T_SEAM", "real"}};
+  hostSeamScope scope(seam);
+
+  char buffer[8];
+  EXPECT_EQ(hostGetEnv("RESCAT_T_SEAM", 13, buffer, sizeof buffer), 9);
+  EXPECT_STREQ(buffer, "C:\\zent");  // cut to fit
+  EXPECT_EQ(hostGetEnv("RESCAT_T_SEAM", 13, buffer, sizeof buffer), 0);
+  EXPECT_EQ(hostGetEnv("RESCAT_T_SEAM", 13, buffer, sizeof buffer), 4);  // the real value
+  EXPECT_STREQ(buffer, "real");
+
+  char text[80];
+  EXPECT_EQ(hostOsErrorMessage(ENOENT, text, sizeof text), 1);
+  EXPECT_STREQ(text, "planned message");
+  EXPECT_EQ(hostOsErrorMessage(ENOENT, text, sizeof text), 0);
+  EXPECT_EQ(hostSysInfoLine(0, text, sizeof text), 3);
+  EXPECT_STREQ(text, "System: planned\n");
+}
+
+TEST_F(HostSeamTest, CountsAndLogsEveryCallInOrder) {
+  hostSeam seam;
+  {
+    hostSeamScope scope(seam);
+    hostError err{};
+    hostFile* handle = hostFileOpen(file.c_str(), HOST_FILE_READ, &err);
+    char buffer[4];
+    hostFileRead(handle, buffer, sizeof buffer, &err);
+    hostFileRead(handle, buffer, sizeof buffer, &err);
+    hostFileClose(handle, &err);
+    hostMemFree(hostMemAlloc(16));
+  }
+  hostError err{};
+  hostFileAccess(file.c_str(), HOST_ACCESS_READ, &err);  // no seam: not counted
+  EXPECT_EQ(seam.log_hostSeam,
+            (std::vector<hostCall>{hostCall::fileOpen, hostCall::fileRead, hostCall::fileRead,
+                                   hostCall::fileClose, hostCall::memAlloc}));
+  EXPECT_EQ(callsOf(seam, hostCall::fileRead), 2);
+  EXPECT_EQ(callsOf(seam, hostCall::fileAccess), 0);
+  EXPECT_STREQ(hostCallName(hostCall::fileRead), "hostFileRead");
+  EXPECT_STREQ(hostCallName(hostCall::libVersion), "hostLibVersion");
+}
+
+TEST(HostSeam, ScopesNestAndRestore) {
+  hostSeam outer;
+  hostSeam inner;
+  EXPECT_EQ(hostSeamInstalled(), nullptr);
+  {
+    hostSeamScope a(outer);
+    {
+      hostSeamScope b(inner);
+      EXPECT_EQ(hostSeamInstalled(), &inner);
+      hostMemFree(hostMemAlloc(1));
+    }
+    EXPECT_EQ(hostSeamInstalled(), &outer);
+    hostMemFree(hostMemAlloc(1));
+  }
+  EXPECT_EQ(hostSeamInstalled(), nullptr);
+  EXPECT_EQ(callsOf(inner, hostCall::memAlloc), 1);
+  EXPECT_EQ(callsOf(outer, hostCall::memAlloc), 1);
+}
+
+TEST(HostSeam, ExitThrowsUnderASeam) {
+  hostSeam seam;
+  hostSeamScope scope(seam);
+  try {
+    hostExit(3);
+    ADD_FAILURE() << "hostExit returned";
+  } catch (const hostExitRequest& request) {
+    EXPECT_EQ(request.status_hostExitRequest, 3);
+  }
+}
+
+TEST_F(HostSeamTest, AScopeReleasesWhatAFatalExitLeftOpen) {
+  const int before = openDescriptors();
+  hostSeam seam;
+  const std::string pattern = tmp.path.string() + "\\*";
+  {
+    hostSeamScope scope(seam);
+    hostError err{};
+    ASSERT_NE(hostMemAlloc(64), nullptr);
+    void* freed = hostMemAlloc(8);
+    hostMemFree(freed);
+    ASSERT_NE(hostFileOpen(file.c_str(), HOST_FILE_READ, &err), nullptr);
+    ASSERT_NE(hostDirOpen(pattern.c_str(), &err), nullptr);
+    EXPECT_EQ(seam.blocks_hostSeam.size(), 1u);
+    EXPECT_EQ(seam.files_hostSeam.size(), 1u);
+    EXPECT_EQ(seam.dirs_hostSeam.size(), 1u);
+    // While the enumeration lives, the directory is taken.
+    hostError loop{};
+    EXPECT_EQ(hostDirOpen(pattern.c_str(), &loop), nullptr);
+    EXPECT_EQ(loop.code_hostError, HOST_ERROR_LOOP);
+    try {
+      hostExit(1);
+    } catch (const hostExitRequest&) {
+    }
+  }
+  EXPECT_TRUE(seam.blocks_hostSeam.empty());
+  EXPECT_TRUE(seam.files_hostSeam.empty());
+  EXPECT_TRUE(seam.dirs_hostSeam.empty());
+  // The enumeration is gone: the directory opens again.
+  hostError err{};
+  hostDir* dir = hostDirOpen(pattern.c_str(), &err);
+  EXPECT_NE(dir, nullptr);
+  hostDirClose(dir, &err);
+  if (before >= 0) {
+    EXPECT_EQ(openDescriptors(), before) << "the file was not closed";
+  }
+}
+
+TEST_F(HostSeamTest, APlannedCloseFailureStillCloses) {
+  const int before = openDescriptors();
+  if (before < 0) {
+    GTEST_SKIP() << "no /proc/self/fd here";
+  }
+  hostSeam seam;
+  hostFault close = fault(hostCall::fileClose, 1, 1);
+  seam.faults_hostSeam = {close};
+  hostSeamScope scope(seam);
+  hostError err{};
+  hostFile* handle = hostFileOpen(file.c_str(), HOST_FILE_READ, &err);
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(hostFileClose(handle, &err), -1);
+  EXPECT_EQ(err.oserr_hostError, static_cast<std::uint32_t>(EACCES));
+  EXPECT_TRUE(seam.files_hostSeam.empty());
+  EXPECT_EQ(openDescriptors(), before);
+}
+
+TEST(HostSeam, PlannedAllocationFailure) {
+  hostSeam seam;
+  seam.faults_hostSeam = {hostFault{hostCall::memAlloc, 2}};
+  hostSeamScope scope(seam);
+  void* first = hostMemAlloc(4);
+  EXPECT_NE(first, nullptr);
+  EXPECT_EQ(hostMemAlloc(4), nullptr);
+  hostMemFree(first);
+  EXPECT_TRUE(seam.blocks_hostSeam.empty());
+}
+
+}  // namespace

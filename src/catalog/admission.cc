@@ -1,1 +1,76 @@
-// placeholder
+// Admission: the last test a file passes before it enters the catalog, and
+// the copy of its path that the catalog owns.
+#include <cstring>
+#include <string_view>
+
+#include "catalog/walk.h"
+#include "host/host.h"
+
+namespace {
+
+bool isSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+// Whether path matches pattern.  A pattern is a suffix that starts at its
+// first '.' (".msb"), optionally preceded by a prefix and a '*'
+// ("sql*.msb"): then the file name (the text after the path's last
+// separator in front of the suffix) must begin with the prefix.  A path
+// shorter than the whole pattern, '*' included, never matches, so "sql*.msb"
+// asks for at least one character in place of the '*'.  Every other pattern
+// (one without a '.', or whose '.' has no '*' in front of it) is a literal
+// suffix.  Byte for byte, case regarded.
+bool matches(std::string_view path, std::string_view pattern) {
+  const int dot = hostStrFind(pattern.data(), pattern.size(), ".", 1);
+  if (dot <= 0 || pattern[static_cast<std::size_t>(dot) - 1] != '*') {
+    return path.ends_with(pattern);
+  }
+  const std::string_view prefix = pattern.substr(0, static_cast<std::size_t>(dot) - 1);
+  const std::string_view suffix = pattern.substr(static_cast<std::size_t>(dot));
+  if (path.size() < pattern.size() || !path.ends_with(suffix)) {
+    return false;
+  }
+  std::string_view front = path.substr(0, path.size() - suffix.size());
+  for (std::size_t i = front.size(); i > 0; --i) {
+    if (isSeparator(front[i - 1])) {
+      front.remove_prefix(i);
+      break;
+    }
+  }
+  return front.starts_with(prefix);
+}
+
+}  // namespace
+
+void rescatAddFile(const char* path, const char* selector, const hostDirEntry* record,
+                   rescatCatalog* catalog) {
+  const std::size_t length = std::strlen(path);
+  // The path's own extension: the match cannot fail, so what the catalog
+  // receives is decided by the entry's wildcard and the skip list alone.
+  const char* pattern = selector != nullptr ? std::strrchr(path, '.') : nullptr;
+  rescatFilterFile(path, static_cast<int>(length), pattern, record, catalog);
+}
+
+int rescatFilterFile(const char* path, int length, const char* pattern, const hostDirEntry* record,
+                     rescatCatalog* catalog) {
+  const std::string_view text(path, static_cast<std::size_t>(length));
+  if (pattern != nullptr && *pattern != '\0' && !matches(text, pattern)) {
+    return 0;
+  }
+  // Capacity first: a full catalog is reported even when memory would do.
+  if (catalog->count_rescatCatalog >= static_cast<std::uint32_t>(RESCAT_MAX_FILES)) {
+    hostPrintf("Error: Number of files exceeds the maximum of %d\n", RESCAT_MAX_FILES);
+    hostExit(1);
+  }
+  char* copy = static_cast<char*>(hostMemAlloc(text.size() + 1));
+  if (copy == nullptr) {
+    hostPrintf("Error: SlmMalloc failed in rescatFilterFile for file name %.*s\n", length, path);
+    hostExit(1);
+  }
+  std::memcpy(copy, text.data(), text.size());
+  copy[text.size()] = '\0';
+  const std::uint32_t index = catalog->count_rescatCatalog++;
+  catalog->name_rescatCatalog[index] = copy;
+  catalog->size_rescatCatalog[index] = record->size_hostDirEntry;
+  return 1;
+}

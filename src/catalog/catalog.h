@@ -8,9 +8,9 @@ inline constexpr int RESCAT_MAX_FILES = 4096;
 inline constexpr int RESCAT_MAX_FILENAME = 8192;
 
 struct rescatCatalog {
-  char* name_rescatCatalog[RESCAT_MAX_FILES];           // heap copies of the paths
-  std::uint32_t size_rescatCatalog[RESCAT_MAX_FILES];   // sizes as the enumeration gave them
-  std::uint32_t count_rescatCatalog;                    // entries in use
+  char* name_rescatCatalog[RESCAT_MAX_FILES];          // heap copies of the paths
+  std::uint32_t size_rescatCatalog[RESCAT_MAX_FILES];  // sizes as the enumeration gave them
+  std::uint32_t count_rescatCatalog;                   // entries in use
 };
 
 // Frees every name in index order, then the catalog itself.

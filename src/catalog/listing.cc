@@ -1,1 +1,41 @@
-// placeholder
+// The listing mode: builds the catalog as the build phases do and prints it.
+#include "catalog/listing.h"
+
+#include <cstring>
+
+#include "catalog/walk.h"
+#include "driver/arguments.h"
+#include "host/host.h"
+
+namespace {
+
+constexpr const char* argumentNames[] = {"directory list", "extension list"};
+constexpr rescatArgSpec listingArguments = {3, argumentNames, 2, false};
+
+}  // namespace
+
+void rescatDirectory(int argc, char** argv) {
+  rescatCheckArguments(argc, argv, listingArguments);
+  // The split writes terminators into the list, so it gets a copy; the check
+  // above guarantees that the copy fits.
+  char pathList[RESCAT_MAX_FILENAME];
+  std::strcpy(pathList, argv[2]);
+  const char* extensions = argc > 3 ? argv[3] : nullptr;
+  auto* catalog = static_cast<rescatCatalog*>(hostMemAlloc(sizeof(rescatCatalog)));
+  if (catalog == nullptr) {
+    hostPrintf("Error: SlmMalloc failed in rescatDirectory\n");
+    hostExit(1);
+  }
+  rescatWalkList(pathList, extensions, catalog);
+  rescatPrintCatalog(catalog);
+  rescatFreeCatalog(catalog);
+}
+
+void rescatPrintCatalog(const rescatCatalog* catalog) {
+  hostPrintf("\nThe catalog has %d entries.\n", static_cast<int>(catalog->count_rescatCatalog));
+  for (std::uint32_t i = 0; i < catalog->count_rescatCatalog; ++i) {
+    // The size is unsigned: files of 2 GiB and more print as what they are.
+    hostPrintf("%-10d:%-10u %s\n", static_cast<int>(i), catalog->size_rescatCatalog[i],
+               catalog->name_rescatCatalog[i]);
+  }
+}

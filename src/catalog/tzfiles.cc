@@ -1,1 +1,88 @@
-// placeholder
+// The two time zone files that the special list entry stands for, cataloged
+// under their paths relative to ZENTRA_HOME.
+#include <cstring>
+#include <string_view>
+
+#include "catalog/walk.h"
+#include "host/host.h"
+
+namespace {
+
+// Buffer sizes of the lookup: the located path (plus the terminator the walk
+// sets itself), the home value, the two parts, and their join.
+constexpr std::size_t locatedSize = 254;
+constexpr std::size_t homeSize = 255;
+constexpr std::size_t partSize = 255;
+constexpr std::size_t joinedSize = 258;
+
+// What rescatAddFile is told: a selector is present.  Its text is never read.
+constexpr const char* tzSelector = "*.dat";
+
+bool isSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+// The located path without "<home><separator>", or an empty view when it
+// does not lie below home.
+std::string_view belowHome(std::string_view located, std::string_view home) {
+  if (located.size() <= home.size() || !located.starts_with(home) ||
+      !isSeparator(located[home.size()])) {
+    return {};
+  }
+  return located.substr(home.size() + 1);
+}
+
+void copyPart(char* part, std::string_view text) {
+  std::memcpy(part, text.data(), text.size());
+  part[text.size()] = '\0';
+}
+
+}  // namespace
+
+void rescatTzFileName(int n, char* directory, char* baseName, std::uint32_t* size) {
+  char located[locatedSize + 1];
+  if (hostTzFileLocate(n, located, locatedSize, size) < HOST_TZ_LOCATED) {
+    hostPrintf("Error: Cannot get path and size of the %d timezone file\n", n);
+    hostExit(1);
+  }
+  located[locatedSize] = '\0';
+  char home[homeSize + 1];
+  const int homeLength = hostGetEnv("ZENTRA_HOME", 11, home, homeSize);
+  if (homeLength < 1) {
+    hostPrintf("Error: Cannot get ZENTRA_HOME\n");
+    hostExit(1);
+  }
+  home[homeLength < static_cast<int>(homeSize) ? homeLength : homeSize] = '\0';
+  // The catalog name is the path below the home directory, split into its
+  // directory and base name; a file elsewhere, or directly in the home
+  // directory, has no such name.
+  const std::string_view relative = belowHome(located, home);
+  const std::size_t split = relative.rfind('\\');
+  if (split == std::string_view::npos) {
+    hostPrintf(
+        "Error: The %d timezone file %s does not lie in a directory below ZENTRA_HOME (%s)\n", n,
+        located, home);
+    hostExit(1);
+  }
+  // Both parts are shorter than the located path, so they fit their buffers.
+  static_assert(locatedSize < partSize + 1);
+  copyPart(directory, relative.substr(0, split));
+  copyPart(baseName, relative.substr(split + 1));
+}
+
+void rescatAddTzFile(int n, rescatCatalog* catalog) {
+  char directory[partSize];
+  char baseName[partSize];
+  std::uint32_t size = 0;
+  rescatTzFileName(n, directory, baseName, &size);
+  char path[joinedSize];
+  hostFormat(path, sizeof path, "%s\\%s", directory, baseName);
+  hostDirEntry record{};
+  record.size_hostDirEntry = size;
+  rescatAddFile(path, tzSelector, &record, catalog);
+}
+
+void rescatAddTzFiles(rescatCatalog* catalog) {
+  rescatAddTzFile(HOST_TZ_SMALL, catalog);
+  rescatAddTzFile(HOST_TZ_LARGE, catalog);
+}

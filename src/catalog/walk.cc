@@ -1,1 +1,191 @@
-// placeholder
+// The directory walk: splits the directory list, enumerates each entry's
+// wildcard and descends into the directories it yields.
+//
+// All paths of one list entry are built in a single entry buffer: the
+// entry's directory part stays in front and each name is written after it.
+// A descent writes "<name><sep>*" after the directory part and walks that
+// text, so its directory part contains its parent's and nothing the parent
+// still needs is overwritten.
+#include "catalog/walk.h"
+
+#include <array>
+#include <cstring>
+#include <string_view>
+
+#include "driver/diagnostics.h"
+#include "host/host.h"
+
+namespace {
+
+// Names the walk passes over, files and directories alike; exact, case
+// sensitive.
+constexpr std::array<std::string_view, 8> skippedNames = {
+    ".", "..", ".kiv_path", "attic", "marigold", "qv", "vtxicus", "k4data",
+};
+
+constexpr std::size_t nameField = sizeof(hostDirEntry{}.name_hostDirEntry);
+constexpr std::size_t messageField = sizeof(hostError{}.message_hostError);
+
+// How much of a too-long path the message shows from each end.
+constexpr int shownEnd = 96;
+
+// A text field of a host record, read no further than the field.
+std::string_view fieldText(const char* field, std::size_t size) {
+  const void* end = std::memchr(field, '\0', size);
+  return std::string_view(field, end != nullptr ? static_cast<const char*>(end) - field : size);
+}
+
+bool isSkipped(std::string_view name) {
+  for (std::string_view skipped : skippedNames) {
+    if (name == skipped) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The length of the directory part of text: up to and including its last
+// separator, 0 when it holds none.
+std::size_t directoryLength(std::string_view text) {
+  const std::size_t last = text.find_last_of("\\/");
+  return last == std::string_view::npos ? 0 : last + 1;
+}
+
+// "zencore<any>zoneinfo..." as the list gives it, case regarded.
+bool isTzEntry(std::string_view entry) {
+  return entry.size() >= 16 && entry.substr(0, 7) == "zencore" && entry.substr(8, 8) == "zoneinfo";
+}
+
+// The entry's own wildcard component when the character in front of its
+// first '.' is '*' ("sql*.msb"); otherwise the selector it was given.
+const char* chooseSelector(const char* entry, const char* selector) {
+  const std::size_t length = std::strlen(entry);
+  const int dot = hostStrFind(entry, length, ".", 1);
+  if (dot <= 0 || entry[dot - 1] != '*') {
+    return selector;
+  }
+  const std::size_t component =
+      directoryLength(std::string_view(entry, static_cast<std::size_t>(dot)));
+  return entry + component;
+}
+
+// A path that does not fit the entry buffer ends the run: a cut path would
+// name another file, or none.  The message shows both ends of a long
+// directory part.
+[[noreturn]] void pathTooLong(std::string_view directory, std::string_view name) {
+  if (directory.size() <= 2 * shownEnd) {
+    hostPrintf("Error: Path too long in the directory walk: %.*s%.*s\n",
+               static_cast<int>(directory.size()), directory.data(), static_cast<int>(name.size()),
+               name.data());
+  } else {
+    hostPrintf("Error: Path too long in the directory walk: %.*s...%.*s%.*s (%zu bytes)\n",
+               shownEnd, directory.data(), shownEnd, directory.data() + directory.size() - shownEnd,
+               static_cast<int>(name.size()), name.data(), directory.size() + name.size());
+  }
+  hostExit(1);
+}
+
+// Enumerates the entry in entry (no time zone check: a descent is never the
+// special entry) with selector already chosen.  Recursive, one level per
+// descent, so the frame holds little besides its directory-entry record.
+void walkLevel(char* entry, const char* selector, rescatCatalog* catalog) {
+  const std::size_t directory = directoryLength(entry);
+  // A descent adds the separator its entry was split at, so its paths keep
+  // the style the user typed; a bare pattern gets the backslash.
+  const char separator = directory > 0 ? entry[directory - 1] : '\\';
+  hostDirEntry record;
+  record.handle_hostDirEntry = nullptr;
+  for (int step; (step = rescatDirStep(entry, &record)) != 0;) {
+    if (step < 0) {
+      continue;
+    }
+    const std::string_view name = fieldText(record.name_hostDirEntry, nameField);
+    if (isSkipped(name)) {
+      continue;
+    }
+    const bool isDirectory = (record.attrib_hostDirEntry & HOST_ATTRIB_DIRECTORY) != 0;
+    const std::size_t tail = isDirectory ? 2 : 0;  // "<sep>*"
+    if (directory + name.size() + tail + 1 > static_cast<std::size_t>(RESCAT_ENTRY_BUFFER)) {
+      pathTooLong(std::string_view(entry, directory), name);
+    }
+    char* end = entry + directory;
+    std::memcpy(end, name.data(), name.size());
+    end += name.size();
+    if (isDirectory) {
+      *end++ = separator;
+      *end++ = '*';
+      *end = '\0';
+      walkLevel(entry, selector, catalog);
+    } else {
+      *end = '\0';
+      rescatAddFile(entry, selector, &record, catalog);
+    }
+  }
+}
+
+}  // namespace
+
+void rescatWalkList(char* pathList, const char* extensions, rescatCatalog* catalog) {
+  catalog->count_rescatCatalog = 0;
+  char entry[RESCAT_ENTRY_BUFFER];
+  char* next = pathList;
+  for (;;) {
+    while (*next == ' ') {
+      ++next;
+    }
+    if (*next == '\0') {
+      return;
+    }
+    char* start = next;
+    while (*next != ' ' && *next != '\0') {
+      ++next;
+    }
+    const std::size_t length = static_cast<std::size_t>(next - start);
+    if (*next == ' ') {
+      *next++ = '\0';
+    }
+    if (length + 1 > sizeof entry) {
+      pathTooLong(std::string_view(start, length), {});
+    }
+    std::memcpy(entry, start, length + 1);
+    rescatWalkEntry(entry, extensions, catalog);
+  }
+}
+
+void rescatWalkEntry(char* entry, const char* selector, rescatCatalog* catalog) {
+  if (isTzEntry(entry)) {
+    rescatAddTzFiles(catalog);
+    return;
+  }
+  walkLevel(entry, chooseSelector(entry, selector), catalog);
+}
+
+int rescatDirStep(const char* entry, hostDirEntry* record) {
+  // Cleared whole (code 0, empty information text and all), so a failure
+  // that fills less than the record prints nothing stale.
+  hostError err{};
+  if (record->handle_hostDirEntry == nullptr) {
+    record->handle_hostDirEntry = hostDirOpen(entry, &err);
+    if (record->handle_hostDirEntry == nullptr) {
+      // Following a loop would never end; every other unreadable directory
+      // only loses its own files.
+      if (err.code_hostError == HOST_ERROR_LOOP) {
+        hostPrintf("Error: Directory loop at %s\n", entry);
+        rescatPrintError(&err);
+        hostExit(1);
+      }
+      rescatPrintError(&err);
+      return 0;
+    }
+  }
+  if (hostDirRead(record->handle_hostDirEntry, &err, record) == 0) {
+    return 1;
+  }
+  if (err.code_hostError == HOST_ERROR_STAT &&
+      fieldText(err.message_hostError, messageField) == "stat failed") {
+    return -1;
+  }
+  hostDirClose(record->handle_hostDirEntry, &err);
+  record->handle_hostDirEntry = nullptr;
+  return 0;
+}

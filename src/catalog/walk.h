@@ -27,7 +27,8 @@ void rescatWalkEntry(char* entry, const char* selector, rescatCatalog* catalog);
 
 // One step of the enumeration of entry.  1 when record holds the next name;
 // -1 when the next name cannot be examined; 0 when the enumeration is over or
-// could not be opened (its diagnostics printed).
+// could not be opened (its diagnostics printed).  A directory that an open
+// enumeration already covers (a link loop) ends the process.
 int rescatDirStep(const char* entry, hostDirEntry* record);
 
 // Admits path (see admission.cc) with the pattern chosen from the selector.
@@ -36,8 +37,8 @@ void rescatAddFile(const char* path, const char* selector, const hostDirEntry* r
 
 // Appends path when it matches pattern (null or empty: always).  1 admitted,
 // 0 rejected.  Ends the process when the catalog is full or memory runs out.
-int rescatFilterFile(const char* path, int length, const char* pattern,
-                     const hostDirEntry* record, rescatCatalog* catalog);
+int rescatFilterFile(const char* path, int length, const char* pattern, const hostDirEntry* record,
+                     rescatCatalog* catalog);
 
 // The time zone file n (HOST_TZ_SMALL, HOST_TZ_LARGE): its directory relative
 // to ZENTRA_HOME and its base name (255-byte buffers), and its size.  Ends

@@ -3,10 +3,10 @@
 
 // What one mode expects on its command line.
 struct rescatArgSpec {
-  int minArgc_rescatArgSpec;             // the least argc: 3 or 4
+  int minArgc_rescatArgSpec;               // the least argc: 3 or 4
   const char* const* names_rescatArgSpec;  // what argv[2], argv[3], ... hold, for messages
-  int checked_rescatArgSpec;             // how many of argv[2]... are length-checked
-  bool toStderr_rescatArgSpec;           // messages on standard error (-c) or output
+  int checked_rescatArgSpec;               // how many of argv[2]... are length-checked
+  bool toStderr_rescatArgSpec;             // messages on standard error (-c) or output
 };
 
 // Checks argc and the length of each checked argument that is present

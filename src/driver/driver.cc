@@ -1,1 +1,71 @@
-// placeholder
+#include "driver/driver.h"
+
+#include "catalog/listing.h"
+#include "driver/report.h"
+#include "host/host.h"
+#include "image/create.h"
+#include "image/store.h"
+
+namespace {
+
+constexpr int RESCAT_STATUS_USAGE = -1;
+
+}  // namespace
+
+void rescatUsage(const char* program) {
+  hostPrintf("Usage: %s -c <space separated dir list>", program);
+  hostPrintf(" [space separated extension list]\n");
+  hostPrintf("Usage: %s -s <libname> <space separated dir list>", program);
+  hostPrintf(" [space separated extension list]\n");
+  hostPrintf("Usage: %s -d <space separated dir list>", program);
+  hostPrintf(" [space separated extension list]\n");
+  hostPrintf("\n");
+  hostPrintf("Example: %s -c /home/zentra .msb\n", program);
+  hostPrintf("Example: %s -c /home/zentra \".msb .nlb .dat\"\n", program);
+  hostPrintf("Example: %s -c \"rdbms/mesg nls/data ", program);
+  hostPrintf("zencore/zoneinfo\" \".msb .nlb .dat\" > vtxei.c\n");
+  hostPrintf("Example: %s -c \"rdbms/mesg precomp/mesg/sql*.msb\" \".msb\" > vtxei.c\n", program);
+  hostPrintf("\n");
+  hostPrintf("Example: %s -s libvtxei.so /home/zentra .msb\n", program);
+  hostPrintf("Example: %s -s libvtxei.so /home/zentra \".msb .nlb .dat\"\n", program);
+  hostPrintf("Example: %s -s libvtxei.so \"rdbms/mesg nls/data ", program);
+  hostPrintf("zencore/zoneinfo\" \".msb .nlb .dat\" > store.out\n");
+  hostPrintf("\n");
+  hostPrintf("Example: %s -d /home/zentra .msb\n", program);
+  hostPrintf("Example: %s -d /home/zentra \".msb .nlb .dat\"\n", program);
+  hostPrintf("Example: %s -d \"rdbms/mesg nls/data ", program);
+  hostPrintf("zencore/zoneinfo\" \".msb .nlb .dat\" > dir.out\n\n");
+  hostPrintf("The dir list is platform specific.\n\n");
+  hostPrintf("In particular, on Windows, the path separator is a backslash.\n\n");
+  hostPrintf("Also, on Windows, the files must be specified");
+  hostPrintf(" with the directory using a wildcard as in:\n\n");
+  hostPrintf("rescat.exe -c \"network\\mesg\\*.msb nls\\data\\*.nlb nlsrtl\\mesg\\*.msb");
+  hostPrintf(" odbc\\mesg\\*.msb zencore\\mesg\\*.msb zencore\\zoneinfo\\*.dat rdbms\\mesg\\*.msb");
+  hostPrintf(" ldap\\mesg\\*.msb precomp\\mesg\\sql*.msb\" \".msb .nlb .dat\" > vtxei1.c\n\n");
+}
+
+int rescatMain(int argc, char** argv) {
+  const char* program = argc > 0 ? argv[0] : "rescat";
+  if (argc < 2 || argv[1][0] != '-') {
+    rescatUsage(program);
+    return RESCAT_STATUS_USAGE;
+  }
+  switch (argv[1][1]) {
+    case 'c':
+      rescatCreates(argc, argv);
+      return 0;
+    case 'd':
+      rescatDirectory(argc, argv);
+      return 0;
+    case 's':
+      rescatStore(argc, argv);
+      return 0;
+    case 't':
+      return rescatReport(true);
+    case 'v':
+      return rescatReport(false);
+    default:
+      rescatUsage(program);
+      return RESCAT_STATUS_USAGE;
+  }
+}

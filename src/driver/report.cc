@@ -1,1 +1,153 @@
-// placeholder
+#include "driver/report.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+
+#include "host/host.h"
+
+namespace {
+
+constexpr int RESCAT_REPORT_FAILED = -1;
+
+// How the report starts the file-virtualisation layer.
+constexpr int RESCAT_VFS_FLAGS = 2;
+
+// The host may fill a system line or a path up to 254 bytes without a
+// terminator; the report ends the text itself, inside its own buffer.
+constexpr std::size_t RESCAT_HOST_TEXT = 254;
+
+using rescatSystemLine = std::array<char, 256>;
+using rescatHostPath = std::array<char, 255>;
+
+// The four parts of a split path: base name, directory, extension, volume.
+struct rescatPathParts {
+  std::array<char, HOST_PATH_PART> base_rescatPathParts;
+  std::array<char, HOST_PATH_PART> directory_rescatPathParts;
+  std::array<char, HOST_PATH_PART> extension_rescatPathParts;
+  std::array<char, HOST_PATH_PART> volume_rescatPathParts;
+};
+
+// True when the first min(length, keyword's length) bytes of the line are
+// the keyword, case ignored: a short line that agrees with the keyword's
+// beginning counts as the keyword.
+bool rescatLineStartsWith(const rescatSystemLine& line, std::size_t length,
+                          std::string_view keyword) {
+  return hostMemCaseCompare(line.data(), keyword.data(), std::min(length, keyword.size())) == 0;
+}
+
+// Prints the system lines up to the first empty one, all but those that
+// begin with the product home or the node name.
+void rescatPrintSystemLines() {
+  rescatSystemLine line;
+  for (int index = 0;; ++index) {
+    const int length = hostSysInfoLine(index, line.data(), RESCAT_HOST_TEXT);
+    if (length <= 0) {
+      return;
+    }
+    const auto n = static_cast<std::size_t>(length);
+    if (rescatLineStartsWith(line, n, "zentra_home") ||
+        rescatLineStartsWith(line, n, "node name")) {
+      continue;
+    }
+    line[std::min(n, RESCAT_HOST_TEXT)] = '\0';
+    hostPrintf("%s", line.data());
+  }
+}
+
+// Splits a located path for the base-name form of the file lines.
+void rescatSplit(rescatPathParts& parts, const rescatHostPath& path) {
+  hostPathSplit(parts.base_rescatPathParts.data(), parts.directory_rescatPathParts.data(),
+                parts.extension_rescatPathParts.data(), parts.volume_rescatPathParts.data(),
+                path.data());
+}
+
+}  // namespace
+
+int rescatReport(bool baseNames) {
+  const int started = hostVfsInit(RESCAT_VFS_FLAGS);
+  if (started != 0) {
+    hostPrintf("Error: Could not initialize KPF: %d\n", started);
+    return started;
+  }
+  const char* banner = hostVersionBanner();
+  if (banner == nullptr) {
+    // The one line that goes to the stream itself rather than through
+    // hostPrintf: it reports that the host gave nothing to print.
+    std::fputs("Version information cannot be obtained.\n", stdout);
+    return RESCAT_REPORT_FAILED;
+  }
+  hostPrintf("%s", banner);
+  if (const char* version = hostVersionString(0)) {
+    hostPrintf("%s\n", version);
+  }
+  rescatPrintSystemLines();
+  hostPrintf("\n\n");
+  hostPrintf("TIMEZONE INFORMATION\n");
+  hostPrintf("--------------------\n");
+  if (const int status = rescatTzReport(baseNames); status != 0) {
+    return status;
+  }
+  if (const char* licence = hostLicenceText()) {
+    hostPrintf("%s\n", licence);
+  }
+  return 0;
+}
+
+int rescatTzReport(bool baseNames) {
+  const bool roamer = hostVfsMode("rdbms", 1, 1) != 0;
+  rescatPathParts parts{};
+  hostPrintf(roamer ? "Operating in Roamer mode.\n\n"
+                    : "Operating in ZENTRA_HOME environment.\n\n");
+
+  // The value is printed by its length; the host need not terminate it.
+  std::array<char, 255> value;
+  const int length = std::min(hostGetEnv("ZEN_TZFILE", 10, value.data(), value.size()),
+                              static_cast<int>(value.size()));
+  if (length > 0) {
+    hostPrintf("Time zone file %.*s set in ZEN_TZFILE environment variable will be used.\n", length,
+               value.data());
+  }
+
+  rescatHostPath path;
+  std::uint32_t fileSize = 0;
+  int located = hostTzFileLocate(HOST_TZ_SMALL, path.data(), RESCAT_HOST_TEXT, &fileSize);
+  if (located < HOST_TZ_LOCATED) {
+    if (length > 0) {
+      hostPrintf("Error: Time zone file %.*s is invalid\n", length, value.data());
+    } else {
+      hostPrintf("Error: Cannot get path of the small timezone file: %d\n", located);
+    }
+    hostPrintf(roamer
+                   ? "Make sure to place the file in directory zencore/zoneinfo directory in "
+                     "roamer location.\n"
+                   : "Make sure to specify a fully qualified and valid Zentra time zone file.\n");
+    return RESCAT_REPORT_FAILED;
+  }
+  path[RESCAT_HOST_TEXT] = '\0';
+  if (baseNames) {
+    rescatSplit(parts, path);
+    hostPrintf("Small timezone file = %s.%s\n", parts.base_rescatPathParts.data(),
+               parts.extension_rescatPathParts.data());
+  } else {
+    hostPrintf("Small timezone file = %s\n", path.data());
+  }
+
+  located = hostTzFileLocate(HOST_TZ_LARGE, path.data(), RESCAT_HOST_TEXT, &fileSize);
+  if (located < HOST_TZ_LOCATED) {
+    hostPrintf("Error: Cannot get path of the large timezone file: %d\n", located);
+    return RESCAT_REPORT_FAILED;
+  }
+  path[RESCAT_HOST_TEXT] = '\0';
+  if (baseNames) {
+    rescatSplit(parts, path);
+    hostPrintf("Large timezone file = %s.%s\n", parts.base_rescatPathParts.data(),
+               parts.extension_rescatPathParts.data());
+  } else {
+    hostPrintf("Large timezone file = %s\n", path.data());
+  }
+  hostPrintf("\n");
+  return 0;
+}

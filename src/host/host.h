@@ -138,15 +138,19 @@ int hostStrFind(const char* text, std::size_t length, const char* pattern,
 int hostMemCaseCompare(const void* a, const void* b, std::size_t count);
 // Splits path into its base name, directory, extension (without its point)
 // and volume, each into a buffer of HOST_PATH_PART bytes, cut to fit.
-void hostPathSplit(char* base, char* directory, char* extension, char* volume,
-                   const char* path);
+void hostPathSplit(char* base, char* directory, char* extension, char* volume, const char* path);
 
 // --- Environment ---------------------------------------------------------
 
-// Copies the value of the variable name (nameLength bytes) into buffer
-// (size bytes, terminated when it fits).  The value's length, at most size;
-// 0 when the variable is unset or empty; -1 when the value does not fit.
+// Copies the value of the variable name (nameLength bytes, not necessarily
+// terminated) with its terminator into buffer (size bytes).  The value's
+// length, at most size - 1; 0 when the variable is unset or empty; -1 when
+// the value and its terminator do not fit (the buffer is then untouched).
 int hostGetEnv(const char* name, std::size_t nameLength, char* buffer, std::size_t size);
+// Sets the variable name to value, or removes it when value is null.  0, or
+// -1 when the system refuses (an empty name or one holding '=').  The tool
+// itself never calls it; tests do, to run the lookups on a chosen environment.
+int hostSetEnv(const char* name, const char* value);
 
 // --- Error texts ---------------------------------------------------------
 
@@ -166,6 +170,10 @@ int hostOsErrorMessage(std::uint32_t oserr, char* buffer, std::size_t size);
 int hostTzFileLocate(int which, char* buffer, std::size_t size, std::uint32_t* fileSize);
 
 // --- Version and system description --------------------------------------
+
+// hostVfsInit's failure number: Roamer mode, and the program's own directory
+// cannot be found.
+inline constexpr int HOST_VFS_NO_PROGRAM_DIRECTORY = 9;
 
 // Starts the file-virtualisation layer.  0, or a failure number.
 int hostVfsInit(int flags);

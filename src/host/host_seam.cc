@@ -12,12 +12,12 @@ namespace {
 hostSeam* installedSeam = nullptr;
 
 constexpr std::array<const char*, HOST_CALL_COUNT> callNames = {
-    "hostFileOpen",       "hostFileRead",     "hostFileWrite",     "hostFileSeek",
-    "hostFileTell",       "hostFileClose",    "hostFileAccess",    "hostDirOpen",
-    "hostDirRead",        "hostDirClose",     "hostMemAlloc",      "hostGetEnv",
-    "hostOsErrorText",    "hostOsErrorMessage", "hostTzFileLocate", "hostPathSplit",
-    "hostVfsInit",        "hostVfsMode",      "hostVersionBanner", "hostVersionString",
-    "hostLicenceText",    "hostSysInfoLine",  "hostLibVersion",
+    "hostFileOpen",    "hostFileRead",       "hostFileWrite",     "hostFileSeek",
+    "hostFileTell",    "hostFileClose",      "hostFileAccess",    "hostDirOpen",
+    "hostDirRead",     "hostDirClose",       "hostMemAlloc",      "hostGetEnv",
+    "hostOsErrorText", "hostOsErrorMessage", "hostTzFileLocate",  "hostPathSplit",
+    "hostVfsInit",     "hostVfsMode",        "hostVersionBanner", "hostVersionString",
+    "hostLicenceText", "hostSysInfoLine",    "hostLibVersion",
 };
 
 void copyText(char* field, std::size_t size, const char* text) {
@@ -26,7 +26,9 @@ void copyText(char* field, std::size_t size, const char* text) {
 
 }  // namespace
 
-const char* hostCallName(hostCall call) { return callNames[static_cast<std::size_t>(call)]; }
+const char* hostCallName(hostCall call) {
+  return callNames[static_cast<std::size_t>(call)];
+}
 
 hostError hostSeamError(std::int32_t code, const char* message, const char* detail,
                         const char* info, std::uint32_t oserr) {
@@ -39,7 +41,9 @@ hostError hostSeamError(std::int32_t code, const char* message, const char* deta
   return err;
 }
 
-hostSeam* hostSeamInstalled() { return installedSeam; }
+hostSeam* hostSeamInstalled() {
+  return installedSeam;
+}
 
 const hostFault* hostSeamEnter(hostCall call, hostError* err) {
   hostSeam* seam = installedSeam;
@@ -63,7 +67,9 @@ const hostFault* hostSeamEnter(hostCall call, hostError* err) {
   return nullptr;
 }
 
-hostSeamScope::hostSeamScope(hostSeam& seam) : previous_(installedSeam) { installedSeam = &seam; }
+hostSeamScope::hostSeamScope(hostSeam& seam) : previous_(installedSeam) {
+  installedSeam = &seam;
+}
 
 hostSeamScope::~hostSeamScope() {
   hostSeam* seam = installedSeam;

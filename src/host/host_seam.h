@@ -68,8 +68,8 @@ struct hostFault {
   int nth_hostFault = 1;
   int times_hostFault = 1;
   hostError error_hostFault{};
-  std::optional<std::int64_t> result_hostFault;
-  std::optional<std::string> text_hostFault;
+  std::optional<std::int64_t> result_hostFault{};
+  std::optional<std::string> text_hostFault{};
   std::uint32_t size_hostFault = 0;  // the size hostTzFileLocate gives with text_hostFault
 };
 

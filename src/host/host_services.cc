@@ -148,6 +148,11 @@ int hostGetEnv(const char* name, std::size_t nameLength, char* buffer, std::size
   return hostSysGetEnv(name, nameLength, buffer, size);
 }
 
+// No seam entry: only tests set variables, and they set them for real.
+int hostSetEnv(const char* name, const char* value) {
+  return hostSysSetEnv(name, value);
+}
+
 void hostOsErrorText(std::uint32_t oserr, char* buffer, std::size_t size) {
   if (const hostFault* fault = hostSeamEnter(hostCall::osErrorText, nullptr)) {
     if (fault->text_hostFault) {
@@ -173,7 +178,18 @@ int hostOsErrorMessage(std::uint32_t oserr, char* buffer, std::size_t size) {
 
 int hostSysInfoLine(int index, char* buffer, std::size_t size) {
   if (const hostFault* fault = hostSeamEnter(hostCall::sysInfoLine, nullptr)) {
-    return fault->text_hostFault ? giveText(*fault, buffer, size) : faultResult(*fault, 0);
+    if (!fault->text_hostFault) {
+      return faultResult(*fault, 0);
+    }
+    // Like the platform: a line that does not fit is cut to size bytes and
+    // left unterminated; its whole length is the result.
+    const std::string& text = *fault->text_hostFault;
+    const std::size_t n = std::min(text.size(), size);
+    std::memcpy(buffer, text.data(), n);
+    if (n < size) {
+      buffer[n] = '\0';
+    }
+    return faultResult(*fault, static_cast<int>(text.size()));
   }
   return hostSysSysInfoLine(index, buffer, size);
 }

@@ -24,6 +24,7 @@ int hostSysDirRead(hostDir* dir, hostError* err, hostDirEntry* entry);
 void hostSysDirClose(hostDir* dir, hostError* err);
 
 int hostSysGetEnv(const char* name, std::size_t nameLength, char* buffer, std::size_t size);
+int hostSysSetEnv(const char* name, const char* value);
 void hostSysOsErrorText(std::uint32_t oserr, char* buffer, std::size_t size);
 int hostSysOsErrorMessage(std::uint32_t oserr, char* buffer, std::size_t size);
 

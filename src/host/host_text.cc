@@ -17,13 +17,16 @@ void copyPart(char* part, std::string_view text) {
   part[n] = '\0';
 }
 
-constexpr bool isSeparator(char c) { return c == '\\' || c == '/'; }
+constexpr bool isSeparator(char c) {
+  return c == '\\' || c == '/';
+}
 
 }  // namespace
 
 int hostStrFind(const char* text, std::size_t length, const char* pattern,
                 std::size_t patternLength) {
-  const std::size_t at = std::string_view(text, length).find(std::string_view(pattern, patternLength));
+  const std::size_t at =
+      std::string_view(text, length).find(std::string_view(pattern, patternLength));
   return at == std::string_view::npos ? -1 : static_cast<int>(at);
 }
 
@@ -39,8 +42,7 @@ int hostMemCaseCompare(const void* a, const void* b, std::size_t count) {
   return 0;
 }
 
-void hostPathSplit(char* base, char* directory, char* extension, char* volume,
-                   const char* path) {
+void hostPathSplit(char* base, char* directory, char* extension, char* volume, const char* path) {
   hostSeamEnter(hostCall::pathSplit, nullptr);
   std::string_view rest(path);
   std::string_view drive;

@@ -79,6 +79,10 @@ rescatRunResult rescatRunBinary(const std::vector<std::string>& args,
   return {status, rescatReadFile(out), rescatReadFile(err)};
 }
 
-std::filesystem::path rescatBinary() { return RESCAT_BINARY; }
+std::filesystem::path rescatBinary() {
+  return RESCAT_BINARY;
+}
 
-std::filesystem::path rescatSourceDir() { return RESCAT_SOURCE_DIR; }
+std::filesystem::path rescatSourceDir() {
+  return RESCAT_SOURCE_DIR;
+}

@@ -3,6 +3,8 @@
 // records and texts; the environment.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -417,15 +419,26 @@ TEST(HostFile, FailuresNameTheFileAndTheCall) {
   EXPECT_NE(hostFileSeek(file, HOST_SEEK_END, -11, &err), 0);
   expectRecord(err, HOST_ERROR_SYSTEM, "seek failed", "lseek", spelled, EINVAL);
   EXPECT_EQ(hostFileClose(file, &err), 0);
+}
 
-  // A directory opens for reading but cannot be read.
-  err = dirtyRecord();
-  file = hostFileOpen(tmp.path.c_str(), HOST_FILE_READ, &err);
-  ASSERT_NE(file, nullptr);
-  char byte;
-  EXPECT_LT(hostFileRead(file, &byte, 1, &err), 0);
-  expectRecord(err, HOST_ERROR_SYSTEM, "read failed", "read", tmp.path.string(), EISDIR);
-  EXPECT_EQ(hostFileClose(file, &err), 0);
+// Only regular files are served: a directory fails at once, and so does a
+// FIFO, which a blocking open would wait on for ever.
+TEST(HostFile, OnlyRegularFilesOpen) {
+  rescatTempDir tmp;
+  for (int mode : {HOST_FILE_READ, HOST_FILE_UPDATE}) {
+    hostError err = dirtyRecord();
+    EXPECT_EQ(hostFileOpen(tmp.path.c_str(), mode, &err), nullptr);
+    EXPECT_EQ(err.oserr_hostError, static_cast<std::uint32_t>(EISDIR));
+  }
+  const fs::path fifo = tmp.path / "pipe";
+  if (std::system(("mkfifo '" + fifo.string() + "' 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "mkfifo is not available";
+  }
+  for (int mode : {HOST_FILE_READ, HOST_FILE_UPDATE}) {
+    hostError err = dirtyRecord();
+    EXPECT_EQ(hostFileOpen(fifo.c_str(), mode, &err), nullptr);
+    expectRecord(err, HOST_ERROR_SYSTEM, "not a regular file", "open", fifo.string(), EINVAL);
+  }
 }
 
 TEST(HostFile, TellRefusesPositionsPast2GiB) {

@@ -115,12 +115,17 @@ TEST(HostSeam, PlannedTexts) {
   rescatScopedEnv real{{"RESCAT_T_SEAM", "real"}};
   hostSeamScope scope(seam);
 
-  char buffer[8];
+  char buffer[10];
   EXPECT_EQ(hostGetEnv("RESCAT_T_SEAM", 13, buffer, sizeof buffer), 9);
-  EXPECT_STREQ(buffer, "C:\\zent");  // cut to fit
+  EXPECT_STREQ(buffer, "C:\\zentra");
   EXPECT_EQ(hostGetEnv("RESCAT_T_SEAM", 13, buffer, sizeof buffer), 0);
   EXPECT_EQ(hostGetEnv("RESCAT_T_SEAM", 13, buffer, sizeof buffer), 4);  // the real value
   EXPECT_STREQ(buffer, "real");
+  // A planned value that does not fit is refused, as the platform refuses one.
+  seam.faults_hostSeam.push_back(env);
+  seam.faults_hostSeam.back().nth_hostFault = 4;
+  char small[9];
+  EXPECT_EQ(hostGetEnv("RESCAT_T_SEAM", 13, small, sizeof small), -1);
 
   char text[80];
   EXPECT_EQ(hostOsErrorMessage(ENOENT, text, sizeof text), 1);

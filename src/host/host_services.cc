@@ -143,7 +143,15 @@ void hostDirClose(hostDir* dir, hostError* err) {
 
 int hostGetEnv(const char* name, std::size_t nameLength, char* buffer, std::size_t size) {
   if (const hostFault* fault = hostSeamEnter(hostCall::getEnv, nullptr)) {
-    return fault->text_hostFault ? giveText(*fault, buffer, size) : faultResult(*fault, 0);
+    if (!fault->text_hostFault) {
+      return faultResult(*fault, 0);
+    }
+    // Like the platform: a value that does not fit with its terminator is
+    // not given at all.
+    if (fault->text_hostFault->size() >= size) {
+      return faultResult(*fault, -1);
+    }
+    return giveText(*fault, buffer, size);
   }
   return hostSysGetEnv(name, nameLength, buffer, size);
 }

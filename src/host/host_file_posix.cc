@@ -1,0 +1,196 @@
+// Files on a POSIX system: plain descriptors, every read and write carried
+// through to the end, every failure in the caller's record.  Only generic
+// POSIX code.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <new>
+#include <utility>
+
+#include "host/host.h"
+#include "host/host_posix.h"
+#include "host/host_sys.h"
+
+// An open file: its descriptor and its path as the error records show it,
+// so that read, write, seek and close failures can name the file.
+struct hostFile {
+  int fd_hostFile;
+  char info_hostFile[sizeof(hostError{}.info_hostError)];
+};
+
+hostFile* hostSysFileOpen(const char* path, int mode, hostError* err) {
+  if (path == nullptr || (mode != HOST_FILE_READ && mode != HOST_FILE_UPDATE)) {
+    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "open", hostTextOf(path), EINVAL);
+    return nullptr;
+  }
+  hostSysPath sysPath;
+  if (!hostToSystemPath(path, sysPath)) {
+    hostFailSystem(err, "open failed", "open", path);
+    return nullptr;
+  }
+  // No O_CREAT and no O_TRUNC: an update rewrites bytes of an existing file.
+  // O_NONBLOCK keeps a FIFO or a device from hanging the open; only regular
+  // files are served, and for them the flag changes nothing.
+  const int flags =
+      (mode == HOST_FILE_READ ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  int fd;
+  do {
+    fd = open(sysPath.data(), flags);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    hostFailSystem(err, "open failed", "open", path);
+    return nullptr;
+  }
+  struct stat status;
+  if (fstat(fd, &status) != 0) {
+    hostFailSystem(err, "open failed", "fstat", path);
+    close(fd);
+    return nullptr;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    hostFail(err, HOST_ERROR_SYSTEM, "not a regular file", "open", path,
+             S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
+    close(fd);
+    return nullptr;
+  }
+  hostFile* file = new (std::nothrow) hostFile{};
+  if (file == nullptr) {
+    close(fd);
+    hostFail(err, HOST_ERROR_SYSTEM, "open failed", "open", path, ENOMEM);
+    return nullptr;
+  }
+  file->fd_hostFile = fd;
+  hostCopyInfo(file->info_hostFile, path);
+  return file;
+}
+
+int hostSysFileRead(hostFile* file, void* buffer, std::size_t count, hostError* err) {
+  if (file == nullptr || (buffer == nullptr && count > 0) || count > INT_MAX) {
+    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "read",
+             file != nullptr ? file->info_hostFile : "", EINVAL);
+    return -1;
+  }
+  auto* bytes = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t got = read(file->fd_hostFile, bytes + done, count - done);
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got < 0) {
+      hostFailSystem(err, "read failed", "read", file->info_hostFile);
+      return -1;
+    }
+    if (got == 0) {
+      break;  // the end of the file
+    }
+    done += static_cast<std::size_t>(got);
+  }
+  return static_cast<int>(done);
+}
+
+int hostSysFileWrite(hostFile* file, const void* bytes, std::size_t count, hostError* err) {
+  if (file == nullptr || (bytes == nullptr && count > 0) || count > INT_MAX) {
+    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "write",
+             file != nullptr ? file->info_hostFile : "", EINVAL);
+    return -1;
+  }
+  const auto* data = static_cast<const char*>(bytes);
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t put = write(file->fd_hostFile, data + done, count - done);
+    if (put < 0 && errno == EINTR) {
+      continue;
+    }
+    if (put <= 0) {
+      // A write that makes no progress would loop for ever; call it a failure.
+      if (put == 0) {
+        errno = EIO;
+      }
+      hostFailSystem(err, "write failed", "write", file->info_hostFile);
+      return -1;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  return static_cast<int>(done);
+}
+
+int hostSysFileSeek(hostFile* file, int origin, std::int64_t offset, hostError* err) {
+  if (file == nullptr || (origin != HOST_SEEK_SET && origin != HOST_SEEK_END)) {
+    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "lseek",
+             file != nullptr ? file->info_hostFile : "", EINVAL);
+    return -1;
+  }
+  if (!std::in_range<off_t>(offset)) {
+    errno = EOVERFLOW;
+    hostFailSystem(err, "seek failed", "lseek", file->info_hostFile);
+    return -1;
+  }
+  // lseek itself refuses a negative resulting position (EINVAL).
+  if (lseek(file->fd_hostFile, static_cast<off_t>(offset),
+            origin == HOST_SEEK_SET ? SEEK_SET : SEEK_END) < 0) {
+    hostFailSystem(err, "seek failed", "lseek", file->info_hostFile);
+    return -1;
+  }
+  return 0;
+}
+
+std::int32_t hostSysFileTell(hostFile* file, hostError* err) {
+  if (file == nullptr) {
+    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "lseek", "", EINVAL);
+    return -1;
+  }
+  const off_t position = lseek(file->fd_hostFile, 0, SEEK_CUR);
+  if (position < 0) {
+    hostFailSystem(err, "tell failed", "lseek", file->info_hostFile);
+    return -1;
+  }
+  // A position the 32-bit result cannot carry is refused rather than wrapped.
+  if (position > INT32_MAX) {
+    hostFail(err, HOST_ERROR_SYSTEM, "tell failed", "lseek", file->info_hostFile, EOVERFLOW);
+    return -1;
+  }
+  return static_cast<std::int32_t>(position);
+}
+
+int hostSysFileClose(hostFile* file, hostError* err) {
+  if (file == nullptr) {
+    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "close", "", EINVAL);
+    return -1;
+  }
+  // No retry on EINTR: the descriptor is released whatever close() says.
+  const int result = close(file->fd_hostFile);
+  if (result < 0) {
+    hostFailSystem(err, "close failed", "close", file->info_hostFile);
+  }
+  delete file;
+  return result < 0 ? -1 : 0;
+}
+
+int hostSysFileAccess(const char* path, int mode, hostError* err) {
+  if (path == nullptr || mode != HOST_ACCESS_READ) {
+    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "access", hostTextOf(path), EINVAL);
+    return -1;
+  }
+  hostSysPath sysPath;
+  if (!hostToSystemPath(path, sysPath) || access(sysPath.data(), R_OK) != 0) {
+    hostFailSystem(err, "access failed", "access", path);
+    return -1;
+  }
+  return 0;
+}
+
+int hostSysFileStatus(const char* path, std::uint64_t* size, bool* regular) {
+  hostSysPath sysPath;
+  struct stat status;
+  if (path == nullptr || !hostToSystemPath(path, sysPath) || stat(sysPath.data(), &status) != 0) {
+    return -1;
+  }
+  *size = status.st_size < 0 ? 0 : static_cast<std::uint64_t>(status.st_size);
+  *regular = S_ISREG(status.st_mode);
+  return 0;
+}

@@ -38,15 +38,6 @@ std::unique_ptr<rescatCatalog> emptyCatalog() {
   return catalog;
 }
 
-// A fault of call for calls nth to nth + times - 1 (times 0: all from nth).
-hostFault planned(hostCall call, int nth = 1, int times = 1) {
-  hostFault fault{};
-  fault.call_hostFault = call;
-  fault.nth_hostFault = nth;
-  fault.times_hostFault = times;
-  return fault;
-}
-
 hostDirEntry recordOfSize(std::uint32_t size) {
   hostDirEntry record{};
   record.size_hostDirEntry = size;
@@ -189,7 +180,7 @@ TEST(AdmissionTest, TheLastFreeSlotIsFilledAndAFullCatalogEndsTheRun) {
   // The capacity test comes first: a full catalog is reported even when the
   // allocation would fail too.
   hostSeam full;
-  full.faults_hostSeam.push_back(planned(hostCall::memAlloc, 1, 0));
+  full.faults_hostSeam.push_back(hostSeamFault(hostCall::memAlloc, 1, 0));
   const directRun over = runUnderSeam(
       full, [&] { rescatAddFile("d\\one-more.msb", nullptr, &record, catalog.get()); });
   EXPECT_EQ(over.status, 1);
@@ -200,7 +191,7 @@ TEST(AdmissionTest, TheLastFreeSlotIsFilledAndAFullCatalogEndsTheRun) {
 
 TEST(AdmissionTest, AFailedCopyOfThePathEndsTheRun) {
   hostSeam seam;
-  seam.faults_hostSeam.push_back(planned(hostCall::memAlloc, 2));
+  seam.faults_hostSeam.push_back(hostSeamFault(hostCall::memAlloc, 2));
   auto catalog = emptyCatalog();
   const hostDirEntry record = recordOfSize(1);
   const directRun run = runUnderSeam(seam, [&] {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "support/open_files.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
@@ -74,17 +75,6 @@ std::vector<std::string> namesOf(const std::string& pattern) {
   EXPECT_EQ(result, 1) << pattern << ": " << err.message_hostError;
   hostDirClose(dir, &err);
   return names;
-}
-
-// The number of open descriptors of this process, or -1 where it cannot be
-// seen.
-int openDescriptors() {
-  std::error_code error;
-  fs::directory_iterator it("/proc/self/fd", error);
-  if (error) {
-    return -1;
-  }
-  return static_cast<int>(std::distance(it, fs::directory_iterator()));
 }
 
 // Restores the working directory when the test leaves.
@@ -303,7 +293,7 @@ TEST(HostDir, SiblingLinksToOneDirectoryAreNoLoop) {
 }
 
 TEST(HostDir, NoDescriptorStaysOpenDuringAnEnumeration) {
-  const int before = openDescriptors();
+  const int before = rescatOpenDescriptors();
   if (before < 0) {
     GTEST_SKIP() << "no /proc/self/fd here";
   }
@@ -315,7 +305,7 @@ TEST(HostDir, NoDescriptorStaysOpenDuringAnEnumeration) {
     open.push_back(hostDirOpen((tmp.path.string() + dir).c_str(), &err));
     ASSERT_NE(open.back(), nullptr) << dir;
   }
-  EXPECT_EQ(openDescriptors(), before);
+  EXPECT_EQ(rescatOpenDescriptors(), before);
   for (auto it = open.rbegin(); it != open.rend(); ++it) {
     hostDirClose(*it, &err);
   }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "support/open_files.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -29,15 +30,6 @@ hostFault fault(hostCall call, int nth, int times) {
   planned.times_hostFault = times;
   planned.error_hostFault = hostSeamError(-2, "access failed", "access", "planned", EACCES);
   return planned;
-}
-
-int openDescriptors() {
-  std::error_code error;
-  fs::directory_iterator it("/proc/self/fd", error);
-  if (error) {
-    return -1;
-  }
-  return static_cast<int>(std::distance(it, fs::directory_iterator()));
 }
 
 class HostSeamTest : public testing::Test {
@@ -189,7 +181,7 @@ TEST(HostSeam, ExitThrowsUnderASeam) {
 }
 
 TEST_F(HostSeamTest, AScopeReleasesWhatAFatalExitLeftOpen) {
-  const int before = openDescriptors();
+  const int before = rescatOpenDescriptors();
   hostSeam seam;
   const std::string pattern = tmp.path.string() + "\\*";
   {
@@ -221,12 +213,12 @@ TEST_F(HostSeamTest, AScopeReleasesWhatAFatalExitLeftOpen) {
   EXPECT_NE(dir, nullptr);
   hostDirClose(dir, &err);
   if (before >= 0) {
-    EXPECT_EQ(openDescriptors(), before) << "the file was not closed";
+    EXPECT_EQ(rescatOpenDescriptors(), before) << "the file was not closed";
   }
 }
 
 TEST_F(HostSeamTest, APlannedCloseFailureStillCloses) {
-  const int before = openDescriptors();
+  const int before = rescatOpenDescriptors();
   if (before < 0) {
     GTEST_SKIP() << "no /proc/self/fd here";
   }
@@ -240,7 +232,7 @@ TEST_F(HostSeamTest, APlannedCloseFailureStillCloses) {
   EXPECT_EQ(hostFileClose(handle, &err), -1);
   EXPECT_EQ(err.oserr_hostError, static_cast<std::uint32_t>(EACCES));
   EXPECT_TRUE(seam.files_hostSeam.empty());
-  EXPECT_EQ(openDescriptors(), before);
+  EXPECT_EQ(rescatOpenDescriptors(), before);
 }
 
 TEST(HostSeam, PlannedAllocationFailure) {

@@ -31,15 +31,13 @@ std::string versionFromNumber(std::uint32_t v) {
 // service's own failure answer).
 hostFault planned(hostCall call, int nth, std::optional<std::int64_t> result = std::nullopt,
                   std::optional<std::string> text = std::nullopt) {
-  hostFault fault{};
-  fault.call_hostFault = call;
-  fault.nth_hostFault = nth;
+  hostFault fault = hostSeamFault(call, nth);
   fault.result_hostFault = result;
   fault.text_hostFault = std::move(text);
   return fault;
 }
 
-TEST(hostVersion, textsAgreeWithTheNumber) {
+TEST(HostVersion, TextsAgreeWithTheNumber) {
   EXPECT_EQ(hostLibVersion(), 0x01000000u);
   EXPECT_EQ(versionFromNumber(hostLibVersion()), "1.0.0.0.0");
   ASSERT_NE(hostVersionString(0), nullptr);
@@ -55,7 +53,7 @@ TEST(hostVersion, textsAgreeWithTheNumber) {
   EXPECT_EQ(hostVersionString(1), nullptr);
 }
 
-TEST(hostVersion, seamPlansEveryAnswer) {
+TEST(HostVersion, SeamPlansEveryAnswer) {
   struct textCase {
     hostCall call;
     const char* (*service)();
@@ -96,7 +94,7 @@ TEST(hostVersion, seamPlansEveryAnswer) {
   EXPECT_EQ(hostVfsMode("rdbms", 1, 1), 0);
 }
 
-TEST(hostVersion, roamerModeWithoutProductHome) {
+TEST(HostVersion, RoamerModeWithoutProductHome) {
   struct homeCase {
     const char* name;
     std::optional<std::string> home;
@@ -130,7 +128,7 @@ bool beginsWithKeyword(const std::string& line) {
              0;
 }
 
-TEST(hostSysInfo, describesThisMachine) {
+TEST(HostSysInfo, DescribesThisMachine) {
   rescatScopedEnv env;
   env.set("ZENTRA_HOME", "/opt/zentra");
   const std::array<const char*, 6> labels = {
@@ -155,7 +153,7 @@ TEST(hostSysInfo, describesThisMachine) {
   EXPECT_EQ(sysLine(5), "ZENTRA_HOME: (longer than 254 bytes)\n");
 }
 
-TEST(hostSysInfo, cutLineKeepsItsLength) {
+TEST(HostSysInfo, CutLineKeepsItsLength) {
   rescatScopedEnv env;
   env.set("ZENTRA_HOME", "/opt/zentra");
   const std::string whole = "ZENTRA_HOME: /opt/zentra\n";

@@ -13,13 +13,6 @@
 
 namespace {
 
-hostFault planned(hostCall call, int nth = 1) {
-  hostFault fault{};
-  fault.call_hostFault = call;
-  fault.nth_hostFault = nth;
-  return fault;
-}
-
 TEST(ListingTest, PrintsTheCountAndOneAlignedLinePerEntry) {
   auto catalog = std::make_unique<rescatCatalog>();
   char names[][16] = {"a", "mesg\\x.msb", "100%s.msb", "big", "bigger", "largest"};
@@ -62,7 +55,7 @@ TEST(ListingTest, EveryFailedAllocationEndsTheRunWithItsMessage) {
   for (int nth = 1;; ++nth) {
     SCOPED_TRACE(nth);
     hostSeam seam;
-    seam.faults_hostSeam.push_back(planned(hostCall::memAlloc, nth));
+    seam.faults_hostSeam.push_back(hostSeamFault(hostCall::memAlloc, nth));
     const rescatRunResult run = rescatRunInProcess({"rescat", "-d", d + "/*"}, seam);
     if (nth > static_cast<int>(expected.size())) {
       EXPECT_EQ(run.status, 0);

@@ -32,22 +32,14 @@ struct reportHost {
   std::optional<std::string> licence = "Test licence.";
 };
 
-hostFault plannedFault(hostCall call, int nth, int times) {
-  hostFault fault{};
-  fault.call_hostFault = call;
-  fault.nth_hostFault = nth;
-  fault.times_hostFault = times;
-  return fault;
-}
-
 hostFault textFault(hostCall call, const std::optional<std::string>& text, int nth = 1) {
-  hostFault fault = plannedFault(call, nth, 1);
+  hostFault fault = hostSeamFault(call, nth, 1);
   fault.text_hostFault = text;
   return fault;
 }
 
 hostFault resultFault(hostCall call, std::int64_t result, int nth = 1, int times = 1) {
-  hostFault fault = plannedFault(call, nth, times);
+  hostFault fault = hostSeamFault(call, nth, times);
   fault.result_hostFault = result;
   return fault;
 }
@@ -108,7 +100,7 @@ const std::string homeHint =
 const std::string roamerHint =
     "Make sure to place the file in directory zencore/zoneinfo directory in roamer location.\n";
 
-TEST(report, fullPathsReportEverything) {
+TEST(Report, FullPathsReportEverything) {
   hostSeam seam = plannedSeam({});
   const rescatRunResult run = rescatRunInProcess({"rescat", "-v"}, seam);
   EXPECT_EQ(run.out,
@@ -133,7 +125,7 @@ TEST(report, fullPathsReportEverything) {
   EXPECT_EQ(callCount(seam, hostCall::vfsInit), 1);
 }
 
-TEST(report, baseNamesDifferOnlyInTheFileLines) {
+TEST(Report, BaseNamesDifferOnlyInTheFileLines) {
   hostSeam seam = plannedSeam({});
   const rescatRunResult run = rescatRunInProcess({"rescat", "-t"}, seam);
   EXPECT_EQ(run.out, headText + homeLine +
@@ -169,7 +161,7 @@ TEST(report, baseNamesDifferOnlyInTheFileLines) {
   EXPECT_EQ(base.status, 0);
 }
 
-TEST(report, missingTextsDropOnlyTheirLines) {
+TEST(Report, MissingTextsDropOnlyTheirLines) {
   struct missingCase {
     const char* name;
     bool version, lines, licence;  // which of them the host gives
@@ -205,7 +197,7 @@ TEST(report, missingTextsDropOnlyTheirLines) {
   }
 }
 
-TEST(report, noBannerWritesOnlyTheDirectMessage) {
+TEST(Report, NoBannerWritesOnlyTheDirectMessage) {
   reportHost host;
   host.banner.reset();
   for (const char* mode : {"-v", "-t"}) {
@@ -221,7 +213,7 @@ TEST(report, noBannerWritesOnlyTheDirectMessage) {
   }
 }
 
-TEST(report, failingLayerStartGivesItsNumber) {
+TEST(Report, FailingLayerStartGivesItsNumber) {
   for (const int failure : {9, 42, -3}) {
     SCOPED_TRACE(failure);
     reportHost host;
@@ -234,7 +226,7 @@ TEST(report, failingLayerStartGivesItsNumber) {
   }
 }
 
-TEST(report, systemLinesLeftOutByEitherKeyword) {
+TEST(Report, SystemLinesLeftOutByEitherKeyword) {
   reportHost host;
   host.lines = {
       "ZENTRA_HOME = /opt/zt\n",  // left out
@@ -263,7 +255,7 @@ TEST(report, systemLinesLeftOutByEitherKeyword) {
 // The report ends each line itself, at the length the host gives and at
 // most 254 bytes in: the host fills the 254 bytes it is given without a
 // terminator when the line does not fit.
-TEST(report, systemLinesEndAtTheirLengthAndAt254Bytes) {
+TEST(Report, SystemLinesEndAtTheirLengthAndAt254Bytes) {
   reportHost host;
   const std::string whole253 = std::string(252, 'a') + "\n";
   host.lines = {whole253, std::string(254, 'b'), std::string(299, 'c') + "\n", "unused"};
@@ -277,7 +269,7 @@ TEST(report, systemLinesEndAtTheirLengthAndAt254Bytes) {
                          largeFull + "\nTest licence.\n");
 }
 
-TEST(report, roamerModeLine) {
+TEST(Report, RoamerModeLine) {
   reportHost host;
   host.roamer = true;
   hostSeam seam = plannedSeam(host);
@@ -286,7 +278,7 @@ TEST(report, roamerModeLine) {
   EXPECT_EQ(run.status, 0);
 }
 
-TEST(report, zenTzFileLineOnlyWhenSetAndNotEmpty) {
+TEST(Report, ZenTzFileLineOnlyWhenSetAndNotEmpty) {
   const std::string used =
       "Time zone file my_tz.dat set in ZEN_TZFILE environment variable will be used.\n";
   struct tzfileCase {
@@ -313,7 +305,7 @@ TEST(report, zenTzFileLineOnlyWhenSetAndNotEmpty) {
   }
 }
 
-TEST(report, smallFileNotLocated) {
+TEST(Report, SmallFileNotLocated) {
   struct smallCase {
     const char* name;
     bool roamer;
@@ -355,7 +347,7 @@ TEST(report, smallFileNotLocated) {
   }
 }
 
-TEST(report, largeFileNotLocatedPrintsNoHint) {
+TEST(Report, LargeFileNotLocatedPrintsNoHint) {
   for (const bool roamer : {false, true}) {
     SCOPED_TRACE(roamer);
     reportHost host;
@@ -402,7 +394,7 @@ std::string realHead() {
          "\n\nTIMEZONE INFORMATION\n--------------------\n";
 }
 
-TEST(reportBinary, productHomeReportsBothFiles) {
+TEST(ReportProgram, ProductHomeReportsBothFiles) {
   rescatTempDir home;
   home.write("zencore/zoneinfo/tzsmall.dat", "small");
   home.write("zencore/zoneinfo/tzlarge.dat", "large file");
@@ -423,7 +415,7 @@ TEST(reportBinary, productHomeReportsBothFiles) {
   EXPECT_EQ(full.err, "");
 }
 
-TEST(reportBinary, missingSmallFileFailsWithHint) {
+TEST(ReportProgram, MissingSmallFileFailsWithHint) {
   rescatTempDir home;
   home.write("zencore/zoneinfo/tzlarge.dat", "large file");
   const std::string value = home.path.string();
@@ -445,7 +437,7 @@ TEST(reportBinary, missingSmallFileFailsWithHint) {
 
 // Without a product home the files are looked for beside the program, where
 // the build tree has none.
-TEST(reportBinary, roamerModeLooksBesideTheProgram) {
+TEST(ReportProgram, RoamerModeLooksBesideTheProgram) {
   ASSERT_FALSE(std::filesystem::exists(rescatBinary().parent_path() / "zencore"));
   rescatTempDir work;
   const rescatRunResult run = rescatRunBinary({"-t"}, work.path, {{"ZENTRA_HOME", ""}});

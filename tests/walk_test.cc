@@ -32,30 +32,22 @@ std::string listing(const catalogRows& rows) {
   return text;
 }
 
-hostFault planned(hostCall call, int nth = 1, int times = 1) {
-  hostFault fault{};
-  fault.call_hostFault = call;
-  fault.nth_hostFault = nth;
-  fault.times_hostFault = times;
-  return fault;
-}
-
 hostFault failure(hostCall call, int nth, const hostError& error) {
-  hostFault fault = planned(call, nth);
+  hostFault fault = hostSeamFault(call, nth);
   fault.error_hostFault = error;
   return fault;
 }
 
 hostFault withText(hostCall call, int nth, int times, const std::string& text,
                    std::uint32_t size = 0) {
-  hostFault fault = planned(call, nth, times);
+  hostFault fault = hostSeamFault(call, nth, times);
   fault.text_hostFault = text;
   fault.size_hostFault = size;
   return fault;
 }
 
 hostFault withResult(hostCall call, int nth, std::int64_t result) {
-  hostFault fault = planned(call, nth);
+  hostFault fault = hostSeamFault(call, nth);
   fault.result_hostFault = result;
   return fault;
 }

@@ -31,6 +31,14 @@ const char* hostCallName(hostCall call) {
   return callNames[static_cast<std::size_t>(call)];
 }
 
+hostFault hostSeamFault(hostCall call, int nth, int times) {
+  hostFault fault{};
+  fault.call_hostFault = call;
+  fault.nth_hostFault = nth;
+  fault.times_hostFault = times;
+  return fault;
+}
+
 hostError hostSeamError(std::int32_t code, const char* message, const char* detail,
                         const char* info, std::uint32_t oserr) {
   hostError err{};

@@ -102,6 +102,10 @@ class hostSeamScope {
   hostSeam* previous_;
 };
 
+// A fault of call for calls nth to nth + times - 1 (times 0: every call from
+// nth on), answering with the service's usual failure.
+hostFault hostSeamFault(hostCall call, int nth = 1, int times = 1);
+
 // A record as a system failure fills it, for planning faults.
 hostError hostSeamError(std::int32_t code, const char* message, const char* detail,
                         const char* info, std::uint32_t oserr);

@@ -1,4 +1,5 @@
 // Text helpers: substring search, case-blind comparison, path splitting.
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -13,7 +14,7 @@ constexpr unsigned char foldCase(unsigned char c) {
 
 void copyPart(char* part, std::string_view text) {
   const std::size_t n = text.size() < HOST_PATH_PART - 1 ? text.size() : HOST_PATH_PART - 1;
-  std::memcpy(part, text.data(), n);
+  std::copy_n(text.data(), n, part);
   part[n] = '\0';
 }
 

@@ -1,0 +1,14 @@
+#include "support/open_files.h"
+
+#include <filesystem>
+#include <iterator>
+#include <system_error>
+
+int rescatOpenDescriptors() {
+  std::error_code error;
+  std::filesystem::directory_iterator it("/proc/self/fd", error);
+  if (error) {
+    return -1;
+  }
+  return static_cast<int>(std::distance(it, std::filesystem::directory_iterator()));
+}

@@ -40,6 +40,7 @@ rescatRunResult rescatRunInProcess(const std::vector<std::string>& args, hostSea
   }
   argv.push_back(nullptr);
   int status = 0;
+  int left = 0;
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   {
@@ -49,10 +50,13 @@ rescatRunResult rescatRunInProcess(const std::vector<std::string>& args, hostSea
     } catch (const hostExitRequest& exit) {
       status = exit.status_hostExitRequest;
     }
+    // Counted before the scope releases what a fatal exit left behind.
+    left = static_cast<int>(seam.blocks_hostSeam.size() + seam.files_hostSeam.size() +
+                            seam.dirs_hostSeam.size());
   }
   std::string out = testing::internal::GetCapturedStdout();
   std::string err = testing::internal::GetCapturedStderr();
-  return {status & 0xFF, std::move(out), std::move(err)};
+  return {status & 0xFF, std::move(out), std::move(err), left};
 }
 
 rescatRunResult rescatRunInProcess(const std::vector<std::string>& args) {
@@ -76,7 +80,7 @@ rescatRunResult rescatRunBinary(const std::vector<std::string>& args,
   }
   command += " >" + quote(out.string()) + " 2>" + quote(err.string()) + " </dev/null";
   const int status = exitStatus(std::system(command.c_str()));
-  return {status, rescatReadFile(out), rescatReadFile(err)};
+  return {status, rescatReadFile(out), rescatReadFile(err), 0};
 }
 
 std::filesystem::path rescatBinary() {

@@ -13,6 +13,7 @@ struct rescatRunResult {
   int status;       // the exit status (the program's: 0 to 255)
   std::string out;  // standard output
   std::string err;  // standard error
+  int left = 0;     // in-process: blocks, files and enumerations the run left open
 };
 
 // rescatMain with args (argv[0] first) and seam installed; a fatal exit ends

@@ -1,0 +1,121 @@
+// Fault sweeps: every host call of a clean run is made to fail in turn, one
+// run per call, and each run must end as the tool promises: a completed
+// mode with everything it allocated released, or a failure status after an
+// "Error: " line, and never a crash or a failure that goes unreported.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/host_seam.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
+#include "support/tool_run.h"
+
+namespace {
+
+struct sweepCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::set<int> statuses;  // the exit statuses a failed call may lead to
+  // Calls whose failure the mode is built to absorb without a word.
+  std::set<hostCall> silent;
+  // What the output must hold after a failure status.
+  std::vector<std::string> failureTexts = {"Error: "};
+};
+
+// In the walk a read that fails ends an enumeration as its end does, a close
+// has nothing left to lose, a system error text that cannot be had only
+// shortens a diagnostic, and a path split that cannot fail is only counted.
+const std::set<hostCall> walkSilent = {hostCall::dirRead, hostCall::dirClose, hostCall::osErrorText,
+                                       hostCall::osErrorMessage, hostCall::pathSplit};
+
+// The report drops a line whose text the host does not give, and takes an
+// unreadable ZEN_TZFILE or mode answer as "not set".
+const std::set<hostCall> reportSilent = {
+    hostCall::versionString, hostCall::licenceText, hostCall::sysInfoLine,
+    hostCall::vfsMode,       hostCall::getEnv,      hostCall::pathSplit,
+};
+
+// The call counted at position index of log, and how many of its kind came
+// up to and including it.
+hostFault faultAt(const std::vector<hostCall>& log, std::size_t index) {
+  const hostCall call = log[index];
+  const auto nth =
+      std::count(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(index) + 1, call);
+  hostFault fault = hostSeamFault(call, static_cast<int>(nth));
+  fault.error_hostFault =
+      hostSeamError(HOST_ERROR_SYSTEM, "planned failure", "sweep", "planned by the sweep", EIO);
+  return fault;
+}
+
+void sweep(const sweepCase& c) {
+  hostSeam clean;
+  const rescatRunResult reference = rescatRunInProcess(c.args, clean);
+  ASSERT_EQ(reference.status, 0) << c.name << "\n" << reference.out;
+  ASSERT_EQ(reference.left, 0) << c.name;
+  ASSERT_FALSE(clean.log_hostSeam.empty());
+  for (std::size_t i = 0; i < clean.log_hostSeam.size(); ++i) {
+    hostSeam seam;
+    seam.faults_hostSeam = {faultAt(clean.log_hostSeam, i)};
+    const hostFault& fault = seam.faults_hostSeam.front();
+    SCOPED_TRACE(std::string(c.name) + ": " + hostCallName(fault.call_hostFault) + " call " +
+                 std::to_string(fault.nth_hostFault));
+    const rescatRunResult run = rescatRunInProcess(c.args, seam);
+    EXPECT_TRUE(c.statuses.count(run.status)) << run.status << "\n" << run.out;
+    if (run.status == 0) {
+      EXPECT_EQ(run.left, 0) << "a completed run released everything";
+      if (run.out != reference.out && !c.silent.count(fault.call_hostFault)) {
+        EXPECT_NE(run.out.find("ZEN-27302: sweep"), std::string::npos)
+            << "a failure that changed the output was reported\n"
+            << run.out;
+      }
+    } else {
+      const bool said = std::any_of(
+          c.failureTexts.begin(), c.failureTexts.end(),
+          [&](const std::string& text) { return run.out.find(text) != std::string::npos; });
+      EXPECT_TRUE(said) << "a failure status came with its message\n" << run.out;
+    }
+  }
+}
+
+// A product home with both time zone files, and a small tree of data files
+// beside it, one of them in a directory that is walked as a whole.
+struct sweepTree {
+  sweepTree() {
+    dir.write("home/zencore/zoneinfo/tzsmall.dat", "small");
+    dir.write("home/zencore/zoneinfo/tzlarge.dat", "large!");
+    dir.write("data/a.msb", "aaaa");
+    dir.write("data/b.nlb", "bb");
+    dir.write("data/sub/c.msb", "c");
+    dir.write("data/attic/d.msb", "skipped");
+  }
+  std::string data(const std::string& entry) const { return (dir.path / "data" / entry).string(); }
+  std::string home() const { return (dir.path / "home").string(); }
+
+  rescatTempDir dir;
+};
+
+TEST(Sweep, ListingSurvivesEveryFailedCall) {
+  sweepTree tree;
+  rescatScopedEnv env{{"ZENTRA_HOME", tree.home()}, {"ZEN_TZFILE", std::nullopt}};
+  const std::string list =
+      tree.data("*.msb") + "  " + tree.data("") + " zencore/zoneinfo " + tree.data("missing/*.nlb");
+  sweep({"-d", {"rescat", "-d", list, ".msb .nlb .dat"}, {0, 1}, walkSilent});
+}
+
+TEST(Sweep, ReportSurvivesEveryFailedCall) {
+  sweepTree tree;
+  rescatScopedEnv env{{"ZENTRA_HOME", tree.home()}, {"ZEN_TZFILE", std::nullopt}};
+  // -1 after a missing text or file, the start-up failure number otherwise.
+  const std::set<int> statuses = {0, 255, HOST_VFS_NO_PROGRAM_DIRECTORY};
+  const std::vector<std::string> failureTexts = {"Error: ",
+                                                 "Version information cannot be obtained.\n"};
+  sweep({"-v", {"rescat", "-v"}, statuses, reportSilent, failureTexts});
+  sweep({"-t", {"rescat", "-t"}, statuses, reportSilent, failureTexts});
+}
+
+}  // namespace

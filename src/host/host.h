@@ -93,7 +93,9 @@ void hostMemFree(void* block);
 
 // --- Files ---------------------------------------------------------------
 
-// Opens path in HOST_FILE_READ or HOST_FILE_UPDATE mode.  Null on failure.
+// Opens path in HOST_FILE_READ or HOST_FILE_UPDATE mode.  Null on failure,
+// and for anything but a regular file (a directory, a FIFO, a device), so
+// that no open can block.
 hostFile* hostFileOpen(const char* path, int mode, hostError* err);
 // Reads up to count bytes.  The number read (fewer only at the end of the
 // file), 0 at the end, negative on failure.

@@ -62,7 +62,9 @@ const char* hostCallName(hostCall call);
 // system line, environment value, time zone path) give text_hostFault when
 // it is set, with the result set to its length unless result_hostFault says
 // otherwise (hostTzFileLocate: HOST_TZ_LOCATED, with size_hostFault as the
-// file's size).
+// file's size).  Texts are cut to the caller's buffer as the platform cuts
+// them: an environment value that does not fit gives -1, a system line is
+// left unterminated.  hostPathSplit is only counted.
 struct hostFault {
   hostCall call_hostFault;
   int nth_hostFault = 1;

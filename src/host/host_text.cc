@@ -44,6 +44,7 @@ int hostMemCaseCompare(const void* a, const void* b, std::size_t count) {
 }
 
 void hostPathSplit(char* base, char* directory, char* extension, char* volume, const char* path) {
+  // Counted for the seam's log only: a split has no failure to plan.
   hostSeamEnter(hostCall::pathSplit, nullptr);
   std::string_view rest(path);
   std::string_view drive;

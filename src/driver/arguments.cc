@@ -27,16 +27,17 @@ __attribute__((format(printf, 2, 3))) void complain(bool toStderr, const char* f
 
 }  // namespace
 
-void rescatCheckArguments(int argc, char** argv, const rescatArgSpec& spec) {
-  if (argc < spec.minArgc_rescatArgSpec) {
-    complain(spec.toStderr_rescatArgSpec, "Error: too few arguments (argc >= %d does not hold)\n",
-             spec.minArgc_rescatArgSpec);
+void rescatCheckArguments(int argc, char** argv, const rescatArgSpec& expected) {
+  if (argc < expected.minArgc_rescatArgSpec) {
+    complain(expected.toStderr_rescatArgSpec,
+             "Error: too few arguments (argc >= %d does not hold)\n",
+             expected.minArgc_rescatArgSpec);
   }
-  for (int i = 0; i < spec.checked_rescatArgSpec && 2 + i < argc; ++i) {
+  for (int i = 0; i < expected.checked_rescatArgSpec && 2 + i < argc; ++i) {
     if (std::strlen(argv[2 + i]) >= static_cast<std::size_t>(RESCAT_MAX_FILENAME)) {
-      complain(spec.toStderr_rescatArgSpec,
+      complain(expected.toStderr_rescatArgSpec,
                "Error: the %s is too long (strlen(argv[%d]) < %d does not hold)\n",
-               spec.names_rescatArgSpec[i], 2 + i, RESCAT_MAX_FILENAME);
+               expected.names_rescatArgSpec[i], 2 + i, RESCAT_MAX_FILENAME);
     }
   }
 }

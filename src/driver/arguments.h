@@ -12,4 +12,4 @@ struct rescatArgSpec {
 // Checks argc and the length of each checked argument that is present
 // (shorter than RESCAT_MAX_FILENAME bytes).  On the first failed condition,
 // one "Error: " line that names it, and the process ends with status 1.
-void rescatCheckArguments(int argc, char** argv, const rescatArgSpec& spec);
+void rescatCheckArguments(int argc, char** argv, const rescatArgSpec& expected);

@@ -57,11 +57,21 @@ void rescatPrintSystemLines() {
   }
 }
 
-// Splits a located path for the base-name form of the file lines.
-void rescatSplit(rescatPathParts& parts, const rescatHostPath& path) {
-  hostPathSplit(parts.base_rescatPathParts.data(), parts.directory_rescatPathParts.data(),
-                parts.extension_rescatPathParts.data(), parts.volume_rescatPathParts.data(),
-                path.data());
+// Prints the line of a located file ("Small" or "Large"): its full path, or
+// with baseNames its base name and extension.  The host may have filled the
+// whole buffer, so the path is ended first.
+void rescatPrintTzFile(const char* which, bool baseNames, rescatHostPath& path,
+                       rescatPathParts& parts) {
+  path[RESCAT_HOST_TEXT] = '\0';
+  if (baseNames) {
+    hostPathSplit(parts.base_rescatPathParts.data(), parts.directory_rescatPathParts.data(),
+                  parts.extension_rescatPathParts.data(), parts.volume_rescatPathParts.data(),
+                  path.data());
+    hostPrintf("%s timezone file = %s.%s\n", which, parts.base_rescatPathParts.data(),
+               parts.extension_rescatPathParts.data());
+  } else {
+    hostPrintf("%s timezone file = %s\n", which, path.data());
+  }
 }
 
 }  // namespace
@@ -126,28 +136,14 @@ int rescatTzReport(bool baseNames) {
                    : "Make sure to specify a fully qualified and valid Zentra time zone file.\n");
     return RESCAT_REPORT_FAILED;
   }
-  path[RESCAT_HOST_TEXT] = '\0';
-  if (baseNames) {
-    rescatSplit(parts, path);
-    hostPrintf("Small timezone file = %s.%s\n", parts.base_rescatPathParts.data(),
-               parts.extension_rescatPathParts.data());
-  } else {
-    hostPrintf("Small timezone file = %s\n", path.data());
-  }
+  rescatPrintTzFile("Small", baseNames, path, parts);
 
   located = hostTzFileLocate(HOST_TZ_LARGE, path.data(), RESCAT_HOST_TEXT, &fileSize);
   if (located < HOST_TZ_LOCATED) {
     hostPrintf("Error: Cannot get path of the large timezone file: %d\n", located);
     return RESCAT_REPORT_FAILED;
   }
-  path[RESCAT_HOST_TEXT] = '\0';
-  if (baseNames) {
-    rescatSplit(parts, path);
-    hostPrintf("Large timezone file = %s.%s\n", parts.base_rescatPathParts.data(),
-               parts.extension_rescatPathParts.data());
-  } else {
-    hostPrintf("Large timezone file = %s\n", path.data());
-  }
+  rescatPrintTzFile("Large", baseNames, path, parts);
   hostPrintf("\n");
   return 0;
 }

@@ -54,6 +54,17 @@ hostSeam* hostSeamInstalled() {
   return installedSeam;
 }
 
+int hostSeamGiveText(const hostFault& fault, char* buffer, std::size_t size) {
+  const std::string& text = *fault.text_hostFault;
+  if (buffer != nullptr && size > 0) {
+    const std::size_t n = std::min(text.size(), size - 1);
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+  }
+  return fault.result_hostFault ? static_cast<int>(*fault.result_hostFault)
+                                : static_cast<int>(text.size());
+}
+
 const hostFault* hostSeamEnter(hostCall call, hostError* err) {
   hostSeam* seam = installedSeam;
   if (seam == nullptr) {

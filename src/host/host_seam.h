@@ -120,3 +120,6 @@ hostError hostSeamError(std::int32_t code, const char* message, const char* deta
 const hostFault* hostSeamEnter(hostCall call, hostError* err);
 // The installed seam, or null.
 hostSeam* hostSeamInstalled();
+// Copies fault's planned text into buffer (size bytes) the way the platform
+// would: cut to fit and terminated.  The planned result, or the text's length.
+int hostSeamGiveText(const hostFault& fault, char* buffer, std::size_t size);

@@ -23,18 +23,6 @@ void forget(std::vector<T>& live, T item) {
   }
 }
 
-// Copies a planned text into buffer the way the platform would: cut to fit
-// and terminated.  The planned result, or the text's length.
-int giveText(const hostFault& fault, char* buffer, std::size_t size) {
-  const std::string& text = *fault.text_hostFault;
-  if (buffer != nullptr && size > 0) {
-    const std::size_t n = std::min(text.size(), size - 1);
-    std::memcpy(buffer, text.data(), n);
-    buffer[n] = '\0';
-  }
-  return faultResult(fault, static_cast<int>(text.size()));
-}
-
 }  // namespace
 
 void* hostMemAlloc(std::size_t size) {
@@ -151,7 +139,7 @@ int hostGetEnv(const char* name, std::size_t nameLength, char* buffer, std::size
     if (fault->text_hostFault->size() >= size) {
       return faultResult(*fault, -1);
     }
-    return giveText(*fault, buffer, size);
+    return hostSeamGiveText(*fault, buffer, size);
   }
   return hostSysGetEnv(name, nameLength, buffer, size);
 }
@@ -164,7 +152,7 @@ int hostSetEnv(const char* name, const char* value) {
 void hostOsErrorText(std::uint32_t oserr, char* buffer, std::size_t size) {
   if (const hostFault* fault = hostSeamEnter(hostCall::osErrorText, nullptr)) {
     if (fault->text_hostFault) {
-      giveText(*fault, buffer, size);
+      hostSeamGiveText(*fault, buffer, size);
     } else if (size > 0) {
       buffer[0] = '\0';
     }
@@ -176,7 +164,7 @@ void hostOsErrorText(std::uint32_t oserr, char* buffer, std::size_t size) {
 int hostOsErrorMessage(std::uint32_t oserr, char* buffer, std::size_t size) {
   if (const hostFault* fault = hostSeamEnter(hostCall::osErrorMessage, nullptr)) {
     if (fault->text_hostFault) {
-      giveText(*fault, buffer, size);
+      hostSeamGiveText(*fault, buffer, size);
       return faultResult(*fault, 1);
     }
     return faultResult(*fault, 0);

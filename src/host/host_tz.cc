@@ -104,11 +104,7 @@ int checkFile(const char* path, std::uint32_t* fileSize) {
 int hostTzFileLocate(int which, char* buffer, std::size_t size, std::uint32_t* fileSize) {
   if (const hostFault* f = hostSeamEnter(hostCall::tzFileLocate, nullptr)) {
     if (f->text_hostFault) {
-      if (buffer != nullptr && size > 0) {
-        const std::size_t n = std::min(f->text_hostFault->size(), size - 1);
-        std::memcpy(buffer, f->text_hostFault->data(), n);
-        buffer[n] = '\0';
-      }
+      hostSeamGiveText(*f, buffer, size);
       if (fileSize != nullptr) {
         *fileSize = f->size_hostFault;
       }

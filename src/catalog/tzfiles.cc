@@ -9,10 +9,9 @@
 namespace {
 
 // Buffer sizes of the lookup: the located path (plus the terminator the walk
-// sets itself), the home value, the two parts, and their join.
+// sets itself), the home value, and the join of the two parts.
 constexpr std::size_t locatedSize = 254;
 constexpr std::size_t homeSize = 255;
-constexpr std::size_t partSize = 255;
 constexpr std::size_t joinedSize = 258;
 
 // What rescatAddFile is told: a selector is present.  Its text is never read.
@@ -65,14 +64,14 @@ void rescatTzFileName(int n, char* directory, char* baseName, std::uint32_t* siz
     hostExit(1);
   }
   // Both parts are shorter than the located path, so they fit their buffers.
-  static_assert(locatedSize < partSize + 1);
+  static_assert(locatedSize < RESCAT_TZ_PART + 1);
   copyPart(directory, relative.substr(0, split));
   copyPart(baseName, relative.substr(split + 1));
 }
 
 void rescatAddTzFile(int n, rescatCatalog* catalog) {
-  char directory[partSize];
-  char baseName[partSize];
+  char directory[RESCAT_TZ_PART];
+  char baseName[RESCAT_TZ_PART];
   std::uint32_t size = 0;
   rescatTzFileName(n, directory, baseName, &size);
   char path[joinedSize];

@@ -8,6 +8,7 @@
 // for the two time zone files instead.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "catalog/catalog.h"
@@ -40,8 +41,11 @@ void rescatAddFile(const char* path, const char* selector, const hostDirEntry* r
 int rescatFilterFile(const char* path, int length, const char* pattern, const hostDirEntry* record,
                      rescatCatalog* catalog);
 
+// The size of each buffer that rescatTzFileName fills.
+inline constexpr std::size_t RESCAT_TZ_PART = 255;
+
 // The time zone file n (HOST_TZ_SMALL, HOST_TZ_LARGE): its directory relative
-// to ZENTRA_HOME and its base name (255-byte buffers), and its size.  Ends
+// to ZENTRA_HOME and its base name (RESCAT_TZ_PART-byte buffers), and its size.  Ends
 // the process when the file cannot be located or lies outside ZENTRA_HOME.
 void rescatTzFileName(int n, char* directory, char* baseName, std::uint32_t* size);
 void rescatAddTzFile(int n, rescatCatalog* catalog);

@@ -23,19 +23,25 @@ TEST(Cli, TheBundledExampleListsAsExpected) {
   EXPECT_EQ(run.err, "");
 }
 
+// A listing or a generated source cut short by a full disk must fail the
+// build step, not pass for a whole one.
 TEST(Cli, AFullStandardOutputIsAFailure) {
   if (!fs::exists("/dev/full")) {
     GTEST_SKIP() << "no /dev/full here";
   }
-  rescatTempDir dir;
-  dir.write("a.msb", "x");
-  const fs::path err = dir.path / "stderr";
-  const std::string command = "cd '" + dir.path.string() + "' && '" + rescatBinary().string() +
-                              "' -d '*.msb' >/dev/full 2>'" + err.string() + "'";
-  const int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(rescatReadFile(err), "Error: cannot write to standard output\n");
+  const fs::path home = rescatSourceDir() / "examples/data";
+  for (const char* mode : {"-d", "-c"}) {
+    SCOPED_TRACE(mode);
+    rescatTempDir dir;
+    const fs::path err = dir.path / "stderr";
+    const std::string command =
+        "cd '" + home.string() + "' && ZENTRA_HOME=. '" + rescatBinary().string() + "' " + mode +
+        " 'mesg/*.msb zencore/zoneinfo' >/dev/full 2>'" + err.string() + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(rescatReadFile(err), "Error: cannot write to standard output\n");
+  }
 }
 
 }  // namespace

@@ -1,0 +1,43 @@
+# Runs one command with its standard output written to a file, for build
+# steps that must not leave a partial file behind:
+#
+#   cmake -DOUTPUT=<file> -P rescat_run.cmake -- <command> [<argument>...]
+#
+# The output goes to <file>.part first and replaces <file> only when the
+# command succeeds; otherwise the step fails with the command's standard
+# output and status, and <file> is removed.
+if(NOT DEFINED OUTPUT)
+  message(FATAL_ERROR "rescat_run.cmake: OUTPUT is not set")
+endif()
+
+set(command)
+set(seen_separator FALSE)
+math(EXPR last "${CMAKE_ARGC} - 1")
+foreach(i RANGE 1 ${last})
+  if(seen_separator)
+    list(APPEND command "${CMAKE_ARGV${i}}")
+  elseif(CMAKE_ARGV${i} STREQUAL "--")
+    set(seen_separator TRUE)
+  endif()
+endforeach()
+if(NOT command)
+  message(FATAL_ERROR "rescat_run.cmake: no command after --")
+endif()
+
+get_filename_component(directory "${OUTPUT}" DIRECTORY)
+file(MAKE_DIRECTORY "${directory}")
+execute_process(
+  COMMAND ${command}
+  OUTPUT_FILE "${OUTPUT}.part"
+  RESULT_VARIABLE status
+)
+if(NOT status EQUAL 0)
+  set(said "")
+  if(EXISTS "${OUTPUT}.part")
+    file(READ "${OUTPUT}.part" said)
+  endif()
+  file(REMOVE "${OUTPUT}.part" "${OUTPUT}")
+  list(JOIN command " " shown)
+  message(FATAL_ERROR "${said}command failed with status ${status}: ${shown}")
+endif()
+file(RENAME "${OUTPUT}.part" "${OUTPUT}")

@@ -1,0 +1,507 @@
+// The generated source as the build uses it: `rescat -c` on a real tree,
+// compiled by each C compiler at each language level into a shared library
+// against vtx.h and the client stand-in, then the image inside the library
+// file and the accessors as a loading program sees them.  Also the stand-in's
+// own services, in this process.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "host/host.h"
+#include "image/layout.h"
+#include "support/c_build.h"
+#include "support/temp_dir.h"
+#include "support/tool_run.h"
+#include "vtx.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One file of the tree: its name in the image, where it lies, its bytes.
+struct treeFile {
+  std::string name;
+  std::string path;
+  std::string bytes;
+};
+
+// The names' total and most sizes are no multiple of 8, so padding counts.
+const std::vector<treeFile> TREE_FILES = {
+    {"data\\a.msb", "data/a.msb", "hello"},
+    {"data\\bb.msb", "data/bb.msb", "0123456789abc"},
+    {"zencore\\zoneinfo\\tzsmall.dat", "zencore/zoneinfo/tzsmall.dat", "small zone"},
+    {"zencore\\zoneinfo\\tzlarge.dat", "zencore/zoneinfo/tzlarge.dat", std::string(40, 'L')},
+};
+constexpr std::string_view DIRECTORY_LIST = "data\\*.msb zencore/zoneinfo";
+constexpr std::string_view EXTENSIONS = ".msb .dat";
+
+// The product home, which is also the directory rescat runs in; one for all.
+const rescatTempDir& productHome() {
+  static const rescatTempDir home;
+  static const bool filled = [] {
+    for (const treeFile& file : TREE_FILES) {
+      home.write(file.path, file.bytes);
+    }
+    return true;
+  }();
+  (void)filled;
+  return home;
+}
+
+std::uint32_t expectedArraySize() {
+  rescatImageTotals totals;
+  for (const treeFile& file : TREE_FILES) {
+    rescatCountFile(totals, file.name.size(), file.bytes.size());
+  }
+  return static_cast<std::uint32_t>(rescatTotalBytes(totals) / 4);
+}
+
+// `rescat -c` on the tree; extra are the arguments after the extension list.
+rescatRunResult generate(const std::vector<std::string>& extra = {}) {
+  std::vector<std::string> args = {"-c", std::string(DIRECTORY_LIST), std::string(EXTENSIONS)};
+  args.insert(args.end(), extra.begin(), extra.end());
+  const fs::path home = productHome().path;
+  return rescatRunBinary(args, home, {{"ZENTRA_HOME", home.string()}});
+}
+
+// The value of the `#define macro <number>` line of source.
+std::optional<std::uint32_t> definedValue(const std::string& source, const std::string& macro) {
+  const std::string head = "\n#define " + macro + " ";
+  const std::size_t at = source.find(head);
+  if (at == std::string::npos) {
+    return std::nullopt;
+  }
+  std::istringstream rest(source.substr(at + head.size()));
+  std::uint32_t value = 0;
+  if (!(rest >> value)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// The size that `nm -S` gives the symbol name in library, if it lists one.
+std::optional<std::uint64_t> symbolSize(const fs::path& library, const std::string& name) {
+  const rescatShellResult listed = rescatShell("nm -S " + rescatShellQuote(library.string()));
+  std::istringstream lines(listed.output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::string address, size, type, symbol;
+    if (fields >> address >> size >> type >> symbol && symbol == name) {
+      return std::stoull(size, nullptr, 16);
+    }
+  }
+  return std::nullopt;
+}
+
+// Where the marker's bytes lie in bytes, and how often they occur.
+struct markerHits {
+  std::size_t first = std::string::npos;
+  int count = 0;
+};
+markerHits findMarker(std::string_view bytes) {
+  const std::string_view marker(reinterpret_cast<const char*>(RESCAT_PATTERN_BYTES.data()),
+                                RESCAT_PATTERN_BYTES.size());
+  markerHits hits;
+  for (std::size_t at = bytes.find(marker); at != std::string_view::npos;
+       at = bytes.find(marker, at + 1)) {
+    hits.first = hits.count == 0 ? at : hits.first;
+    ++hits.count;
+  }
+  return hits;
+}
+
+std::uint32_t headerWord(std::string_view bytes, std::size_t marker, int word) {
+  return rescatGetWord(
+      reinterpret_cast<const std::uint8_t*>(bytes.data() + marker + RESCAT_PATLEN + 4 * word));
+}
+
+// The freshly compiled library holds the array of source exactly once: the
+// marker, the header the tree implies, zeros to its end, and nothing more.
+void expectFreshImage(const fs::path& library, const std::string& prefix,
+                      const std::string& source) {
+  const std::uint32_t files = static_cast<std::uint32_t>(TREE_FILES.size());
+  const std::uint32_t words = expectedArraySize();
+  EXPECT_EQ(definedValue(source, prefix + "_VSNNUM"), hostLibVersion());
+  EXPECT_EQ(definedValue(source, prefix + "_NUMFILES"), files);
+  EXPECT_EQ(definedValue(source, prefix + "_ARRSIZE"), words);
+
+  const std::string bytes = rescatReadFile(library);
+  const markerHits marker = findMarker(bytes);
+  ASSERT_EQ(marker.count, 1);
+  const std::size_t end = marker.first + 4 * std::size_t{words};
+  ASSERT_LE(end, bytes.size()) << "the array runs past the end of the file";
+  EXPECT_EQ(headerWord(bytes, marker.first, RESCAT_HDR_CREATE_VERSION), hostLibVersion());
+  EXPECT_EQ(headerWord(bytes, marker.first, RESCAT_HDR_STORE_VERSION), 0u);
+  EXPECT_EQ(headerWord(bytes, marker.first, RESCAT_HDR_NUMFILES), files);
+  EXPECT_EQ(headerWord(bytes, marker.first, RESCAT_HDR_ARRSIZE), words);
+  const std::string_view rest = std::string_view(bytes).substr(marker.first + RESCAT_SRC_OFF,
+                                                               end - marker.first - RESCAT_SRC_OFF);
+  EXPECT_EQ(rest.find_first_not_of('\0'), std::string_view::npos) << "the array is not all zero";
+
+  if (!rescatHaveProgram("nm")) {
+    std::cout << "[   NOTE   ] nm not found: the array's symbol size is not checked\n";
+    return;
+  }
+  EXPECT_EQ(symbolSize(library, prefix + "FileBuffer"), 4 * std::uint64_t{words});
+}
+
+// A program that loads an embedding library through the stand-in, calls its
+// <prefix>Init and reports what the client library then knows.
+constexpr std::string_view LOADER_SOURCE = R"loader(#include <stdio.h>
+#include <string.h>
+#include <vtx.h>
+
+typedef sword (*initFunction)(dvoid *, dvoid *, ub4, sword, dvoid **);
+typedef ub4 (*countFunction)(void);
+
+/* The address of prefix followed by suffix in lib, or null. */
+static void *symbol(VTXLibrary *lib, const char *prefix, const char *suffix) {
+  char name[256];
+  snprintf(name, sizeof(name), "%s%s", prefix, suffix);
+  return VTXLibrarySymbol(lib, name);
+}
+
+static const char *shown(const zentext *text) {
+  return text != NULL ? (const char *)text : "(none)";
+}
+
+/* Usage: loader library prefix */
+int main(int argc, char **argv) {
+  VTXLibrary *lib;
+  void *initAddress, *countAddress;
+  initFunction init;
+  countFunction count;
+  sword status;
+  if (argc != 3) {
+    return 2;
+  }
+  lib = VTXOpenLibrary(argv[1]);
+  if (lib == NULL) {
+    printf("cannot load: %s\n", VTXLibraryError());
+    return 3;
+  }
+  initAddress = symbol(lib, argv[2], "Init");
+  countAddress = symbol(lib, argv[2], "GetNumFiles");
+  if (initAddress == NULL || countAddress == NULL) {
+    printf("missing accessor: %s\n", VTXLibraryError());
+    return 4;
+  }
+  memcpy(&init, &initAddress, sizeof(init));
+  memcpy(&count, &countAddress, sizeof(count));
+  status = init(NULL, NULL, 0, 0, NULL);
+  printf("init=%d files=%u small=%s large=%s\n", status, count(), shown(VTXGetTzFileName(1)),
+         shown(VTXGetTzFileName(2)));
+  return 0;
+}
+)loader";
+
+struct builtProgram {
+  fs::path path;
+  rescatShellResult build;
+};
+
+// The loader, built once with CMake's C compiler, warnings as errors.
+const builtProgram& loader() {
+  static const rescatTempDir dir;
+  static const builtProgram program = [] {
+    const fs::path source = dir.write("loader.c", LOADER_SOURCE);
+    const fs::path path = dir.path / "loader";
+    return builtProgram{path, rescatCompileC(RESCAT_C_COMPILER, {"-Werror"}, source, path)};
+  }();
+  return program;
+}
+
+// The loader's report for library, whose accessors carry prefix.
+rescatShellResult runLoader(const fs::path& library, const std::string& prefix) {
+  return rescatShell(rescatShellQuote(loader().path.string()) + " " +
+                     rescatShellQuote(library.string()) + " " + rescatShellQuote(prefix));
+}
+
+const std::string LOADED_REPORT = "init=0 files=4 small=tzsmall.dat large=tzlarge.dat\n";
+
+// The generated source in dir, compiled into a library there; its path.
+fs::path compileGenerated(const rescatTempDir& dir, const std::string& compiler,
+                          const std::string& level, const std::string& source) {
+  const fs::path file = dir.write("generated.c", source);
+  const fs::path library = dir.path / "libgenerated.so";
+  // The fixed text warns at -Wall; these three, which newer compilers reject
+  // anyway, would mean that vtx.h does not declare what the text relies on.
+  std::vector<std::string> flags = {"-shared", "-fPIC", "-Werror=implicit-function-declaration",
+                                    "-Werror=incompatible-pointer-types", "-Werror=int-conversion"};
+  if (!level.empty()) {
+    flags.push_back(level);
+  }
+  const rescatShellResult built = rescatCompileC(compiler, flags, file, library);
+  EXPECT_EQ(built.status, 0) << built.output;
+  EXPECT_EQ(built.output.find("error"), std::string::npos) << built.output;
+  return library;
+}
+
+struct cCompiler {
+  std::string name;  // for the test's name
+  std::string program;
+};
+struct cLevel {
+  std::string name;
+  std::string flag;  // empty: the compiler's default
+};
+
+// Test names carry the parameters; these keep GoogleTest from dumping bytes.
+void PrintTo(const cCompiler& compiler, std::ostream* out) {
+  *out << compiler.program;
+}
+void PrintTo(const cLevel& level, std::ostream* out) {
+  *out << level.name;
+}
+
+const std::vector<cCompiler> C_COMPILERS = {
+    {"cmake", RESCAT_C_COMPILER}, {"gcc", "gcc"}, {"clang", "clang"}};
+const std::vector<cLevel> C_LEVELS = {{"default", ""}, {"c99", "-std=c99"}, {"c11", "-std=c11"}};
+
+class CompileMatrixTest : public testing::TestWithParam<std::tuple<cCompiler, cLevel>> {};
+
+TEST_P(CompileMatrixTest, CompilesIntoALibraryThatLoads) {
+  const auto& [compiler, level] = GetParam();
+  if (!rescatHaveProgram(compiler.program)) {
+    GTEST_SKIP() << compiler.program << " not found";
+  }
+  const rescatRunResult generated = generate();
+  ASSERT_EQ(generated.status, 0) << generated.out;
+  ASSERT_EQ(generated.err, "");
+
+  const rescatTempDir dir;
+  const fs::path library = compileGenerated(dir, compiler.program, level.flag, generated.out);
+  ASSERT_FALSE(HasFailure());
+  expectFreshImage(library, "vtxei", generated.out);
+  ASSERT_EQ(loader().build.status, 0) << loader().build.output;
+  const rescatShellResult loaded = runLoader(library, "vtxei");
+  EXPECT_EQ(loaded.status, 0);
+  EXPECT_EQ(loaded.output, LOADED_REPORT);
+
+  // The header alone, in a file that never calls stricmp, warns about nothing.
+  const fs::path plain =
+      dir.write("plain.c", "#include <vtx.h>\nint f(void) { return VTX_SUCCESS; }\n");
+  std::vector<std::string> flags = {"-shared", "-fPIC", "-Werror", "-pedantic"};
+  if (!level.flag.empty()) {
+    flags.push_back(level.flag);
+  }
+  const rescatShellResult header =
+      rescatCompileC(compiler.program, flags, plain, dir.path / "libplain.so");
+  EXPECT_EQ(header.status, 0) << header.output;
+  EXPECT_EQ(header.output, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(EachCompilerAndLevel, CompileMatrixTest,
+                         testing::Combine(testing::ValuesIn(C_COMPILERS),
+                                          testing::ValuesIn(C_LEVELS)),
+                         [](const testing::TestParamInfo<CompileMatrixTest::ParamType>& info) {
+                           return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name;
+                         });
+
+TEST(CompileTest, PrefixNamesTheArrayAndTheAccessors) {
+  struct prefixCase {
+    std::vector<std::string> extra;  // after the extension list
+    std::string prefix;
+  };
+  const std::vector<prefixCase> cases = {
+      {{}, "vtxei"}, {{"zz_lib"}, "zz_lib"}, {{"", "ignored"}, ""}};
+  ASSERT_EQ(loader().build.status, 0) << loader().build.output;
+  for (const prefixCase& c : cases) {
+    SCOPED_TRACE("prefix \"" + c.prefix + "\"");
+    const rescatRunResult generated = generate(c.extra);
+    ASSERT_EQ(generated.status, 0) << generated.out;
+    const rescatTempDir dir;
+    const fs::path library = compileGenerated(dir, RESCAT_C_COMPILER, "", generated.out);
+    ASSERT_FALSE(testing::Test::HasFailure());
+    expectFreshImage(library, c.prefix, generated.out);
+    EXPECT_EQ(runLoader(library, c.prefix).output, LOADED_REPORT);
+  }
+}
+
+TEST(CompileTest, AFileCountThatDiffersFailsInit) {
+  const rescatRunResult generated = generate();
+  ASSERT_EQ(generated.status, 0) << generated.out;
+  const rescatTempDir dir;
+  const fs::path library = compileGenerated(dir, RESCAT_C_COMPILER, "", generated.out);
+  ASSERT_FALSE(testing::Test::HasFailure());
+  std::string bytes = rescatReadFile(library);
+  const markerHits marker = findMarker(bytes);
+  ASSERT_EQ(marker.count, 1);
+  auto* numFiles = reinterpret_cast<std::uint8_t*>(bytes.data() + marker.first + RESCAT_PATLEN +
+                                                   4 * RESCAT_HDR_NUMFILES);
+  rescatPutWord(numFiles, rescatGetWord(numFiles) + 1);
+  const fs::path patched = dir.write("libpatched.so", bytes);
+
+  ASSERT_EQ(loader().build.status, 0) << loader().build.output;
+  // Init refuses before registering, so the client library knows no names.
+  EXPECT_EQ(runLoader(patched, "vtxei").output, "init=-1 files=4 small=(none) large=(none)\n");
+  EXPECT_EQ(runLoader(library, "vtxei").output, LOADED_REPORT);
+}
+
+// A time zone file name is outside input: whatever ZEN_TZFILE holds, the
+// compiled library hands out exactly its bytes, and nothing of it reaches
+// the compiler as code.
+TEST(CompileTest, TimeZoneNamesReachTheLibraryByteForByte) {
+  const std::string odd = "my \"zone\" ?\?= ?\?' \x01.dat";
+  const rescatTempDir home;
+  home.write("zencore/zoneinfo/" + odd, "z");
+  home.write("zencore/zoneinfo/tzlarge.dat", "L");
+  const rescatRunResult generated = rescatRunBinary(
+      {"-c", "none"}, home.path, {{"ZENTRA_HOME", home.path.string()}, {"ZEN_TZFILE", odd}});
+  ASSERT_EQ(generated.status, 0) << generated.out;
+  const rescatTempDir dir;
+  const fs::path library =
+      compileGenerated(dir, RESCAT_C_COMPILER, "-std=c99", generated.out);  // trigraphs on
+  ASSERT_FALSE(testing::Test::HasFailure());
+  ASSERT_EQ(loader().build.status, 0) << loader().build.output;
+  EXPECT_EQ(runLoader(library, "vtxei").output,
+            "init=0 files=0 small=" + odd + " large=tzlarge.dat\n");
+}
+
+// Lookups standing in for embedding libraries, each holding one file.
+const ub1 FILE_A[] = "contents of a";
+const ub1 FILE_B[] = "contents of b";
+struct tzNames {
+  const zentext* small;
+  const zentext* large;
+};
+const tzNames NAMES_A = {reinterpret_cast<const zentext*>("a-small.dat"),
+                         reinterpret_cast<const zentext*>("a-large.dat")};
+const tzNames NAMES_B = {reinterpret_cast<const zentext*>("b-small.dat"),
+                         reinterpret_cast<const zentext*>("b-large.dat")};
+std::vector<ub4> sizeWordsSeen;
+
+const ub1* lookup(zentext* fname, ub4* fsize, const char* held, const ub1* contents, ub4 size,
+                  const tzNames& names) {
+  sizeWordsSeen.push_back(*fsize);
+  if (*fsize != 0) {
+    return reinterpret_cast<const ub1*>(&names);
+  }
+  if (std::string_view(reinterpret_cast<const char*>(fname)) != held) {
+    return nullptr;
+  }
+  *fsize = size;
+  return contents;
+}
+const ub1* lookupA(zentext* fname, ub4* fsize) {
+  return lookup(fname, fsize, "a", FILE_A, 13, NAMES_A);
+}
+const ub1* lookupB(zentext* fname, ub4* fsize) {
+  return lookup(fname, fsize, "b", FILE_B, 11, NAMES_B);
+}
+// Holds the file "a" too, but is asked only after lookupA.
+const ub1* lookupAlsoA(zentext* fname, ub4* fsize) {
+  return lookup(fname, fsize, "a", FILE_B, 7, NAMES_B);
+}
+
+// Distinct lookups that hold nothing, to fill the table.
+template <int I>
+const ub1* missingLookup(zentext*, ub4*) {
+  return nullptr;
+}
+template <int... I>
+std::vector<VTXEnvCallbackType> missingLookups(std::integer_sequence<int, I...>) {
+  return {missingLookup<I>...};
+}
+
+class ClientStandInTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    VTXReset();
+    sizeWordsSeen.clear();
+  }
+  void TearDown() override { VTXReset(); }
+
+  static sword registerLookup(VTXEnvCallbackType cb) {
+    return VTXSharedLibInit(nullptr, nullptr, 0, 0, nullptr, cb);
+  }
+};
+
+TEST_F(ClientStandInTest, KeepsEachLookupOnceAndRefusesNullOrOverflow) {
+  EXPECT_EQ(registerLookup(nullptr), VTX_ERROR);
+  EXPECT_EQ(registerLookup(lookupB), VTX_SUCCESS);
+  EXPECT_EQ(registerLookup(lookupB), VTX_SUCCESS);
+  ub4 size = 99;
+  EXPECT_EQ(VTXGetFile("a", &size), nullptr);
+  EXPECT_EQ(sizeWordsSeen, std::vector<ub4>{0}) << "the lookup registered twice was asked twice";
+
+  // The table holds 16; a lookup kept already is accepted even when it is full.
+  for (VTXEnvCallbackType other : missingLookups(std::make_integer_sequence<int, 15>())) {
+    EXPECT_EQ(registerLookup(other), VTX_SUCCESS);
+  }
+  EXPECT_EQ(registerLookup(lookupB), VTX_SUCCESS);
+  EXPECT_EQ(registerLookup(lookupA), VTX_ERROR);
+
+  VTXReset();
+  EXPECT_EQ(VTXGetFile("b", &size), nullptr);
+  EXPECT_EQ(VTXGetTzFileName(1), nullptr);
+}
+
+TEST_F(ClientStandInTest, FirstLookupThatHoldsTheFileAnswers) {
+  ASSERT_EQ(registerLookup(lookupA), VTX_SUCCESS);
+  ASSERT_EQ(registerLookup(lookupAlsoA), VTX_SUCCESS);
+  ASSERT_EQ(registerLookup(lookupB), VTX_SUCCESS);
+
+  ub4 size = 0;
+  EXPECT_EQ(VTXGetFile("a", &size), FILE_A);
+  EXPECT_EQ(size, 13u);
+  // The size word left by one answer must not reach the next lookup as a
+  // request for the time zone names.
+  size = 5;
+  EXPECT_EQ(VTXGetFile("b", &size), FILE_B);
+  EXPECT_EQ(size, 11u);
+  size = 5;
+  EXPECT_EQ(VTXGetFile("c", &size), nullptr);
+  EXPECT_EQ(size, 5u) << "a miss leaves the size alone";
+  EXPECT_EQ(VTXGetFile("b", nullptr), FILE_B);
+  for (ub4 word : sizeWordsSeen) {
+    EXPECT_EQ(word, 0u);
+  }
+}
+
+TEST_F(ClientStandInTest, TimeZoneNamesComeFromTheFirstLookup) {
+  EXPECT_EQ(VTXGetTzFileName(1), nullptr);
+  ASSERT_EQ(registerLookup(lookupA), VTX_SUCCESS);
+  ASSERT_EQ(registerLookup(lookupB), VTX_SUCCESS);
+  EXPECT_EQ(VTXGetTzFileName(1), NAMES_A.small);
+  EXPECT_EQ(VTXGetTzFileName(2), NAMES_A.large);
+  EXPECT_EQ(VTXGetTzFileName(0), nullptr);
+  EXPECT_EQ(VTXGetTzFileName(3), nullptr);
+  for (ub4 word : sizeWordsSeen) {
+    EXPECT_NE(word, 0u);
+  }
+}
+
+TEST(ClientHeaderTest, StricmpFoldsOnlyAsciiCapitalsAndComparesUnsigned) {
+  struct compareCase {
+    const char* a;
+    const char* b;
+    int sign;
+  };
+  const compareCase cases[] = {
+      {"data\\A.MSB", "data\\a.msb", 0},
+      {"ab", "abc", -1},  // a name that begins a longer one comes first
+      {"a", "B", -1},
+      {"Z", "a", 1},
+      {"A", "_", 1},         // capitals fold down, so they sort after '_' as 'a' does
+      {"\xC4", "\xE4", -1},  // no folding beyond ASCII, whatever the locale
+      {"\xE4", "z", 1},      // bytes above 127 are not negative
+      {"", "", 0},
+  };
+  for (const compareCase& c : cases) {
+    const int result = stricmp(c.a, c.b);
+    EXPECT_EQ((result > 0) - (result < 0), c.sign) << '"' << c.a << "\" against \"" << c.b << '"';
+  }
+}
+
+}  // namespace

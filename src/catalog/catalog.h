@@ -13,5 +13,10 @@ struct rescatCatalog {
   std::uint32_t count_rescatCatalog;                   // entries in use
 };
 
+// A new, empty catalog from hostMemAlloc for the mode driver named owner.
+// When there is no memory: "Error: SlmMalloc failed in <owner>", and the
+// process ends with status 1.
+rescatCatalog* rescatNewCatalog(const char* owner);
+
 // Frees every name in index order, then the catalog itself.
 void rescatFreeCatalog(rescatCatalog* catalog);

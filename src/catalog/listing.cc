@@ -21,11 +21,7 @@ void rescatDirectory(int argc, char** argv) {
   char pathList[RESCAT_MAX_FILENAME];
   std::strcpy(pathList, argv[2]);
   const char* extensions = argc > 3 ? argv[3] : nullptr;
-  auto* catalog = static_cast<rescatCatalog*>(hostMemAlloc(sizeof(rescatCatalog)));
-  if (catalog == nullptr) {
-    hostPrintf("Error: SlmMalloc failed in rescatDirectory\n");
-    hostExit(1);
-  }
+  rescatCatalog* catalog = rescatNewCatalog("rescatDirectory");
   rescatWalkList(pathList, extensions, catalog);
   rescatPrintCatalog(catalog);
   rescatFreeCatalog(catalog);

@@ -57,11 +57,7 @@ void rescatCreates(int argc, char** argv) {
   const char* extensions = argc > 3 ? argv[3] : nullptr;
   char prefix[RESCAT_MAX_FILENAME];
   std::strcpy(prefix, argc > 4 ? argv[4] : defaultPrefix);
-  auto* catalog = static_cast<rescatCatalog*>(hostMemAlloc(sizeof(rescatCatalog)));
-  if (catalog == nullptr) {
-    hostPrintf("Error: SlmMalloc failed in rescatCreates\n");
-    hostExit(1);
-  }
+  rescatCatalog* catalog = rescatNewCatalog("rescatCreates");
   rescatWalkList(pathList, extensions, catalog);
   rescatWriteSource(catalog, prefix);
   rescatFreeCatalog(catalog);

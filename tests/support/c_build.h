@@ -1,25 +1,12 @@
-// Building and running C code from tests: the generated source against the
-// client stand-in, and small C programs that load what was built.  Every
-// command goes through the shell with std::system.
+// Building C code from tests: the generated source against the client
+// stand-in, and small C programs that load what was built.
 #pragma once
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-struct rescatShellResult {
-  int status;          // the command's exit status, 128 + the signal when one ended it
-  std::string output;  // standard output and standard error, interleaved
-};
-
-// Runs command with /bin/sh, standard input empty.
-rescatShellResult rescatShell(const std::string& command);
-
-// text as one word for the POSIX shell.
-std::string rescatShellQuote(const std::string& text);
-
-// Whether program, a name looked up on PATH or a path, can be run.
-bool rescatHaveProgram(const std::string& program);
+#include "support/shell.h"
 
 // The include directory that holds vtx.h, and the built client stand-in.
 std::filesystem::path rescatClientInclude();

@@ -5,32 +5,8 @@
 #include <cstdlib>
 
 #include "driver/driver.h"
+#include "support/shell.h"
 #include "support/temp_dir.h"
-
-namespace {
-
-// One argument quoted for the POSIX shell.
-std::string quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
-}
-
-int exitStatus(int waitStatus) {
-#ifdef WEXITSTATUS
-  return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
-#else
-  return waitStatus;
-#endif
-}
-
-}  // namespace
 
 rescatRunResult rescatRunInProcess(const std::vector<std::string>& args, hostSeam& seam) {
   std::vector<std::string> storage(args);
@@ -70,16 +46,18 @@ rescatRunResult rescatRunBinary(const std::vector<std::string>& args,
   rescatTempDir capture;
   const auto out = capture.path / "stdout";
   const auto err = capture.path / "stderr";
-  std::string command = "cd " + quote(directory.string()) + " && env -u ZENTRA_HOME -u ZEN_TZFILE";
+  std::string command =
+      "cd " + rescatShellQuote(directory.string()) + " && env -u ZENTRA_HOME -u ZEN_TZFILE";
   for (const auto& [name, value] : env) {
-    command += " " + quote(name + "=" + value);
+    command += " " + rescatShellQuote(name + "=" + value);
   }
-  command += " " + quote(rescatBinary().string());
+  command += " " + rescatShellQuote(rescatBinary().string());
   for (const std::string& arg : args) {
-    command += " " + quote(arg);
+    command += " " + rescatShellQuote(arg);
   }
-  command += " >" + quote(out.string()) + " 2>" + quote(err.string()) + " </dev/null";
-  const int status = exitStatus(std::system(command.c_str()));
+  command += " >" + rescatShellQuote(out.string()) + " 2>" + rescatShellQuote(err.string()) +
+             " </dev/null";
+  const int status = rescatExitStatus(std::system(command.c_str()));
   return {status, rescatReadFile(out), rescatReadFile(err), 0};
 }
 

@@ -266,7 +266,10 @@ void PrintTo(const cLevel& level, std::ostream* out) {
 
 const std::vector<cCompiler> C_COMPILERS = {
     {"cmake", RESCAT_C_COMPILER}, {"gcc", "gcc"}, {"clang", "clang"}};
-const std::vector<cLevel> C_LEVELS = {{"default", ""}, {"c99", "-std=c99"}, {"c11", "-std=c11"}};
+// A release build optimises as well: the library must still hold the whole
+// array and load.
+const std::vector<cLevel> C_LEVELS = {
+    {"default", ""}, {"c99", "-std=c99"}, {"c11", "-std=c11"}, {"optimised", "-O2"}};
 
 class CompileMatrixTest : public testing::TestWithParam<std::tuple<cCompiler, cLevel>> {};
 

@@ -106,8 +106,10 @@ int hostFileWrite(hostFile* file, const void* bytes, std::size_t count, hostErro
 int hostFileSeek(hostFile* file, int origin, std::int64_t offset, hostError* err);
 // The current position, negative on failure (also for positions past 2 GiB - 1).
 std::int32_t hostFileTell(hostFile* file, hostError* err);
-// Closes the file; every write is on disk or reported.  0, or negative when
-// a pending write failed.  The handle is gone either way.
+// The file's length in bytes, negative on failure.  The position is unchanged.
+std::int64_t hostFileSize(hostFile* file, hostError* err);
+// Closes the file; every write has reached the system or is reported.  0,
+// or negative when a pending write failed.  The handle is gone either way.
 int hostFileClose(hostFile* file, hostError* err);
 // 0 when path can be opened in the given access mode (HOST_ACCESS_READ),
 // negative otherwise.

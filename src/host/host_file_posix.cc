@@ -157,6 +157,19 @@ std::int32_t hostSysFileTell(hostFile* file, hostError* err) {
   return static_cast<std::int32_t>(position);
 }
 
+std::int64_t hostSysFileSize(hostFile* file, hostError* err) {
+  if (file == nullptr) {
+    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "fstat", "", EINVAL);
+    return -1;
+  }
+  struct stat status;
+  if (fstat(file->fd_hostFile, &status) != 0) {
+    hostFailSystem(err, "stat failed", "fstat", file->info_hostFile);
+    return -1;
+  }
+  return static_cast<std::int64_t>(status.st_size);
+}
+
 int hostSysFileClose(hostFile* file, hostError* err) {
   if (file == nullptr) {
     hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "close", "", EINVAL);

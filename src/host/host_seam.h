@@ -27,6 +27,7 @@ enum class hostCall : int {
   fileWrite,
   fileSeek,
   fileTell,
+  fileSize,
   fileClose,
   fileAccess,
   dirOpen,

@@ -85,6 +85,13 @@ std::int32_t hostFileTell(hostFile* file, hostError* err) {
   return hostSysFileTell(file, err);
 }
 
+std::int64_t hostFileSize(hostFile* file, hostError* err) {
+  if (const hostFault* fault = hostSeamEnter(hostCall::fileSize, err)) {
+    return faultResult(*fault, std::int64_t{-1});
+  }
+  return hostSysFileSize(file, err);
+}
+
 int hostFileClose(hostFile* file, hostError* err) {
   if (hostSeam* seam = hostSeamInstalled(); seam != nullptr && file != nullptr) {
     forget(seam->files_hostSeam, file);

@@ -1,10 +1,312 @@
 #include "image/store.h"
 
-#include "host/host.h"
+#include <array>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
 
-// The store phase is not part of this build yet; fail before touching any
-// library file.
-void rescatStore(int, char**) {
-  hostPrintf("Error: the store phase (-s) is not available in this build\n");
+#include "catalog/walk.h"
+#include "driver/arguments.h"
+#include "driver/diagnostics.h"
+#include "image/name_order.h"
+
+namespace {
+
+constexpr const char* argumentNames[] = {"library file name", "directory list", "extension list"};
+constexpr rescatArgSpec storeArguments = {4, argumentNames, 3, false};
+
+// The data files are copied through one buffer of this size.
+constexpr std::size_t COPY_CHUNK = 2048;
+
+constexpr const char* COUNT_MESSAGE =
+    "Error: Number of files computed during create phase does not match the one in store phase: "
+    "reserved: %u storing: %u\n"
+    "This is a problem where number of files accessible during create phase(rescat -c) do not "
+    "match the ones in final store phase (rescat -s). Please rerun gmake -r clean_vtxei and gmake "
+    "-r libvtxei\n"
+    "If problem persists make sure that the files are accessible in both phases by listing them "
+    "from each directory specifed in rescat.\n";
+
+constexpr const char* SPACE_MESSAGE =
+    "Error: Insufficient space to store data: reserved: %u storing: %llu phase(rescat -c) do not "
+    "match the ones in final store phase (rescat -s). Please rerun \"gmake -r clean_vtxei and "
+    "gmake -r libvtxei\".\n"
+    "If problem persists make sure that the files are accessible in both phases by listing them "
+    "from each directory specifed in rescat.\n";
+
+constexpr const char* NAMES_MESSAGE =
+    "Error: Insufficient space to store names: the %u names need %llu bytes of the array, which "
+    "holds %llu. Rerun both phases (rescat -c, then rescat -s) on the same files.\n";
+
+void clear(hostError* err) {
+  err->code_hostError = 0;
+  err->info_hostError[0] = '\0';
+}
+
+// The end of a run after a failed host call: message, record, status 1.
+__attribute__((format(printf, 2, 3))) [[noreturn]] void fail(const hostError* err,
+                                                             const char* format, ...) {
+  char line[RESCAT_MAX_FILENAME + 256];
+  std::va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  hostPrintf("%s", line);
+  if (err != nullptr) {
+    rescatPrintError(err);
+  }
   hostExit(1);
+}
+
+// A mismatch between the two phases: the message goes to standard output,
+// which the build usually sends to a log, and then to standard error, where
+// whoever runs the build sees it.  Status 1.
+__attribute__((format(printf, 1, 2))) [[noreturn]] void failTwice(const char* format, ...) {
+  char text[1024];
+  std::va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  hostPrintf("%s", text);
+  std::fflush(stdout);
+  std::fputs(text, stderr);
+  hostExit(1);
+}
+
+std::uint64_t capacityOf(const rescatMarker& marker) {
+  return 4 * std::uint64_t{marker.arrSize_rescatMarker};
+}
+
+// The file position of offset (from SrcOff) as a seek takes it.
+std::int64_t positionOf(const rescatMarker& marker, std::uint64_t offset) {
+  return static_cast<std::int64_t>(marker.records_rescatMarker + offset);
+}
+
+void seekTo(const rescatMarker& marker, std::uint64_t offset, hostError* err) {
+  if (hostFileSeek(marker.file_rescatMarker, HOST_SEEK_SET, positionOf(marker, offset), err) != 0) {
+    fail(err, "Error: Cannot seek to %lld in target file\n",
+         static_cast<long long>(positionOf(marker, offset)));
+  }
+}
+
+// The header must describe an array that could have been generated and that
+// lies wholly inside the file; every write below stays inside it.
+void checkArray(const rescatMarker& marker, const char* path) {
+  hostError err;
+  clear(&err);
+  const std::uint64_t words = marker.arrSize_rescatMarker;
+  if (4 * words < RESCAT_SRC_OFF || 4 * words > RESCAT_MAX_IMAGE_BYTES) {
+    fail(nullptr, "Error: The header in %s gives an array of %llu words, which no image has\n",
+         path, static_cast<unsigned long long>(words));
+  }
+  const std::int64_t length = hostFileSize(marker.file_rescatMarker, &err);
+  if (length < 0) {
+    fail(&err, "Error: Cannot get the size of %s\n", path);
+  }
+  const std::uint64_t start = marker.records_rescatMarker - RESCAT_SRC_OFF;
+  if (start + 4 * words > static_cast<std::uint64_t>(length)) {
+    fail(nullptr,
+         "Error: The array in %s runs past the end of the file: %llu bytes from %llu, but the "
+         "file has %llu bytes\n",
+         path, static_cast<unsigned long long>(4 * words), static_cast<unsigned long long>(start),
+         static_cast<unsigned long long>(length));
+  }
+}
+
+// The bytes from the marker's first byte up to the end of the first chunk
+// of a file of size bytes at offset that would end beyond capacity: what the
+// copy's own check would report when it got there.
+std::uint64_t firstNeedPast(std::uint64_t offset, std::uint64_t size, std::uint64_t capacity) {
+  const std::uint64_t start = offset + RESCAT_SRC_OFF;
+  const std::uint64_t chunks = start >= capacity ? 1 : (capacity - start) / COPY_CHUNK + 1;
+  return start + std::min(size, chunks * COPY_CHUNK);
+}
+
+}  // namespace
+
+void rescatOrderNames(const rescatCatalog* catalog, std::span<std::uint32_t> order) {
+  hostError err;
+  for (std::uint32_t i = 0; i < catalog->count_rescatCatalog; ++i) {
+    clear(&err);
+    if (hostFileAccess(catalog->name_rescatCatalog[i], HOST_ACCESS_READ, &err) < 0) {
+      fail(&err, "Error: Cannot open file %s\n", catalog->name_rescatCatalog[i]);
+    }
+  }
+  rescatSortNames(catalog, order);
+}
+
+void rescatCheckFit(const rescatMarker& marker, const rescatCatalog* catalog,
+                    std::span<const std::uint32_t> order) {
+  const std::uint32_t n = catalog->count_rescatCatalog;
+  if (marker.numFiles_rescatMarker != n) {
+    failTwice(COUNT_MESSAGE, marker.numFiles_rescatMarker, n);
+  }
+  const std::uint64_t capacity = capacityOf(marker);
+  std::uint64_t namesEnd = RESCAT_FR_SIZE * std::uint64_t{n};
+  for (std::uint32_t index : order) {
+    namesEnd += std::strlen(catalog->name_rescatCatalog[index]) + 1;
+  }
+  if (RESCAT_SRC_OFF + namesEnd > capacity) {
+    failTwice(NAMES_MESSAGE, n, static_cast<unsigned long long>(RESCAT_SRC_OFF + namesEnd),
+              static_cast<unsigned long long>(capacity));
+  }
+  // The sizes the walk found a moment ago: a file that has outgrown the
+  // space stops the run here, before anything is written.  The copy checks
+  // every chunk again for a file that grows after this point.
+  std::uint64_t offset = rescatAlign8(namesEnd);
+  for (std::uint32_t index : order) {
+    const std::uint64_t size = catalog->size_rescatCatalog[index];
+    if (size > 0 && RESCAT_SRC_OFF + offset + size > capacity) {
+      failTwice(SPACE_MESSAGE, marker.arrSize_rescatMarker,
+                static_cast<unsigned long long>(firstNeedPast(offset, size, capacity)));
+    }
+    offset += rescatAlign8(size);
+  }
+}
+
+std::uint64_t rescatStoreNames(const rescatMarker& marker, const rescatCatalog* catalog,
+                               std::span<const std::uint32_t> order, std::span<rescatFR> records) {
+  hostError err;
+  clear(&err);
+  std::uint64_t offset = RESCAT_FR_SIZE * std::uint64_t{order.size()};
+  seekTo(marker, offset, &err);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const char* name = catalog->name_rescatCatalog[order[i]];
+    records[i].name_rescatFR = static_cast<std::uint32_t>(offset);
+    const std::size_t length = std::strlen(name) + 1;
+    if (hostFileWrite(marker.file_rescatMarker, name, length, &err) < 0) {
+      fail(&err, "Error: Cannot write name of %s in the target file\n", name);
+    }
+    offset += length;
+  }
+  return rescatAlign8(offset);
+}
+
+void rescatStoreData(const rescatMarker& marker, std::uint64_t dataStart,
+                     const rescatCatalog* catalog, std::span<const std::uint32_t> order,
+                     std::span<rescatFR> records) {
+  hostError err;
+  clear(&err);
+  hostFile* library = marker.file_rescatMarker;
+  const std::int64_t versionAt = positionOf(marker, 0) - (RESCAT_ARR_HDR - 4);
+  if (hostFileSeek(library, HOST_SEEK_SET, versionAt, &err) != 0) {
+    fail(&err, "Error: Cannot seek to vsn offset %lld in file\n",
+         static_cast<long long>(versionAt));
+  }
+  std::array<std::uint8_t, 4> version;
+  rescatPutWord(version.data(), hostLibVersion());
+  if (hostFileWrite(library, version.data(), version.size(), &err) < 0) {
+    fail(&err, "Error: Cannot write versin in the target file\n");
+  }
+
+  const std::uint64_t capacity = capacityOf(marker);
+  std::array<std::uint8_t, COPY_CHUNK> chunk;
+  std::uint64_t offset = dataStart;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const char* path = catalog->name_rescatCatalog[order[i]];
+    seekTo(marker, offset, &err);
+    hostFile* file = hostFileOpen(path, HOST_FILE_READ, &err);
+    if (file == nullptr) {
+      fail(&err, "Error: Cannot read file %s\n", path);
+    }
+    records[i].offset_rescatFR = static_cast<std::uint32_t>(offset);
+    std::uint64_t size = 0;
+    for (;;) {
+      const int got = hostFileRead(file, chunk.data(), chunk.size(), &err);
+      if (got < 0) {
+        // Storing what was read so far would embed a cut file.
+        fail(&err, "Error: Cannot read file %s\n", path);
+      }
+      if (got == 0) {
+        break;
+      }
+      size += static_cast<std::uint64_t>(got);
+      const std::uint64_t need = offset + size + RESCAT_SRC_OFF;
+      if (need > capacity) {
+        failTwice(SPACE_MESSAGE, marker.arrSize_rescatMarker,
+                  static_cast<unsigned long long>(need));
+      }
+      if (hostFileWrite(library, chunk.data(), static_cast<std::size_t>(got), &err) < 0) {
+        fail(&err, "Error: Cannot write %s in the target file\n", path);
+      }
+      if (static_cast<std::size_t>(got) < chunk.size()) {
+        break;  // a short read is the file's last
+      }
+    }
+    hostFileClose(file, &err);
+    records[i].size_rescatFR = static_cast<std::uint32_t>(size);
+    records[i].attrib_rescatFR = 0;
+    hostPrintf("\"%s\", size = %llu\n", path, static_cast<unsigned long long>(size));
+    offset += rescatAlign8(size);
+  }
+  const std::uint64_t totalBytes = offset + RESCAT_SRC_OFF;
+  hostPrintf("totalBytes = %llu, arrSize = %llu File=%u\n",
+             static_cast<unsigned long long>(totalBytes),
+             static_cast<unsigned long long>((totalBytes + 3) / 4), catalog->count_rescatCatalog);
+  hostPrintf("totalBytes rsvd = %llu, arrSize rsvd =%u, Files rsvd = %u\n",
+             static_cast<unsigned long long>(capacity), marker.arrSize_rescatMarker,
+             marker.numFiles_rescatMarker);
+}
+
+void rescatStoreRecords(const rescatMarker& marker, std::span<const rescatFR> records) {
+  hostError err;
+  clear(&err);
+  seekTo(marker, 0, &err);
+  // Laid out word by word, little-endian, whatever the host's byte order.
+  std::array<std::uint8_t, RESCAT_FR_SIZE * RESCAT_MAX_FILES> bytes;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    std::uint8_t* record = bytes.data() + RESCAT_FR_SIZE * i;
+    rescatPutWord(record, records[i].offset_rescatFR);
+    rescatPutWord(record + 4, records[i].name_rescatFR);
+    rescatPutWord(record + 8, records[i].size_rescatFR);
+    rescatPutWord(record + 12, records[i].attrib_rescatFR);
+  }
+  if (hostFileWrite(marker.file_rescatMarker, bytes.data(), RESCAT_FR_SIZE * records.size(), &err) <
+      0) {
+    fail(&err, "Error: Cannot write header in the target file\n");
+  }
+}
+
+void rescatStore(int argc, char** argv) {
+  rescatCheckArguments(argc, argv, storeArguments);
+  // The checks above guarantee that the copies fit; the split writes
+  // terminators into the list.
+  char objectFile[RESCAT_MAX_FILENAME];
+  std::strcpy(objectFile, argv[2]);
+  char pathList[RESCAT_MAX_FILENAME];
+  std::strcpy(pathList, argv[3]);
+  const char* extensions = argc > 4 ? argv[4] : nullptr;
+
+  rescatCatalog* catalog = rescatNewCatalog("rescatStore");
+  rescatWalkList(pathList, extensions, catalog);
+
+  const rescatMarker marker = rescatFindMarker(objectFile);
+  // Without a marker the header words are 0, so this reports actual=0.
+  if (marker.createVersion_rescatMarker != hostLibVersion()) {
+    hostPrintf("Error: version mismatch actual=%X this=%X in rescatStore\n",
+               marker.createVersion_rescatMarker, hostLibVersion());
+    hostExit(1);
+  }
+  if (!marker.found_rescatMarker) {
+    hostExit(1);
+  }
+  checkArray(marker, objectFile);
+
+  const std::uint32_t n = catalog->count_rescatCatalog;
+  std::array<std::uint32_t, RESCAT_MAX_FILES> orderTable;
+  const std::span<std::uint32_t> order(orderTable.data(), n);
+  rescatOrderNames(catalog, order);
+  rescatCheckFit(marker, catalog, order);
+
+  std::array<rescatFR, RESCAT_MAX_FILES> recordTable{};
+  const std::span<rescatFR> records(recordTable.data(), n);
+  const std::uint64_t dataStart = rescatStoreNames(marker, catalog, order, records);
+  rescatStoreData(marker, dataStart, catalog, order, records);
+  rescatStoreRecords(marker, records);
+  hostError err;
+  clear(&err);
+  if (hostFileClose(marker.file_rescatMarker, &err) < 0) {
+    fail(&err, "Error: Cannot close the target file %s\n", objectFile);
+  }
+  rescatFreeCatalog(catalog);
 }

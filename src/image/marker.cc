@@ -1,0 +1,99 @@
+#include "image/marker.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "driver/diagnostics.h"
+#include "image/layout.h"
+
+namespace {
+
+// Takes the header that follows a marker whose last byte is chunk[end - 1],
+// the chunk holding length bytes, into header.  False when the file ends
+// inside the header.
+bool takeHeader(hostFile* file, std::array<std::uint8_t, RESCAT_SEARCH_CHUNK>& chunk,
+                std::size_t end, std::size_t length, const std::uint8_t** header, hostError* err) {
+  const std::size_t held = length - end;
+  if (held >= RESCAT_ARR_HDR) {
+    *header = chunk.data() + end;
+    return true;
+  }
+  // The rest of the header lies beyond this chunk: keep what is here and
+  // read the missing bytes behind it.
+  std::memmove(chunk.data(), chunk.data() + end, held);
+  const std::size_t missing = RESCAT_ARR_HDR - held;
+  if (hostFileRead(file, chunk.data() + held, missing, err) != static_cast<int>(missing)) {
+    return false;
+  }
+  *header = chunk.data();
+  return true;
+}
+
+// The end of a search that found no array: the file is closed unwritten.
+rescatMarker notFound(hostFile* file, const char* path, hostError* err) {
+  hostFileClose(file, err);
+  hostPrintf("Error: marker not found in %s\n", path);
+  return rescatMarker{};
+}
+
+}  // namespace
+
+rescatMarker rescatFindMarker(const char* path) {
+  rescatMarker marker;
+  hostError err;
+  err.code_hostError = 0;
+  err.info_hostError[0] = '\0';
+  hostFile* file = hostFileOpen(path, HOST_FILE_UPDATE, &err);
+  if (file == nullptr) {
+    hostPrintf("Error: can't write to %s\n", path);
+    rescatPrintError(&err);
+    hostExit(1);
+  }
+
+  // The match carries over from chunk to chunk.  A mismatch retests only the
+  // byte at hand against the marker's first byte: 0xDD occurs nowhere else in
+  // the marker, so no occurrence can begin inside a partial match.
+  std::array<std::uint8_t, RESCAT_SEARCH_CHUNK> chunk;
+  std::uint32_t matched = 0;
+  std::uint64_t candidate = 0;
+  std::uint64_t consumed = 0;
+  for (;;) {
+    // A failed read ends the search as the end of the file does.
+    const int got = hostFileRead(file, chunk.data(), chunk.size(), &err);
+    if (got <= 0) {
+      break;
+    }
+    const auto length = std::min(static_cast<std::size_t>(got), chunk.size());
+    for (std::size_t k = 0; k < length; ++k) {
+      if (chunk[k] == RESCAT_PATTERN_BYTES[matched]) {
+        if (matched == 0) {
+          candidate = consumed + k;
+        }
+        ++matched;
+      } else if (chunk[k] == RESCAT_PATTERN_BYTES[0]) {
+        candidate = consumed + k;
+        matched = 1;
+      } else {
+        matched = 0;
+      }
+      if (matched < RESCAT_PATLEN) {
+        continue;
+      }
+      const std::uint8_t* header = nullptr;
+      if (!takeHeader(file, chunk, k + 1, length, &header, &err)) {
+        // The file ends inside this marker's header: there is no array.
+        return notFound(file, path, &err);
+      }
+      marker.found_rescatMarker = true;
+      marker.records_rescatMarker = candidate + RESCAT_SRC_OFF;
+      marker.file_rescatMarker = file;
+      marker.createVersion_rescatMarker = rescatGetWord(header + 4 * RESCAT_HDR_CREATE_VERSION);
+      marker.numFiles_rescatMarker = rescatGetWord(header + 4 * RESCAT_HDR_NUMFILES);
+      marker.arrSize_rescatMarker = rescatGetWord(header + 4 * RESCAT_HDR_ARRSIZE);
+      return marker;
+    }
+    consumed += length;
+  }
+  return notFound(file, path, &err);
+}

@@ -1,0 +1,29 @@
+// The marker search: finds the reserved array in a linked library file by
+// the 16 bytes that open it, and reads the header that follows them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "host/host.h"
+
+// The search reads the library front to back in chunks of this size.
+inline constexpr std::size_t RESCAT_SEARCH_CHUNK = 2048;
+
+// What the search found.  Every field but found is meaningful only when found
+// is set; the three header words are 0 otherwise.
+struct rescatMarker {
+  bool found_rescatMarker = false;
+  std::uint64_t records_rescatMarker = 0;  // file position of SrcOff: the marker's + 32
+  hostFile* file_rescatMarker = nullptr;   // the library, open for update; the caller closes it
+  std::uint32_t createVersion_rescatMarker = 0;  // header word 0
+  std::uint32_t numFiles_rescatMarker = 0;       // header word 2
+  std::uint32_t arrSize_rescatMarker = 0;        // header word 3, in words
+};
+
+// Opens path for update and finds the first marker that a complete header
+// follows.  A library that cannot be opened ends the process ("Error: can't
+// write to <path>" and the record's lines).  Without a marker the file is
+// closed and "Error: marker not found in <path>" printed; the process goes
+// on.  The file is never written.
+rescatMarker rescatFindMarker(const char* path);

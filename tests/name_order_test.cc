@@ -1,0 +1,134 @@
+// The order of the names in an image, which must be the order in which the
+// generated lookup (a binary search with vtx.h's stricmp) looks for them.
+#include "image/name_order.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "vtx.h"
+
+namespace {
+
+int sign(int x) {
+  return (x > 0) - (x < 0);
+}
+
+TEST(NameOrderTest, SortsAsTheLookupSearches) {
+  struct pairCase {
+    const char* first;
+    const char* second;
+  };
+  const std::vector<pairCase> cases = {
+      {"a.msb", "B.msb"},       // case does not count: a < b
+      {"m\\a.msb", "m_a.msb"},  // '\' is 0x5C, '_' 0x5F
+      {"_x", "A"},              // 'A' counts as 'a' (0x61), after '_'
+      {"ab", "abc"},            // a beginning sorts first
+      {"ABC", "abc"},           // equal when folded: raw bytes decide
+      {"Abc", "aBc"},
+      {"z", "\x80"},  // bytes are unsigned
+      {"", "a"},
+  };
+  for (const pairCase& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + " | " + c.second);
+    EXPECT_TRUE(rescatNameBefore(c.first, c.second));
+    EXPECT_FALSE(rescatNameBefore(c.second, c.first));
+    EXPECT_LE(rescatLookupCompare(c.first, c.second), 0);
+  }
+  EXPECT_FALSE(rescatNameBefore("same", "same"));
+}
+
+// A catalog of heap-free names for the sort: the test keeps the texts.
+struct nameCatalog {
+  explicit nameCatalog(const std::vector<std::string>& names) : texts(names) {
+    catalog = static_cast<rescatCatalog*>(std::calloc(1, sizeof(rescatCatalog)));
+    for (std::string& text : texts) {
+      catalog->name_rescatCatalog[catalog->count_rescatCatalog++] = text.data();
+    }
+  }
+  ~nameCatalog() { std::free(catalog); }
+  nameCatalog(const nameCatalog&) = delete;
+  nameCatalog& operator=(const nameCatalog&) = delete;
+
+  std::vector<std::uint32_t> sorted() const {
+    std::vector<std::uint32_t> order(catalog->count_rescatCatalog);
+    rescatSortNames(catalog, order);
+    return order;
+  }
+
+  std::vector<std::string> texts;
+  rescatCatalog* catalog;
+};
+
+TEST(NameOrderTest, EqualNamesKeepTheirCatalogOrder) {
+  const nameCatalog names({"x", "b", "X", "x", "B", "a"});
+  EXPECT_EQ(names.sorted(), (std::vector<std::uint32_t>{5, 4, 1, 2, 0, 3}));
+}
+
+// Random names with every kind of byte that can tell the orders apart:
+// sorted, each one is found by a binary search with the lookup's own
+// comparison, whatever the case it is asked for in.
+TEST(NameOrderTest, TheLookupFindsEveryNameInEitherCase) {
+  std::mt19937 random(20261222);
+  const std::string alphabet = "aAbBzZ_\\.[`~/0\x7f\x80\xff";
+  for (int round = 0; round < 50; ++round) {
+    std::vector<std::string> names;
+    const int count = 1 + static_cast<int>(random() % 300);
+    for (int i = 0; i < count; ++i) {
+      std::string name;
+      for (unsigned length = 1 + random() % 6; length > 0; --length) {
+        name += alphabet[random() % alphabet.size()];
+      }
+      names.push_back(name);
+    }
+    const nameCatalog catalog(names);
+    const std::vector<std::uint32_t> order = catalog.sorted();
+    std::vector<const char*> table;
+    for (std::uint32_t index : order) {
+      table.push_back(catalog.texts[index].c_str());
+    }
+    for (std::size_t i = 1; i < table.size(); ++i) {
+      ASSERT_LE(stricmp(table[i - 1], table[i]), 0) << table[i - 1] << " | " << table[i];
+    }
+    for (const std::string& name : names) {
+      std::string upper = name;
+      std::string lower = name;
+      std::transform(name.begin(), name.end(), upper.begin(),
+                     [](char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; });
+      std::transform(name.begin(), name.end(), lower.begin(),
+                     [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; });
+      for (const std::string& key : {name, upper, lower}) {
+        const void* hit = std::bsearch(key.c_str(), table.data(), table.size(), sizeof(const char*),
+                                       [](const void* k, const void* e) {
+                                         return stricmp(static_cast<const char*>(k),
+                                                        *static_cast<const char* const*>(e));
+                                       });
+        ASSERT_NE(hit, nullptr) << "not found: " << key;
+      }
+    }
+    for (std::size_t i = 1; i < names.size(); ++i) {
+      ASSERT_EQ(sign(rescatLookupCompare(names[i - 1].c_str(), names[i].c_str())),
+                sign(stricmp(names[i - 1].c_str(), names[i].c_str())));
+    }
+  }
+}
+
+TEST(NameOrderTest, AFullCatalogInReverseOrder) {
+  std::vector<std::string> names;
+  for (int i = RESCAT_MAX_FILES - 1; i >= 0; --i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "d/%04d.msb", i);
+    names.push_back(name);
+  }
+  const nameCatalog catalog(names);
+  const std::vector<std::uint32_t> order = catalog.sorted();
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    ASSERT_EQ(order[i], RESCAT_MAX_FILES - 1 - i);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+#include "support/library_file.h"
+
+#include "host/host.h"
+#include "image/layout.h"
+
+std::string rescatMarkerBytes() {
+  return {reinterpret_cast<const char*>(RESCAT_PATTERN_BYTES.data()), RESCAT_PATTERN_BYTES.size()};
+}
+
+std::string rescatWordBytes(std::uint32_t word) {
+  std::string bytes(4, '\0');
+  rescatPutWord(reinterpret_cast<std::uint8_t*>(bytes.data()), word);
+  return bytes;
+}
+
+std::string rescatFiller(std::size_t size, int seed) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) {
+    bytes[i] = static_cast<char>((i * 7 + static_cast<std::size_t>(seed) * 13) % 200);
+  }
+  return bytes;
+}
+
+std::uint64_t rescatImageBytes(const std::vector<rescatImageFile>& files) {
+  std::uint64_t names = 0;
+  std::uint64_t data = 0;
+  for (const rescatImageFile& file : files) {
+    names += file.name.size() + 1;
+    data += (file.bytes.size() + 7) / 8 * 8;
+  }
+  return 32 + 16 * files.size() + (names + 7) / 8 * 8 + data;
+}
+
+rescatLibraryShape rescatShapeFor(const std::vector<rescatImageFile>& files) {
+  return {hostLibVersion(), static_cast<std::uint32_t>(files.size()),
+          static_cast<std::uint32_t>(rescatImageBytes(files) / 4)};
+}
+
+std::string rescatLibraryBytes(const rescatLibraryShape& shape, std::string_view head,
+                               std::string_view tail, char fill) {
+  std::string bytes(head);
+  bytes += rescatMarkerBytes();
+  bytes += rescatWordBytes(shape.version) + rescatWordBytes(0) + rescatWordBytes(shape.numFiles) +
+           rescatWordBytes(shape.arrSize);
+  const std::size_t array = 4 * std::size_t{shape.arrSize};
+  bytes.append(array > 32 ? array - 32 : 0, fill);
+  bytes += tail;
+  return bytes;
+}

@@ -94,9 +94,11 @@ VTXAPI const char* VTXLibraryError(void);
 #endif
 
 /*
- * stricmp, for the generated name comparison.  The embedded names are sorted
- * by unsigned byte value; folding only A-Z, independent of the locale, keeps
- * the lookup's order equal to that sort for names without capitals.
+ * stricmp, for the generated name comparison.  rescat -s sorts the embedded
+ * names by exactly this comparison (A-Z read as a-z, bytes unsigned, then raw
+ * bytes for names that fold alike), so the binary search finds every name in
+ * either case.  It folds nothing else and ignores the locale, so the order
+ * cannot differ from one machine to the next.
  */
 #if defined(_WIN32)
 /* The C library has _stricmp; <string.h> declares the old name stricmp too,

@@ -44,7 +44,7 @@ void clear(hostError* err) {
 }
 
 // The end of a run after a failed host call: message, record, status 1.
-__attribute__((format(printf, 2, 3))) [[noreturn]] void fail(const hostError* err,
+[[noreturn]] __attribute__((format(printf, 2, 3))) void fail(const hostError* err,
                                                              const char* format, ...) {
   char line[RESCAT_MAX_FILENAME + 256];
   std::va_list args;
@@ -61,7 +61,7 @@ __attribute__((format(printf, 2, 3))) [[noreturn]] void fail(const hostError* er
 // A mismatch between the two phases: the message goes to standard output,
 // which the build usually sends to a log, and then to standard error, where
 // whoever runs the build sees it.  Status 1.
-__attribute__((format(printf, 1, 2))) [[noreturn]] void failTwice(const char* format, ...) {
+[[noreturn]] __attribute__((format(printf, 1, 2))) void failTwice(const char* format, ...) {
   char text[1024];
   std::va_list args;
   va_start(args, format);

@@ -6,6 +6,11 @@
 # The output goes to <file>.part first and replaces <file> only when the
 # command succeeds; otherwise the step fails with the command's standard
 # output and status, and <file> is removed.
+#
+# -DREMOVE_ON_FAILURE=<target> names a file that the command changes in
+# place, such as a library that `rescat -s` fills: when the command fails,
+# <target> is removed as well, so that a half-written file is never taken
+# as up to date by the next build, which then makes it again.
 if(NOT DEFINED OUTPUT)
   message(FATAL_ERROR "rescat_run.cmake: OUTPUT is not set")
 endif()
@@ -38,6 +43,11 @@ if(NOT status EQUAL 0)
   endif()
   file(REMOVE "${OUTPUT}.part" "${OUTPUT}")
   list(JOIN command " " shown)
-  message(FATAL_ERROR "${said}command failed with status ${status}: ${shown}")
+  set(removed "")
+  if(NOT "${REMOVE_ON_FAILURE}" STREQUAL "")
+    file(REMOVE "${REMOVE_ON_FAILURE}")
+    set(removed "\nremoved ${REMOVE_ON_FAILURE}, which the next build makes again")
+  endif()
+  message(FATAL_ERROR "${said}command failed with status ${status}: ${shown}${removed}")
 endif()
 file(RENAME "${OUTPUT}.part" "${OUTPUT}")

@@ -19,6 +19,7 @@
 #include "host/host.h"
 #include "image/layout.h"
 #include "support/c_build.h"
+#include "support/image_file.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
 #include "vtx.h"
@@ -103,28 +104,6 @@ std::optional<std::uint64_t> symbolSize(const fs::path& library, const std::stri
   return std::nullopt;
 }
 
-// Where the marker's bytes lie in bytes, and how often they occur.
-struct markerHits {
-  std::size_t first = std::string::npos;
-  int count = 0;
-};
-markerHits findMarker(std::string_view bytes) {
-  const std::string_view marker(reinterpret_cast<const char*>(RESCAT_PATTERN_BYTES.data()),
-                                RESCAT_PATTERN_BYTES.size());
-  markerHits hits;
-  for (std::size_t at = bytes.find(marker); at != std::string_view::npos;
-       at = bytes.find(marker, at + 1)) {
-    hits.first = hits.count == 0 ? at : hits.first;
-    ++hits.count;
-  }
-  return hits;
-}
-
-std::uint32_t headerWord(std::string_view bytes, std::size_t marker, int word) {
-  return rescatGetWord(
-      reinterpret_cast<const std::uint8_t*>(bytes.data() + marker + RESCAT_PATLEN + 4 * word));
-}
-
 // The freshly compiled library holds the array of source exactly once: the
 // marker, the header the tree implies, zeros to its end, and nothing more.
 void expectFreshImage(const fs::path& library, const std::string& prefix,
@@ -136,14 +115,14 @@ void expectFreshImage(const fs::path& library, const std::string& prefix,
   EXPECT_EQ(definedValue(source, prefix + "_ARRSIZE"), words);
 
   const std::string bytes = rescatReadFile(library);
-  const markerHits marker = findMarker(bytes);
+  const rescatMarkerHits marker = rescatMarkerIn(bytes);
   ASSERT_EQ(marker.count, 1);
   const std::size_t end = marker.first + 4 * std::size_t{words};
   ASSERT_LE(end, bytes.size()) << "the array runs past the end of the file";
-  EXPECT_EQ(headerWord(bytes, marker.first, RESCAT_HDR_CREATE_VERSION), hostLibVersion());
-  EXPECT_EQ(headerWord(bytes, marker.first, RESCAT_HDR_STORE_VERSION), 0u);
-  EXPECT_EQ(headerWord(bytes, marker.first, RESCAT_HDR_NUMFILES), files);
-  EXPECT_EQ(headerWord(bytes, marker.first, RESCAT_HDR_ARRSIZE), words);
+  EXPECT_EQ(rescatHeaderWord(bytes, marker.first, RESCAT_HDR_CREATE_VERSION), hostLibVersion());
+  EXPECT_EQ(rescatHeaderWord(bytes, marker.first, RESCAT_HDR_STORE_VERSION), 0u);
+  EXPECT_EQ(rescatHeaderWord(bytes, marker.first, RESCAT_HDR_NUMFILES), files);
+  EXPECT_EQ(rescatHeaderWord(bytes, marker.first, RESCAT_HDR_ARRSIZE), words);
   const std::string_view rest = std::string_view(bytes).substr(marker.first + RESCAT_SRC_OFF,
                                                                end - marker.first - RESCAT_SRC_OFF);
   EXPECT_EQ(rest.find_first_not_of('\0'), std::string_view::npos) << "the array is not all zero";
@@ -155,97 +134,7 @@ void expectFreshImage(const fs::path& library, const std::string& prefix,
   EXPECT_EQ(symbolSize(library, prefix + "FileBuffer"), 4 * std::uint64_t{words});
 }
 
-// A program that loads an embedding library through the stand-in, calls its
-// <prefix>Init and reports what the client library then knows.
-constexpr std::string_view LOADER_SOURCE = R"loader(#include <stdio.h>
-#include <string.h>
-#include <vtx.h>
-
-typedef sword (*initFunction)(dvoid *, dvoid *, ub4, sword, dvoid **);
-typedef ub4 (*countFunction)(void);
-
-/* The address of prefix followed by suffix in lib, or null. */
-static void *symbol(VTXLibrary *lib, const char *prefix, const char *suffix) {
-  char name[256];
-  snprintf(name, sizeof(name), "%s%s", prefix, suffix);
-  return VTXLibrarySymbol(lib, name);
-}
-
-static const char *shown(const zentext *text) {
-  return text != NULL ? (const char *)text : "(none)";
-}
-
-/* Usage: loader library prefix */
-int main(int argc, char **argv) {
-  VTXLibrary *lib;
-  void *initAddress, *countAddress;
-  initFunction init;
-  countFunction count;
-  sword status;
-  if (argc != 3) {
-    return 2;
-  }
-  lib = VTXOpenLibrary(argv[1]);
-  if (lib == NULL) {
-    printf("cannot load: %s\n", VTXLibraryError());
-    return 3;
-  }
-  initAddress = symbol(lib, argv[2], "Init");
-  countAddress = symbol(lib, argv[2], "GetNumFiles");
-  if (initAddress == NULL || countAddress == NULL) {
-    printf("missing accessor: %s\n", VTXLibraryError());
-    return 4;
-  }
-  memcpy(&init, &initAddress, sizeof(init));
-  memcpy(&count, &countAddress, sizeof(count));
-  status = init(NULL, NULL, 0, 0, NULL);
-  printf("init=%d files=%u small=%s large=%s\n", status, count(), shown(VTXGetTzFileName(1)),
-         shown(VTXGetTzFileName(2)));
-  return 0;
-}
-)loader";
-
-struct builtProgram {
-  fs::path path;
-  rescatShellResult build;
-};
-
-// The loader, built once with CMake's C compiler, warnings as errors.
-const builtProgram& loader() {
-  static const rescatTempDir dir;
-  static const builtProgram program = [] {
-    const fs::path source = dir.write("loader.c", LOADER_SOURCE);
-    const fs::path path = dir.path / "loader";
-    return builtProgram{path, rescatCompileC(RESCAT_C_COMPILER, {"-Werror"}, source, path)};
-  }();
-  return program;
-}
-
-// The loader's report for library, whose accessors carry prefix.
-rescatShellResult runLoader(const fs::path& library, const std::string& prefix) {
-  return rescatShell(rescatShellQuote(loader().path.string()) + " " +
-                     rescatShellQuote(library.string()) + " " + rescatShellQuote(prefix));
-}
-
 const std::string LOADED_REPORT = "init=0 files=4 small=tzsmall.dat large=tzlarge.dat\n";
-
-// The generated source in dir, compiled into a library there; its path.
-fs::path compileGenerated(const rescatTempDir& dir, const std::string& compiler,
-                          const std::string& level, const std::string& source) {
-  const fs::path file = dir.write("generated.c", source);
-  const fs::path library = dir.path / "libgenerated.so";
-  // The fixed text warns at -Wall; these three, which newer compilers reject
-  // anyway, would mean that vtx.h does not declare what the text relies on.
-  std::vector<std::string> flags = {"-shared", "-fPIC", "-Werror=implicit-function-declaration",
-                                    "-Werror=incompatible-pointer-types", "-Werror=int-conversion"};
-  if (!level.empty()) {
-    flags.push_back(level);
-  }
-  const rescatShellResult built = rescatCompileC(compiler, flags, file, library);
-  EXPECT_EQ(built.status, 0) << built.output;
-  EXPECT_EQ(built.output.find("error"), std::string::npos) << built.output;
-  return library;
-}
 
 struct cCompiler {
   std::string name;  // for the test's name
@@ -283,11 +172,11 @@ TEST_P(CompileMatrixTest, CompilesIntoALibraryThatLoads) {
   ASSERT_EQ(generated.err, "");
 
   const rescatTempDir dir;
-  const fs::path library = compileGenerated(dir, compiler.program, level.flag, generated.out);
+  const fs::path library = rescatCompileLibrary(dir, compiler.program, level.flag, generated.out);
   ASSERT_FALSE(HasFailure());
   expectFreshImage(library, "vtxei", generated.out);
-  ASSERT_EQ(loader().build.status, 0) << loader().build.output;
-  const rescatShellResult loaded = runLoader(library, "vtxei");
+  ASSERT_EQ(rescatLoader().build.status, 0) << rescatLoader().build.output;
+  const rescatShellResult loaded = rescatRunLoader(library, "vtxei");
   EXPECT_EQ(loaded.status, 0);
   EXPECT_EQ(loaded.output, LOADED_REPORT);
 
@@ -318,16 +207,16 @@ TEST(CompileTest, PrefixNamesTheArrayAndTheAccessors) {
   };
   const std::vector<prefixCase> cases = {
       {{}, "vtxei"}, {{"zz_lib"}, "zz_lib"}, {{"", "ignored"}, ""}};
-  ASSERT_EQ(loader().build.status, 0) << loader().build.output;
+  ASSERT_EQ(rescatLoader().build.status, 0) << rescatLoader().build.output;
   for (const prefixCase& c : cases) {
     SCOPED_TRACE("prefix \"" + c.prefix + "\"");
     const rescatRunResult generated = generate(c.extra);
     ASSERT_EQ(generated.status, 0) << generated.out;
     const rescatTempDir dir;
-    const fs::path library = compileGenerated(dir, RESCAT_C_COMPILER, "", generated.out);
+    const fs::path library = rescatCompileLibrary(dir, RESCAT_C_COMPILER, "", generated.out);
     ASSERT_FALSE(testing::Test::HasFailure());
     expectFreshImage(library, c.prefix, generated.out);
-    EXPECT_EQ(runLoader(library, c.prefix).output, LOADED_REPORT);
+    EXPECT_EQ(rescatRunLoader(library, c.prefix).output, LOADED_REPORT);
   }
 }
 
@@ -335,20 +224,21 @@ TEST(CompileTest, AFileCountThatDiffersFailsInit) {
   const rescatRunResult generated = generate();
   ASSERT_EQ(generated.status, 0) << generated.out;
   const rescatTempDir dir;
-  const fs::path library = compileGenerated(dir, RESCAT_C_COMPILER, "", generated.out);
+  const fs::path library = rescatCompileLibrary(dir, RESCAT_C_COMPILER, "", generated.out);
   ASSERT_FALSE(testing::Test::HasFailure());
   std::string bytes = rescatReadFile(library);
-  const markerHits marker = findMarker(bytes);
+  const rescatMarkerHits marker = rescatMarkerIn(bytes);
   ASSERT_EQ(marker.count, 1);
   auto* numFiles = reinterpret_cast<std::uint8_t*>(bytes.data() + marker.first + RESCAT_PATLEN +
                                                    4 * RESCAT_HDR_NUMFILES);
   rescatPutWord(numFiles, rescatGetWord(numFiles) + 1);
   const fs::path patched = dir.write("libpatched.so", bytes);
 
-  ASSERT_EQ(loader().build.status, 0) << loader().build.output;
+  ASSERT_EQ(rescatLoader().build.status, 0) << rescatLoader().build.output;
   // Init refuses before registering, so the client library knows no names.
-  EXPECT_EQ(runLoader(patched, "vtxei").output, "init=-1 files=4 small=(none) large=(none)\n");
-  EXPECT_EQ(runLoader(library, "vtxei").output, LOADED_REPORT);
+  EXPECT_EQ(rescatRunLoader(patched, "vtxei").output,
+            "init=-1 files=4 small=(none) large=(none)\n");
+  EXPECT_EQ(rescatRunLoader(library, "vtxei").output, LOADED_REPORT);
 }
 
 // A time zone file name is outside input: whatever ZEN_TZFILE holds, the
@@ -364,10 +254,10 @@ TEST(CompileTest, TimeZoneNamesReachTheLibraryByteForByte) {
   ASSERT_EQ(generated.status, 0) << generated.out;
   const rescatTempDir dir;
   const fs::path library =
-      compileGenerated(dir, RESCAT_C_COMPILER, "-std=c99", generated.out);  // trigraphs on
+      rescatCompileLibrary(dir, RESCAT_C_COMPILER, "-std=c99", generated.out);  // trigraphs on
   ASSERT_FALSE(testing::Test::HasFailure());
-  ASSERT_EQ(loader().build.status, 0) << loader().build.output;
-  EXPECT_EQ(runLoader(library, "vtxei").output,
+  ASSERT_EQ(rescatLoader().build.status, 0) << rescatLoader().build.output;
+  EXPECT_EQ(rescatRunLoader(library, "vtxei").output,
             "init=0 files=0 small=" + odd + " large=tzlarge.dat\n");
 }
 

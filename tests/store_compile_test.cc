@@ -1,0 +1,448 @@
+// The two build phases on a real library: `rescat -c` on a tree, the
+// generated source compiled into a shared library by each C compiler,
+// `rescat -s` into that library file, then the image as the file holds it and
+// the embedded files as a program that loads the library finds them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "image/layout.h"
+#include "support/image_file.h"
+#include "support/shell.h"
+#include "support/temp_dir.h"
+#include "support/tool_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One file of the tree: its name in the image, where it lies, its bytes.
+struct treeFile {
+  std::string name;
+  std::string path;
+  std::string bytes;
+};
+
+// size bytes that run through every byte value, NUL included, from seed on.
+std::string patterned(std::size_t size, unsigned seed) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) {
+    bytes[i] = static_cast<char>((seed + 7 * i) & 0xFF);
+  }
+  return bytes;
+}
+
+// The tree in the order the image holds it, which is none of the orders the
+// files come in otherwise: the walk gives B, Wide and Zed first (raw bytes),
+// and tzsmall before tzlarge.  A name's letters count as small ones, so '_'
+// goes before them all; a name that begins a longer one comes first.  Most
+// sizes need padding; big and Wide take more than one copy chunk of 2048.
+const std::vector<treeFile> TREE = {
+    {"data\\_c.msb", "data/_c.msb", "x"},
+    {"data\\a.msb", "data/a.msb", "hello"},
+    {"data\\a.msb.msb", "data/a.msb.msb", "sixteen bytes..."},
+    {"data\\B.msb", "data/B.msb", "capital B fil"},
+    {"data\\big.msb", "data/big.msb", patterned(5000, 1)},
+    {"data\\empty.msb", "data/empty.msb", ""},
+    {"data\\Wide.msb", "data/Wide.msb", patterned(4096, 100)},
+    {"data\\Zed.msb", "data/Zed.msb", "Zed...."},
+    {"zencore\\zoneinfo\\tzlarge.dat", "zencore/zoneinfo/tzlarge.dat", std::string(40, 'L')},
+    {"zencore\\zoneinfo\\tzsmall.dat", "zencore/zoneinfo/tzsmall.dat", "small zone"},
+};
+constexpr std::string_view DIRECTORY_LIST = "data\\*.msb zencore/zoneinfo";
+constexpr std::string_view EXTENSIONS = ".msb .dat";
+constexpr std::size_t SRC_OFF = 32;  // marker and header
+constexpr std::uint64_t COPY_CHUNK = 2048;
+
+std::uint64_t align8(std::uint64_t x) {
+  return (x + 7) / 8 * 8;
+}
+
+// Where each file's name and contents go, counted from SrcOff, for files in
+// image order; and the image's length.
+struct imageLayout {
+  std::vector<std::uint64_t> name;
+  std::vector<std::uint64_t> data;
+  std::uint64_t totalBytes = 0;
+};
+imageLayout layoutOf(const std::vector<treeFile>& files) {
+  imageLayout layout;
+  std::uint64_t at = 16 * files.size();
+  for (const treeFile& file : files) {
+    layout.name.push_back(at);
+    at += file.name.size() + 1;
+  }
+  at = align8(at);
+  for (const treeFile& file : files) {
+    layout.data.push_back(at);
+    at += align8(file.bytes.size());
+  }
+  layout.totalBytes = SRC_OFF + at;
+  return layout;
+}
+
+void writeTree(const rescatTempDir& home, const std::vector<treeFile>& files) {
+  for (const treeFile& file : files) {
+    home.write(file.path, file.bytes);
+  }
+}
+
+// A library compiled from the source that `rescat -c` generated for the tree
+// in home: its path, its bytes as the compiler left them, and its marker.
+struct builtLibrary {
+  fs::path path;
+  std::string fresh;
+  std::size_t marker = 0;
+  std::uint32_t arrSize = 0;
+};
+
+rescatRunResult runIn(const rescatTempDir& home, std::vector<std::string> args) {
+  args.push_back(std::string(DIRECTORY_LIST));
+  args.push_back(std::string(EXTENSIONS));
+  return rescatRunBinary(args, home.path, {{"ZENTRA_HOME", home.path.string()}});
+}
+
+// Check with ASSERT_FALSE(HasFailure()) before using the result.
+builtLibrary buildLibrary(const rescatTempDir& home, const rescatTempDir& dir,
+                          const std::string& compiler, const std::string& level) {
+  builtLibrary built;
+  const rescatRunResult generated = runIn(home, {"-c"});
+  EXPECT_EQ(generated.status, 0) << generated.out;
+  EXPECT_EQ(generated.err, "");
+  built.path = rescatCompileLibrary(dir, compiler, level, generated.out);
+  built.fresh = rescatReadFile(built.path);
+  const rescatMarkerHits marker = rescatMarkerIn(built.fresh);
+  EXPECT_EQ(marker.count, 1);
+  if (marker.count == 1) {
+    built.marker = marker.first;
+    built.arrSize = rescatHeaderWord(built.fresh, built.marker, RESCAT_HDR_ARRSIZE);
+    EXPECT_LE(built.marker + 4 * std::size_t{built.arrSize}, built.fresh.size());
+  }
+  return built;
+}
+
+rescatRunResult store(const rescatTempDir& home, const fs::path& library) {
+  return runIn(home, {"-s", library.string()});
+}
+
+// before, the library's bytes, as a store of files (in image order) leaves
+// them: the store version set to the create version, then records, names
+// and contents at their places; every other byte as it was.
+std::string storedImage(std::string before, std::size_t marker,
+                        const std::vector<treeFile>& files) {
+  const imageLayout layout = layoutOf(files);
+  const std::size_t srcOff = marker + SRC_OFF;
+  rescatSetWordAt(before, marker + RESCAT_PATLEN + 4 * RESCAT_HDR_STORE_VERSION,
+                  rescatHeaderWord(before, marker, RESCAT_HDR_CREATE_VERSION));
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::size_t record = srcOff + 16 * i;
+    rescatSetWordAt(before, record, static_cast<std::uint32_t>(layout.data[i]));
+    rescatSetWordAt(before, record + 4, static_cast<std::uint32_t>(layout.name[i]));
+    rescatSetWordAt(before, record + 8, static_cast<std::uint32_t>(files[i].bytes.size()));
+    rescatSetWordAt(before, record + 12, 0);
+    before.replace(srcOff + layout.name[i], files[i].name.size() + 1, files[i].name + '\0');
+    before.replace(srcOff + layout.data[i], files[i].bytes.size(), files[i].bytes);
+  }
+  return before;
+}
+
+// Empty when actual equals expected; otherwise where they first differ, also
+// counted from the marker when one is given, with what each holds there.
+std::string difference(std::string_view actual, std::string_view expected,
+                       std::optional<std::size_t> marker = std::nullopt) {
+  if (actual == expected) {
+    return "";
+  }
+  const auto a =
+      std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end()).first;
+  const std::size_t at = static_cast<std::size_t>(a - actual.begin());
+  auto around = [at](std::string_view text) {
+    return testing::PrintToString(std::string(text.substr(at, 24)));
+  };
+  std::string where = std::to_string(at);
+  if (marker) {
+    where += " (" + std::to_string(static_cast<long long>(at) - static_cast<long long>(*marker)) +
+             " from the marker)";
+  }
+  return "sizes " + std::to_string(actual.size()) + " and " + std::to_string(expected.size()) +
+         ", first difference at " + where + ": actual " + around(actual) + ", expected " +
+         around(expected);
+}
+
+// The summary line of `rescat -s` for files, with its words after the head.
+std::string summary(const std::string& head, const std::vector<treeFile>& files,
+                    const std::string& words, const std::string& count) {
+  const std::uint64_t total = layoutOf(files).totalBytes;
+  return head + " = " + std::to_string(total) + words + std::to_string(total / 4) + count +
+         std::to_string(files.size()) + "\n";
+}
+
+// What `rescat -s` prints when it stores files into the array that the
+// create phase reserved for reserved.
+std::string storeReport(const std::vector<treeFile>& files, const std::vector<treeFile>& reserved) {
+  std::string report;
+  for (const treeFile& file : files) {
+    report += "\"" + file.name + "\", size = " + std::to_string(file.bytes.size()) + "\n";
+  }
+  return report + summary("totalBytes", files, ", arrSize = ", " File=") +
+         summary("totalBytes rsvd", reserved, ", arrSize rsvd =", ", Files rsvd = ");
+}
+
+std::string hex(std::string_view bytes) {
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string text;
+  for (char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    text += digits[byte >> 4];
+    text += digits[byte & 0xF];
+  }
+  return text;
+}
+
+std::string recased(std::string name, char from, char to, char first) {
+  for (char& c : name) {
+    c = c >= from && c <= to ? static_cast<char>(c - from + first) : c;
+  }
+  return name;
+}
+
+// The loader's report on a library that holds files in image order: every
+// record's name, and each file's bytes under its name in all three cases.
+std::string loadedReport(const std::vector<treeFile>& files) {
+  std::string report =
+      "init=0 files=" + std::to_string(files.size()) + " small=tzsmall.dat large=tzlarge.dat\n";
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    report += "file " + std::to_string(i) + ": " + files[i].name + "\n";
+  }
+  for (const treeFile& file : files) {
+    const std::string answer =
+        ": " + std::to_string(file.bytes.size()) + " " + hex(file.bytes) + "\n";
+    report += file.name + answer;
+    report += recased(file.name, 'a', 'z', 'A') + answer;
+    report += recased(file.name, 'A', 'Z', 'a') + answer;
+  }
+  return report;
+}
+
+void expectLoads(const fs::path& library, const std::vector<treeFile>& files) {
+  ASSERT_EQ(rescatLoader().build.status, 0) << rescatLoader().build.output;
+  std::vector<std::string> names;
+  for (const treeFile& file : files) {
+    names.push_back(file.name);
+  }
+  const rescatShellResult loaded = rescatRunLoader(library, "vtxei", names);
+  EXPECT_EQ(loaded.status, 0) << loaded.output;
+  EXPECT_EQ(difference(loaded.output, loadedReport(files)), "");
+}
+
+void expectStored(const rescatRunResult& stored, const std::vector<treeFile>& files,
+                  const std::vector<treeFile>& reserved = TREE) {
+  EXPECT_EQ(stored.status, 0);
+  EXPECT_EQ(stored.out, storeReport(files, reserved));
+  EXPECT_EQ(stored.err, "");
+}
+
+struct cCompiler {
+  std::string name;  // for the test's name
+  std::string program;
+};
+struct cLevel {
+  std::string name;
+  std::string flag;  // empty: the compiler's default
+};
+
+// Test names carry the parameters; these keep GoogleTest from dumping bytes.
+void PrintTo(const cCompiler& compiler, std::ostream* out) {
+  *out << compiler.program;
+}
+void PrintTo(const cLevel& level, std::ostream* out) {
+  *out << level.name;
+}
+
+// An optimiser that took the array for the zeros it was compiled with would
+// fold the lookups away; the stored library must still serve every file.
+class StoreMatrixTest : public testing::TestWithParam<std::tuple<cCompiler, cLevel>> {};
+
+TEST_P(StoreMatrixTest, StoresEveryFileWhereTheLibraryFindsIt) {
+  const auto& [compiler, level] = GetParam();
+  if (!rescatHaveProgram(compiler.program)) {
+    GTEST_SKIP() << compiler.program << " not found";
+  }
+  const rescatTempDir home;
+  writeTree(home, TREE);
+  const rescatTempDir dir;
+  const builtLibrary built = buildLibrary(home, dir, compiler.program, level.flag);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_EQ(built.arrSize, layoutOf(TREE).totalBytes / 4);
+
+  expectStored(store(home, built.path), TREE);
+  const std::string once = rescatReadFile(built.path);
+  EXPECT_EQ(difference(once, storedImage(built.fresh, built.marker, TREE), built.marker), "");
+  expectLoads(built.path, TREE);
+
+  // Nothing changed, so nothing changes.
+  expectStored(store(home, built.path), TREE);
+  EXPECT_EQ(difference(rescatReadFile(built.path), once, built.marker), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachCompilerAndLevel, StoreMatrixTest,
+    testing::Combine(testing::Values(cCompiler{"cmake", RESCAT_C_COMPILER}, cCompiler{"gcc", "gcc"},
+                                     cCompiler{"clang", "clang"}),
+                     testing::Values(cLevel{"default", ""}, cLevel{"optimised", "-O2"})),
+    [](const testing::TestParamInfo<StoreMatrixTest::ParamType>& info) {
+      return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name;
+    });
+
+// A file changed after a store that still fits is stored again over the
+// stored image; what the new layout does not write keeps the earlier bytes.
+TEST(StoreCompileTest, AChangedFileThatFitsIsStoredAgainInPlace) {
+  struct changeCase {
+    std::string what;
+    std::size_t index;  // of the file in TREE
+    std::string bytes;  // its new contents
+  };
+  const std::vector<changeCase> cases = {
+      // 5 bytes before, 8 now: the same rounding, so every offset stays.
+      {"a file grown within its rounding", 1, "goodbye!"},
+      // The files after it move down; the end of the array is left as it was.
+      {"a file shrunk", 4, patterned(100, 3)},
+  };
+
+  const rescatTempDir home;
+  writeTree(home, TREE);
+  const rescatTempDir dir;
+  const builtLibrary built = buildLibrary(home, dir, RESCAT_C_COMPILER, "");
+  ASSERT_FALSE(HasFailure());
+  expectStored(store(home, built.path), TREE);
+  const std::string first = rescatReadFile(built.path);
+
+  for (const changeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<treeFile> files = TREE;
+    files[c.index].bytes = c.bytes;
+    const rescatTempDir changed;
+    writeTree(changed, files);
+    const fs::path library = dir.write("libcase.so", first);
+
+    expectStored(store(changed, library), files);
+    const std::string again = rescatReadFile(library);
+    EXPECT_EQ(difference(again, storedImage(first, built.marker, files), built.marker), "");
+    expectLoads(library, files);
+    if (align8(c.bytes.size()) != align8(TREE[c.index].bytes.size())) {
+      continue;
+    }
+    // Of the records only the changed file's size differs.
+    const std::size_t records = built.marker + SRC_OFF;
+    for (std::size_t i = 0; i < TREE.size(); ++i) {
+      for (std::size_t word = 0; word < 4; ++word) {
+        SCOPED_TRACE(TREE[i].name + " word " + std::to_string(word));
+        const std::size_t at = records + 16 * i + 4 * word;
+        EXPECT_EQ(rescatWordAt(again, at),
+                  i == c.index && word == 2 ? c.bytes.size() : rescatWordAt(first, at));
+      }
+    }
+  }
+}
+
+// The text of the store phase's two long messages.
+std::string countMessage(std::size_t reserved, std::size_t storing) {
+  return "Error: Number of files computed during create phase does not match the one in store "
+         "phase: reserved: " +
+         std::to_string(reserved) + " storing: " + std::to_string(storing) +
+         "\nThis is a problem where number of files accessible during create phase(rescat -c) do "
+         "not match the ones in final store phase (rescat -s). Please rerun gmake -r clean_vtxei "
+         "and gmake -r libvtxei\nIf problem persists make sure that the files are accessible in "
+         "both phases by listing them from each directory specifed in rescat.\n";
+}
+std::string spaceMessage(std::uint32_t arrSize, std::uint64_t need) {
+  return "Error: Insufficient space to store data: reserved: " + std::to_string(arrSize) +
+         " storing: " + std::to_string(need) +
+         " phase(rescat -c) do not match the ones in final store phase (rescat -s). Please rerun "
+         "\"gmake -r clean_vtxei and gmake -r libvtxei\".\nIf problem persists make sure that the "
+         "files are accessible in both phases by listing them from each directory specifed in "
+         "rescat.\n";
+}
+
+// The array bytes, counted from the marker's first byte, that the copy of
+// files would have filled at the end of its first chunk to pass capacity;
+// 0 when everything fits.
+std::uint64_t firstNeedPast(const std::vector<treeFile>& files, std::uint64_t capacity) {
+  const imageLayout layout = layoutOf(files);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::uint64_t size = files[i].bytes.size();
+    for (std::uint64_t copied = 0; copied < size;) {
+      copied = std::min(size, copied + COPY_CHUNK);
+      if (SRC_OFF + layout.data[i] + copied > capacity) {
+        return SRC_OFF + layout.data[i] + copied;
+      }
+    }
+  }
+  return 0;
+}
+
+// Files changed between -c and -s so that the store cannot fit them; each
+// stops before it writes anything.  The library is a fresh one, so that
+// names or data written before the stop would show.
+TEST(StoreCompileTest, AStoreThatDoesNotFitLeavesTheLibraryUnchanged) {
+  struct failureCase {
+    std::string what;
+    std::string path;                  // the file changed, in TREE or new
+    std::optional<std::string> bytes;  // its new contents; none: removed
+    bool countDiffers;                 // the file-count message, else the space message
+  };
+  const std::vector<failureCase> cases = {
+      {"a small file past its rounding", "data/a.msb", "hello, w!", false},
+      // The last file in image order, whose first chunk already overruns.
+      {"the last file far past its rounding", "zencore/zoneinfo/tzsmall.dat", patterned(3000, 7),
+       false},
+      {"one file fewer", "data/_c.msb", std::nullopt, true},
+      {"one file more", "data/new.msb", "new", true},
+  };
+
+  const rescatTempDir created;
+  writeTree(created, TREE);
+  const rescatTempDir dir;
+  const builtLibrary built = buildLibrary(created, dir, RESCAT_C_COMPILER, "");
+  ASSERT_FALSE(HasFailure());
+
+  for (const failureCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<treeFile> files = TREE;
+    const auto changed = std::find_if(files.begin(), files.end(),
+                                      [&c](const treeFile& file) { return file.path == c.path; });
+    if (!c.bytes) {
+      files.erase(changed);
+    } else if (changed == files.end()) {
+      std::string name = c.path;
+      std::replace(name.begin(), name.end(), '/', '\\');
+      files.push_back({name, c.path, *c.bytes});
+    } else {
+      changed->bytes = *c.bytes;
+    }
+    const rescatTempDir home;
+    writeTree(home, files);
+    const fs::path library = dir.write("libcase.so", built.fresh);
+
+    const std::uint64_t need = firstNeedPast(files, 4 * std::uint64_t{built.arrSize});
+    ASSERT_TRUE(c.countDiffers || need != 0) << "the change fits";
+    const std::string message = c.countDiffers ? countMessage(TREE.size(), files.size())
+                                               : spaceMessage(built.arrSize, need);
+    const rescatRunResult stored = store(home, library);
+    EXPECT_EQ(stored.status, 1);
+    EXPECT_EQ(stored.out, message);
+    EXPECT_EQ(stored.err, message);
+    EXPECT_EQ(difference(rescatReadFile(library), built.fresh, built.marker), "");
+  }
+}
+
+}  // namespace

@@ -28,15 +28,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// One file of the tree: its name in the image, where it lies, its bytes.
-struct treeFile {
-  std::string name;
-  std::string path;
-  std::string bytes;
-};
-
 // The names' total and most sizes are no multiple of 8, so padding counts.
-const std::vector<treeFile> TREE_FILES = {
+const std::vector<rescatTreeFile> TREE_FILES = {
     {"data\\a.msb", "data/a.msb", "hello"},
     {"data\\bb.msb", "data/bb.msb", "0123456789abc"},
     {"zencore\\zoneinfo\\tzsmall.dat", "zencore/zoneinfo/tzsmall.dat", "small zone"},
@@ -49,9 +42,7 @@ constexpr std::string_view EXTENSIONS = ".msb .dat";
 const rescatTempDir& productHome() {
   static const rescatTempDir home;
   static const bool filled = [] {
-    for (const treeFile& file : TREE_FILES) {
-      home.write(file.path, file.bytes);
-    }
+    rescatWriteTree(home, TREE_FILES);
     return true;
   }();
   (void)filled;
@@ -60,7 +51,7 @@ const rescatTempDir& productHome() {
 
 std::uint32_t expectedArraySize() {
   rescatImageTotals totals;
-  for (const treeFile& file : TREE_FILES) {
+  for (const rescatTreeFile& file : TREE_FILES) {
     rescatCountFile(totals, file.name.size(), file.bytes.size());
   }
   return static_cast<std::uint32_t>(rescatTotalBytes(totals) / 4);
@@ -136,31 +127,13 @@ void expectFreshImage(const fs::path& library, const std::string& prefix,
 
 const std::string LOADED_REPORT = "init=0 files=4 small=tzsmall.dat large=tzlarge.dat\n";
 
-struct cCompiler {
-  std::string name;  // for the test's name
-  std::string program;
-};
-struct cLevel {
-  std::string name;
-  std::string flag;  // empty: the compiler's default
-};
-
-// Test names carry the parameters; these keep GoogleTest from dumping bytes.
-void PrintTo(const cCompiler& compiler, std::ostream* out) {
-  *out << compiler.program;
-}
-void PrintTo(const cLevel& level, std::ostream* out) {
-  *out << level.name;
-}
-
-const std::vector<cCompiler> C_COMPILERS = {
-    {"cmake", RESCAT_C_COMPILER}, {"gcc", "gcc"}, {"clang", "clang"}};
 // A release build optimises as well: the library must still hold the whole
 // array and load.
-const std::vector<cLevel> C_LEVELS = {
+const std::vector<rescatCLevel> C_LEVELS = {
     {"default", ""}, {"c99", "-std=c99"}, {"c11", "-std=c11"}, {"optimised", "-O2"}};
 
-class CompileMatrixTest : public testing::TestWithParam<std::tuple<cCompiler, cLevel>> {};
+class CompileMatrixTest : public testing::TestWithParam<std::tuple<rescatCCompiler, rescatCLevel>> {
+};
 
 TEST_P(CompileMatrixTest, CompilesIntoALibraryThatLoads) {
   const auto& [compiler, level] = GetParam();
@@ -194,7 +167,7 @@ TEST_P(CompileMatrixTest, CompilesIntoALibraryThatLoads) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachCompilerAndLevel, CompileMatrixTest,
-                         testing::Combine(testing::ValuesIn(C_COMPILERS),
+                         testing::Combine(testing::ValuesIn(rescatCCompilers()),
                                           testing::ValuesIn(C_LEVELS)),
                          [](const testing::TestParamInfo<CompileMatrixTest::ParamType>& info) {
                            return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name;

@@ -17,6 +17,7 @@
 
 #include "image/layout.h"
 #include "support/image_file.h"
+#include "support/library_file.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
@@ -24,13 +25,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// One file of the tree: its name in the image, where it lies, its bytes.
-struct treeFile {
-  std::string name;
-  std::string path;
-  std::string bytes;
-};
 
 // size bytes that run through every byte value, NUL included, from seed on.
 std::string patterned(std::size_t size, unsigned seed) {
@@ -46,7 +40,7 @@ std::string patterned(std::size_t size, unsigned seed) {
 // and tzsmall before tzlarge.  A name's letters count as small ones, so '_'
 // goes before them all; a name that begins a longer one comes first.  Most
 // sizes need padding; big and Wide take more than one copy chunk of 2048.
-const std::vector<treeFile> TREE = {
+const std::vector<rescatTreeFile> TREE = {
     {"data\\_c.msb", "data/_c.msb", "x"},
     {"data\\a.msb", "data/a.msb", "hello"},
     {"data\\a.msb.msb", "data/a.msb.msb", "sixteen bytes..."},
@@ -74,26 +68,20 @@ struct imageLayout {
   std::vector<std::uint64_t> data;
   std::uint64_t totalBytes = 0;
 };
-imageLayout layoutOf(const std::vector<treeFile>& files) {
+imageLayout layoutOf(const std::vector<rescatTreeFile>& files) {
   imageLayout layout;
   std::uint64_t at = 16 * files.size();
-  for (const treeFile& file : files) {
+  for (const rescatTreeFile& file : files) {
     layout.name.push_back(at);
     at += file.name.size() + 1;
   }
   at = align8(at);
-  for (const treeFile& file : files) {
+  for (const rescatTreeFile& file : files) {
     layout.data.push_back(at);
     at += align8(file.bytes.size());
   }
   layout.totalBytes = SRC_OFF + at;
   return layout;
-}
-
-void writeTree(const rescatTempDir& home, const std::vector<treeFile>& files) {
-  for (const treeFile& file : files) {
-    home.write(file.path, file.bytes);
-  }
 }
 
 // A library compiled from the source that `rescat -c` generated for the tree
@@ -138,7 +126,7 @@ rescatRunResult store(const rescatTempDir& home, const fs::path& library) {
 // them: the store version set to the create version, then records, names
 // and contents at their places; every other byte as it was.
 std::string storedImage(std::string before, std::size_t marker,
-                        const std::vector<treeFile>& files) {
+                        const std::vector<rescatTreeFile>& files) {
   const imageLayout layout = layoutOf(files);
   const std::size_t srcOff = marker + SRC_OFF;
   rescatSetWordAt(before, marker + RESCAT_PATLEN + 4 * RESCAT_HDR_STORE_VERSION,
@@ -179,7 +167,7 @@ std::string difference(std::string_view actual, std::string_view expected,
 }
 
 // The summary line of `rescat -s` for files, with its words after the head.
-std::string summary(const std::string& head, const std::vector<treeFile>& files,
+std::string summary(const std::string& head, const std::vector<rescatTreeFile>& files,
                     const std::string& words, const std::string& count) {
   const std::uint64_t total = layoutOf(files).totalBytes;
   return head + " = " + std::to_string(total) + words + std::to_string(total / 4) + count +
@@ -188,9 +176,10 @@ std::string summary(const std::string& head, const std::vector<treeFile>& files,
 
 // What `rescat -s` prints when it stores files into the array that the
 // create phase reserved for reserved.
-std::string storeReport(const std::vector<treeFile>& files, const std::vector<treeFile>& reserved) {
+std::string storeReport(const std::vector<rescatTreeFile>& files,
+                        const std::vector<rescatTreeFile>& reserved) {
   std::string report;
-  for (const treeFile& file : files) {
+  for (const rescatTreeFile& file : files) {
     report += "\"" + file.name + "\", size = " + std::to_string(file.bytes.size()) + "\n";
   }
   return report + summary("totalBytes", files, ", arrSize = ", " File=") +
@@ -217,13 +206,13 @@ std::string recased(std::string name, char from, char to, char first) {
 
 // The loader's report on a library that holds files in image order: every
 // record's name, and each file's bytes under its name in all three cases.
-std::string loadedReport(const std::vector<treeFile>& files) {
+std::string loadedReport(const std::vector<rescatTreeFile>& files) {
   std::string report =
       "init=0 files=" + std::to_string(files.size()) + " small=tzsmall.dat large=tzlarge.dat\n";
   for (std::size_t i = 0; i < files.size(); ++i) {
     report += "file " + std::to_string(i) + ": " + files[i].name + "\n";
   }
-  for (const treeFile& file : files) {
+  for (const rescatTreeFile& file : files) {
     const std::string answer =
         ": " + std::to_string(file.bytes.size()) + " " + hex(file.bytes) + "\n";
     report += file.name + answer;
@@ -233,10 +222,10 @@ std::string loadedReport(const std::vector<treeFile>& files) {
   return report;
 }
 
-void expectLoads(const fs::path& library, const std::vector<treeFile>& files) {
+void expectLoads(const fs::path& library, const std::vector<rescatTreeFile>& files) {
   ASSERT_EQ(rescatLoader().build.status, 0) << rescatLoader().build.output;
   std::vector<std::string> names;
-  for (const treeFile& file : files) {
+  for (const rescatTreeFile& file : files) {
     names.push_back(file.name);
   }
   const rescatShellResult loaded = rescatRunLoader(library, "vtxei", names);
@@ -244,33 +233,16 @@ void expectLoads(const fs::path& library, const std::vector<treeFile>& files) {
   EXPECT_EQ(difference(loaded.output, loadedReport(files)), "");
 }
 
-void expectStored(const rescatRunResult& stored, const std::vector<treeFile>& files,
-                  const std::vector<treeFile>& reserved = TREE) {
+void expectStored(const rescatRunResult& stored, const std::vector<rescatTreeFile>& files,
+                  const std::vector<rescatTreeFile>& reserved = TREE) {
   EXPECT_EQ(stored.status, 0);
   EXPECT_EQ(stored.out, storeReport(files, reserved));
   EXPECT_EQ(stored.err, "");
 }
 
-struct cCompiler {
-  std::string name;  // for the test's name
-  std::string program;
-};
-struct cLevel {
-  std::string name;
-  std::string flag;  // empty: the compiler's default
-};
-
-// Test names carry the parameters; these keep GoogleTest from dumping bytes.
-void PrintTo(const cCompiler& compiler, std::ostream* out) {
-  *out << compiler.program;
-}
-void PrintTo(const cLevel& level, std::ostream* out) {
-  *out << level.name;
-}
-
 // An optimiser that took the array for the zeros it was compiled with would
 // fold the lookups away; the stored library must still serve every file.
-class StoreMatrixTest : public testing::TestWithParam<std::tuple<cCompiler, cLevel>> {};
+class StoreMatrixTest : public testing::TestWithParam<std::tuple<rescatCCompiler, rescatCLevel>> {};
 
 TEST_P(StoreMatrixTest, StoresEveryFileWhereTheLibraryFindsIt) {
   const auto& [compiler, level] = GetParam();
@@ -278,7 +250,7 @@ TEST_P(StoreMatrixTest, StoresEveryFileWhereTheLibraryFindsIt) {
     GTEST_SKIP() << compiler.program << " not found";
   }
   const rescatTempDir home;
-  writeTree(home, TREE);
+  rescatWriteTree(home, TREE);
   const rescatTempDir dir;
   const builtLibrary built = buildLibrary(home, dir, compiler.program, level.flag);
   ASSERT_FALSE(HasFailure());
@@ -294,14 +266,13 @@ TEST_P(StoreMatrixTest, StoresEveryFileWhereTheLibraryFindsIt) {
   EXPECT_EQ(difference(rescatReadFile(built.path), once, built.marker), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EachCompilerAndLevel, StoreMatrixTest,
-    testing::Combine(testing::Values(cCompiler{"cmake", RESCAT_C_COMPILER}, cCompiler{"gcc", "gcc"},
-                                     cCompiler{"clang", "clang"}),
-                     testing::Values(cLevel{"default", ""}, cLevel{"optimised", "-O2"})),
-    [](const testing::TestParamInfo<StoreMatrixTest::ParamType>& info) {
-      return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(EachCompilerAndLevel, StoreMatrixTest,
+                         testing::Combine(testing::ValuesIn(rescatCCompilers()),
+                                          testing::Values(rescatCLevel{"default", ""},
+                                                          rescatCLevel{"optimised", "-O2"})),
+                         [](const testing::TestParamInfo<StoreMatrixTest::ParamType>& info) {
+                           return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name;
+                         });
 
 // A file changed after a store that still fits is stored again over the
 // stored image; what the new layout does not write keeps the earlier bytes.
@@ -319,7 +290,7 @@ TEST(StoreCompileTest, AChangedFileThatFitsIsStoredAgainInPlace) {
   };
 
   const rescatTempDir home;
-  writeTree(home, TREE);
+  rescatWriteTree(home, TREE);
   const rescatTempDir dir;
   const builtLibrary built = buildLibrary(home, dir, RESCAT_C_COMPILER, "");
   ASSERT_FALSE(HasFailure());
@@ -328,10 +299,10 @@ TEST(StoreCompileTest, AChangedFileThatFitsIsStoredAgainInPlace) {
 
   for (const changeCase& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<treeFile> files = TREE;
+    std::vector<rescatTreeFile> files = TREE;
     files[c.index].bytes = c.bytes;
     const rescatTempDir changed;
-    writeTree(changed, files);
+    rescatWriteTree(changed, files);
     const fs::path library = dir.write("libcase.so", first);
 
     expectStored(store(changed, library), files);
@@ -354,29 +325,10 @@ TEST(StoreCompileTest, AChangedFileThatFitsIsStoredAgainInPlace) {
   }
 }
 
-// The text of the store phase's two long messages.
-std::string countMessage(std::size_t reserved, std::size_t storing) {
-  return "Error: Number of files computed during create phase does not match the one in store "
-         "phase: reserved: " +
-         std::to_string(reserved) + " storing: " + std::to_string(storing) +
-         "\nThis is a problem where number of files accessible during create phase(rescat -c) do "
-         "not match the ones in final store phase (rescat -s). Please rerun gmake -r clean_vtxei "
-         "and gmake -r libvtxei\nIf problem persists make sure that the files are accessible in "
-         "both phases by listing them from each directory specifed in rescat.\n";
-}
-std::string spaceMessage(std::uint32_t arrSize, std::uint64_t need) {
-  return "Error: Insufficient space to store data: reserved: " + std::to_string(arrSize) +
-         " storing: " + std::to_string(need) +
-         " phase(rescat -c) do not match the ones in final store phase (rescat -s). Please rerun "
-         "\"gmake -r clean_vtxei and gmake -r libvtxei\".\nIf problem persists make sure that the "
-         "files are accessible in both phases by listing them from each directory specifed in "
-         "rescat.\n";
-}
-
 // The array bytes, counted from the marker's first byte, that the copy of
 // files would have filled at the end of its first chunk to pass capacity;
 // 0 when everything fits.
-std::uint64_t firstNeedPast(const std::vector<treeFile>& files, std::uint64_t capacity) {
+std::uint64_t firstNeedPast(const std::vector<rescatTreeFile>& files, std::uint64_t capacity) {
   const imageLayout layout = layoutOf(files);
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::uint64_t size = files[i].bytes.size();
@@ -410,16 +362,17 @@ TEST(StoreCompileTest, AStoreThatDoesNotFitLeavesTheLibraryUnchanged) {
   };
 
   const rescatTempDir created;
-  writeTree(created, TREE);
+  rescatWriteTree(created, TREE);
   const rescatTempDir dir;
   const builtLibrary built = buildLibrary(created, dir, RESCAT_C_COMPILER, "");
   ASSERT_FALSE(HasFailure());
 
   for (const failureCase& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<treeFile> files = TREE;
-    const auto changed = std::find_if(files.begin(), files.end(),
-                                      [&c](const treeFile& file) { return file.path == c.path; });
+    std::vector<rescatTreeFile> files = TREE;
+    const auto changed = std::find_if(files.begin(), files.end(), [&c](const rescatTreeFile& file) {
+      return file.path == c.path;
+    });
     if (!c.bytes) {
       files.erase(changed);
     } else if (changed == files.end()) {
@@ -430,13 +383,13 @@ TEST(StoreCompileTest, AStoreThatDoesNotFitLeavesTheLibraryUnchanged) {
       changed->bytes = *c.bytes;
     }
     const rescatTempDir home;
-    writeTree(home, files);
+    rescatWriteTree(home, files);
     const fs::path library = dir.write("libcase.so", built.fresh);
 
     const std::uint64_t need = firstNeedPast(files, 4 * std::uint64_t{built.arrSize});
     ASSERT_TRUE(c.countDiffers || need != 0) << "the change fits";
-    const std::string message = c.countDiffers ? countMessage(TREE.size(), files.size())
-                                               : spaceMessage(built.arrSize, need);
+    const std::string message = c.countDiffers ? rescatCountMessage(TREE.size(), files.size())
+                                               : rescatSpaceMessage(built.arrSize, need);
     const rescatRunResult stored = store(home, library);
     EXPECT_EQ(stored.status, 1);
     EXPECT_EQ(stored.out, message);

@@ -203,13 +203,7 @@ TEST(StoreTest, AMismatchIsToldOnBothStreamsInThatOrder) {
   const rescatShellResult run =
       rescatShell("cd " + rescatShellQuote(dir.path.string()) + " && " +
                   rescatShellQuote(rescatBinary().string()) + " -s lib.so a.msb 2>&1");
-  const std::string message =
-      "Error: Number of files computed during create phase does not match the one in store "
-      "phase: reserved: 2 storing: 1\nThis is a problem where number of files accessible during "
-      "create phase(rescat -c) do not match the ones in final store phase (rescat -s). Please "
-      "rerun gmake -r clean_vtxei and gmake -r libvtxei\nIf problem persists make sure that the "
-      "files are accessible in both phases by listing them from each directory specifed in "
-      "rescat.\n";
+  const std::string message = rescatCountMessage(2, 1);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.output, message + message);
 }
@@ -279,8 +273,8 @@ struct failureCase {
   const char* name;
   std::vector<hostFault> faults;
   std::string expected;  // standard output; T stands for the tree's directory
-  bool alsoOnStderr = false;
   libraryAfter after = libraryAfter::unchanged;
+  bool alsoOnStderr = false;
 };
 
 std::string withTree(std::string text, const std::string& root) {
@@ -352,49 +346,40 @@ TEST(StoreTest, EveryFailedStepSaysWhyAndWritesNothingOutsideTheArray) {
       {"a name that cannot be written",
        {planned(hostCall::fileWrite, 2, "write")},
        "Error: Cannot write name of T/d/b.msb in the target file\n" + recordLines("write"),
-       false,
        inside},
       {"no seek to the version",
        {planned(hostCall::fileSeek, 2, "lseek")},
        "Error: Cannot seek to vsn offset " + std::to_string(ARRAY_AT + 20) + " in file\n" +
            recordLines("lseek"),
-       false,
        inside},
       {"the version cannot be written",
        {planned(hostCall::fileWrite, 4, "write")},
        "Error: Cannot write versin in the target file\n" + recordLines("write"),
-       false,
        inside},
       {"no seek to a file's data",
        {planned(hostCall::fileSeek, 4, "lseek")},
        lineA + "Error: Cannot seek to " + at(places.data[1]) + " in target file\n" +
            recordLines("lseek"),
-       false,
        inside},
       {"a data file that cannot be opened",
        {planned(hostCall::fileOpen, 3, "open")},
        lineA + "Error: Cannot read file T/d/b.msb\n" + recordLines("open"),
-       false,
        inside},
       {"a data file whose read fails",
        {planned(hostCall::fileRead, 4, "read")},
        lineA + "Error: Cannot read file T/d/b.msb\n" + recordLines("read"),
-       false,
        inside},
       {"a chunk that cannot be written",
        {planned(hostCall::fileWrite, 7, "write")},
        lineA + "Error: Cannot write T/d/b.msb in the target file\n" + recordLines("write"),
-       false,
        inside},
       {"no seek to the records",
        {planned(hostCall::fileSeek, 6, "lseek")},
        lines + "Error: Cannot seek to " + at(0) + " in target file\n" + recordLines("lseek"),
-       false,
        inside},
       {"the records cannot be written",
        {planned(hostCall::fileWrite, 8, "write")},
        lines + "Error: Cannot write header in the target file\n" + recordLines("write"),
-       false,
        inside},
   };
   const std::vector<std::string> args = {"rescat", "-s", tree.library(), tree.root() + "/d/"};
@@ -430,23 +415,6 @@ TEST(StoreTest, WhatCanBeKnownBeforeWritingLeavesTheLibraryUnchanged) {
     std::snprintf(hex, sizeof hex, "%X", hostLibVersion());
     return std::string(hex);
   }();
-  auto countMessage = [](int reserved, int storing) {
-    return "Error: Number of files computed during create phase does not match the one in store "
-           "phase: reserved: " +
-           std::to_string(reserved) + " storing: " + std::to_string(storing) +
-           "\nThis is a problem where number of files accessible during create phase(rescat -c) "
-           "do not match the ones in final store phase (rescat -s). Please rerun gmake -r "
-           "clean_vtxei and gmake -r libvtxei\nIf problem persists make sure that the files are "
-           "accessible in both phases by listing them from each directory specifed in rescat.\n";
-  };
-  auto spaceMessage = [](std::uint32_t reserved, std::uint64_t storing) {
-    return "Error: Insufficient space to store data: reserved: " + std::to_string(reserved) +
-           " storing: " + std::to_string(storing) +
-           " phase(rescat -c) do not match the ones in final store phase (rescat -s). Please "
-           "rerun \"gmake -r clean_vtxei and gmake -r libvtxei\".\nIf problem persists make sure "
-           "that the files are accessible in both phases by listing them from each directory "
-           "specifed in rescat.\n";
-  };
   struct shapeCase {
     failureCase failure;
     std::string library;
@@ -471,13 +439,21 @@ TEST(StoreTest, WhatCanBeKnownBeforeWritingLeavesTheLibraryUnchanged) {
         {},
         "Error: version mismatch actual=2000000 " + version + " in rescatStore\n"},
        makeLibrary({0x02000000, 3, shape.arrSize})},
-      {{"a file more than reserved", {}, countMessage(2, 3), true},
+      {{"a file more than reserved", {}, rescatCountMessage(2, 3), libraryAfter::unchanged, true},
        makeLibrary({hostLibVersion(), 2, shape.arrSize})},
-      {{"a file fewer than reserved", {}, countMessage(4, 3), true},
+      {{"a file fewer than reserved", {}, rescatCountMessage(4, 3), libraryAfter::unchanged, true},
        makeLibrary({hostLibVersion(), 4, shape.arrSize})},
-      {{"the last chunk does not fit", {}, spaceMessage(shape.arrSize - 2, dataB + 3000), true},
+      {{"the last chunk does not fit",
+        {},
+        rescatSpaceMessage(shape.arrSize - 2, dataB + 3000),
+        libraryAfter::unchanged,
+        true},
        makeLibrary({hostLibVersion(), 3, shape.arrSize - 2})},
-      {{"the first chunk does not fit", {}, spaceMessage(shortByOneChunk, dataB + 2048), true},
+      {{"the first chunk does not fit",
+        {},
+        rescatSpaceMessage(shortByOneChunk, dataB + 2048),
+        libraryAfter::unchanged,
+        true},
        makeLibrary({hostLibVersion(), 3, shortByOneChunk})},
       {{"the names do not fit",
         {},
@@ -485,6 +461,7 @@ TEST(StoreTest, WhatCanBeKnownBeforeWritingLeavesTheLibraryUnchanged) {
             std::to_string(32 + 48 + 3 * (T.size() + 9)) +
             " bytes of the array, which holds 84. Rerun both phases (rescat -c, then rescat -s) "
             "on the same files.\n",
+        libraryAfter::unchanged,
         true},
        makeLibrary({hostLibVersion(), 3, namesOnly})},
       {{"an array past the end of the file",

@@ -180,3 +180,23 @@ rescatShellResult rescatRunLoader(const fs::path& library, const std::string& pr
   }
   return rescatShell(command);
 }
+
+void PrintTo(const rescatCCompiler& compiler, std::ostream* out) {
+  *out << compiler.program;
+}
+
+void PrintTo(const rescatCLevel& level, std::ostream* out) {
+  *out << level.name;
+}
+
+const std::vector<rescatCCompiler>& rescatCCompilers() {
+  static const std::vector<rescatCCompiler> compilers = {
+      {"cmake", RESCAT_C_COMPILER}, {"gcc", "gcc"}, {"clang", "clang"}};
+  return compilers;
+}
+
+void rescatWriteTree(const rescatTempDir& dir, const std::vector<rescatTreeFile>& files) {
+  for (const rescatTreeFile& file : files) {
+    dir.write(file.path, file.bytes);
+  }
+}

@@ -6,12 +6,23 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "support/shell.h"
 #include "support/temp_dir.h"
+
+// One file of a test tree: its name in the image, where it lies, its bytes.
+struct rescatTreeFile {
+  std::string name;
+  std::string path;  // relative to the tree's directory
+  std::string bytes;
+};
+
+// Writes every file of files below dir.
+void rescatWriteTree(const rescatTempDir& dir, const std::vector<rescatTreeFile>& files);
 
 // Where the marker's 16 bytes first lie in a file's bytes, and how often
 // they occur there.
@@ -37,6 +48,22 @@ std::uint32_t rescatHeaderWord(std::string_view bytes, std::size_t marker, int w
 // failed build is a failure of the running test.
 std::filesystem::path rescatCompileLibrary(const rescatTempDir& dir, const std::string& compiler,
                                            const std::string& level, const std::string& source);
+
+// A C compiler that the compile tests try, and a language or optimisation
+// level.  Test names carry them; PrintTo keeps GoogleTest from dumping bytes.
+struct rescatCCompiler {
+  std::string name;  // for the test's name
+  std::string program;
+};
+struct rescatCLevel {
+  std::string name;
+  std::string flag;  // empty: the compiler's default
+};
+void PrintTo(const rescatCCompiler& compiler, std::ostream* out);
+void PrintTo(const rescatCLevel& level, std::ostream* out);
+
+// CMake's C compiler, gcc and clang; a test skips the ones not installed.
+const std::vector<rescatCCompiler>& rescatCCompilers();
 
 struct rescatBuiltProgram {
   std::filesystem::path path;

@@ -47,3 +47,22 @@ std::string rescatLibraryBytes(const rescatLibraryShape& shape, std::string_view
   bytes += tail;
   return bytes;
 }
+
+std::string rescatCountMessage(std::uint64_t reserved, std::uint64_t storing) {
+  return "Error: Number of files computed during create phase does not match the one in store "
+         "phase: reserved: " +
+         std::to_string(reserved) + " storing: " + std::to_string(storing) +
+         "\nThis is a problem where number of files accessible during create phase(rescat -c) do "
+         "not match the ones in final store phase (rescat -s). Please rerun gmake -r clean_vtxei "
+         "and gmake -r libvtxei\nIf problem persists make sure that the files are accessible in "
+         "both phases by listing them from each directory specifed in rescat.\n";
+}
+
+std::string rescatSpaceMessage(std::uint32_t arrSize, std::uint64_t need) {
+  return "Error: Insufficient space to store data: reserved: " + std::to_string(arrSize) +
+         " storing: " + std::to_string(need) +
+         " phase(rescat -c) do not match the ones in final store phase (rescat -s). Please rerun "
+         "\"gmake -r clean_vtxei and gmake -r libvtxei\".\nIf problem persists make sure that the "
+         "files are accessible in both phases by listing them from each directory specifed in "
+         "rescat.\n";
+}

@@ -41,3 +41,9 @@ rescatLibraryShape rescatShapeFor(const std::vector<rescatImageFile>& files);
 // every byte up to 4 x arrSize), tail.
 std::string rescatLibraryBytes(const rescatLibraryShape& shape, std::string_view head,
                                std::string_view tail, char fill);
+
+// The store phase's two long messages, as the tool prints them: the file
+// count that differs, and the data that does not fit (ARRSIZE in words, the
+// need in bytes from the marker's first byte).
+std::string rescatCountMessage(std::uint64_t reserved, std::uint64_t storing);
+std::string rescatSpaceMessage(std::uint32_t arrSize, std::uint64_t need);

@@ -1,8 +1,6 @@
 // The listing mode: builds the catalog as the build phases do and prints it.
 #include "catalog/listing.h"
 
-#include <cstring>
-
 #include "catalog/walk.h"
 #include "driver/arguments.h"
 #include "host/host.h"
@@ -16,13 +14,8 @@ constexpr rescatArgSpec listingArguments = {3, argumentNames, 2, false};
 
 void rescatDirectory(int argc, char** argv) {
   rescatCheckArguments(argc, argv, listingArguments);
-  // The split writes terminators into the list, so it gets a copy; the check
-  // above guarantees that the copy fits.
-  char pathList[RESCAT_MAX_FILENAME];
-  std::strcpy(pathList, argv[2]);
-  const char* extensions = argc > 3 ? argv[3] : nullptr;
-  rescatCatalog* catalog = rescatNewCatalog("rescatDirectory");
-  rescatWalkList(pathList, extensions, catalog);
+  rescatCatalog* catalog =
+      rescatCatalogList(argv[2], argc > 3 ? argv[3] : nullptr, "rescatDirectory");
   rescatPrintCatalog(catalog);
   rescatFreeCatalog(catalog);
 }

@@ -9,6 +9,7 @@
 #include "catalog/walk.h"
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -124,6 +125,15 @@ void walkLevel(char* entry, const char* selector, rescatCatalog* catalog) {
 }
 
 }  // namespace
+
+rescatCatalog* rescatCatalogList(const char* list, const char* extensions, const char* owner) {
+  // The split writes terminators into the list, so it works on a copy.
+  char pathList[RESCAT_MAX_FILENAME];
+  std::snprintf(pathList, sizeof pathList, "%s", list);
+  rescatCatalog* catalog = rescatNewCatalog(owner);
+  rescatWalkList(pathList, extensions, catalog);
+  return catalog;
+}
 
 void rescatWalkList(char* pathList, const char* extensions, rescatCatalog* catalog) {
   catalog->count_rescatCatalog = 0;

@@ -23,6 +23,12 @@ inline constexpr int RESCAT_ENTRY_BUFFER = 8192;
 // the entry buffer, a directory loop).
 void rescatWalkList(char* pathList, const char* extensions, rescatCatalog* catalog);
 
+// The catalog of a mode's directory list argument: a new catalog for the
+// mode driver owner (rescatNewCatalog), filled by rescatWalkList from a copy
+// of list, which must be shorter than RESCAT_MAX_FILENAME bytes (the argument
+// checks see to that).  extensions is the extension list or null.
+rescatCatalog* rescatCatalogList(const char* list, const char* extensions, const char* owner);
+
 // Walks the one entry held in entry (a RESCAT_ENTRY_BUFFER-byte buffer).
 void rescatWalkEntry(char* entry, const char* selector, rescatCatalog* catalog);
 

@@ -50,16 +50,9 @@ std::uint64_t measureFile(const rescatCatalog* catalog, std::uint32_t i, hostErr
 
 void rescatCreates(int argc, char** argv) {
   rescatCheckArguments(argc, argv, createArguments);
-  // The split writes terminators into the list, so it gets a copy; the check
-  // above guarantees that the copies fit.
-  char pathList[RESCAT_MAX_FILENAME];
-  std::strcpy(pathList, argv[2]);
-  const char* extensions = argc > 3 ? argv[3] : nullptr;
-  char prefix[RESCAT_MAX_FILENAME];
-  std::strcpy(prefix, argc > 4 ? argv[4] : defaultPrefix);
-  rescatCatalog* catalog = rescatNewCatalog("rescatCreates");
-  rescatWalkList(pathList, extensions, catalog);
-  rescatWriteSource(catalog, prefix);
+  rescatCatalog* catalog =
+      rescatCatalogList(argv[2], argc > 3 ? argv[3] : nullptr, "rescatCreates");
+  rescatWriteSource(catalog, argc > 4 ? argv[4] : defaultPrefix);
   rescatFreeCatalog(catalog);
 }
 

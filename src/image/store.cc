@@ -269,16 +269,8 @@ void rescatStoreRecords(const rescatMarker& marker, std::span<const rescatFR> re
 
 void rescatStore(int argc, char** argv) {
   rescatCheckArguments(argc, argv, storeArguments);
-  // The checks above guarantee that the copies fit; the split writes
-  // terminators into the list.
-  char objectFile[RESCAT_MAX_FILENAME];
-  std::strcpy(objectFile, argv[2]);
-  char pathList[RESCAT_MAX_FILENAME];
-  std::strcpy(pathList, argv[3]);
-  const char* extensions = argc > 4 ? argv[4] : nullptr;
-
-  rescatCatalog* catalog = rescatNewCatalog("rescatStore");
-  rescatWalkList(pathList, extensions, catalog);
+  const char* objectFile = argv[2];
+  rescatCatalog* catalog = rescatCatalogList(argv[3], argc > 4 ? argv[4] : nullptr, "rescatStore");
 
   const rescatMarker marker = rescatFindMarker(objectFile);
   // Without a marker the header words are 0, so this reports actual=0.

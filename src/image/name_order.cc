@@ -3,24 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-
-constexpr unsigned char folded(unsigned char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-}
-
-}  // namespace
+#include "host/host.h"
 
 int rescatLookupCompare(const char* a, const char* b) {
-  const auto* p = reinterpret_cast<const unsigned char*>(a);
-  const auto* q = reinterpret_cast<const unsigned char*>(b);
-  for (;; ++p, ++q) {
-    const int c = folded(*p);
-    const int d = folded(*q);
-    if (c != d || c == 0) {
-      return c - d;
-    }
-  }
+  // Up to the shorter name's terminator, so a name that begins a longer one
+  // sorts first; the host folds A-Z to a-z and nothing else.
+  const std::size_t count = std::min(std::strlen(a), std::strlen(b)) + 1;
+  return hostMemCaseCompare(a, b, count);
 }
 
 bool rescatNameBefore(const char* a, const char* b) {

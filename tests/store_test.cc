@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "driver/diagnostics.h"
@@ -334,6 +337,9 @@ TEST(StoreTest, EveryFailedStepSaysWhyAndWritesNothingOutsideTheArray) {
       {"no memory for the catalog",
        {hostSeamFault(hostCall::memAlloc, 1)},
        "Error: SlmMalloc failed in rescatStore\n"},
+      {"the library cannot be locked",
+       {planned(hostCall::fileLock, 1, "fcntl")},
+       "Error: Cannot lock the target file T/lib.so\n" + recordLines("fcntl")},
       {"its size cannot be had",
        {planned(hostCall::fileSize, 1, "fstat")},
        "Error: Cannot get the size of T/lib.so\n" + recordLines("fstat")},
@@ -506,6 +512,47 @@ TEST(StoreTest, ArgumentsAndAMissingLibrary) {
     EXPECT_EQ(withTree(run.out, tree.root()).substr(0, c.expected.size()), c.expected);
     EXPECT_EQ(run.err, "");
   }
+}
+
+// --- Two stores into one library ------------------------------------------
+
+// A store waits for the lock of whoever holds the library, and reads it only
+// once that is gone: here the test holds it, with a write of its own, while
+// the built program runs.
+TEST(StoreTest, AStoreWaitsUntilTheLibraryIsNoLongerLocked) {
+  const failureTree tree;
+  const std::vector<dataFile> files = tree.files();
+  const std::string before = makeLibrary(shapeFor(files));
+  tree.dir.write("lib.so", before);
+
+  hostError err{};
+  hostFile* held = hostFileOpen(tree.library().c_str(), HOST_FILE_UPDATE, &err);
+  ASSERT_NE(held, nullptr);
+  ASSERT_EQ(hostFileLock(held, &err), 0);
+
+  std::atomic<bool> done = false;
+  rescatRunResult run{};
+  std::thread store([&] {
+    run = rescatRunBinary({"-s", "lib.so", "d/"}, tree.dir.path);
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const bool finishedWhileLocked = done;
+  const std::string whileLocked = rescatReadFile(tree.library());
+  // The holder's own write, which the store must not interleave with.
+  ASSERT_EQ(hostFileSeek(held, HOST_SEEK_SET, ARRAY_AT + 40, &err), 0);
+  ASSERT_EQ(hostFileWrite(held, "held", 4, &err), 4);
+  ASSERT_EQ(hostFileClose(held, &err), 0);
+  store.join();
+
+  EXPECT_FALSE(finishedWhileLocked);
+  EXPECT_TRUE(sameBytes(whileLocked, before)) << "the store wrote while the lock was held";
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  std::vector<dataFile> relative = files;
+  for (dataFile& file : relative) {
+    file.name = "d/" + file.name.substr(file.name.rfind('/') + 1);
+  }
+  EXPECT_TRUE(sameBytes(rescatReadFile(tree.library()), stored(before, relative)));
 }
 
 // --- The copy's own check, for a file that grows during the run ----------

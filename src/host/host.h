@@ -108,6 +108,11 @@ int hostFileSeek(hostFile* file, int origin, std::int64_t offset, hostError* err
 std::int32_t hostFileTell(hostFile* file, hostError* err);
 // The file's length in bytes, negative on failure.  The position is unchanged.
 std::int64_t hostFileSize(hostFile* file, hostError* err);
+// Waits until no other process holds the file's lock, then locks the whole
+// file for this process until it is closed: two stores into one library
+// take their turns.  The lock is advisory; it binds only those who ask for
+// it.  0, or negative on failure.
+int hostFileLock(hostFile* file, hostError* err);
 // Closes the file; every write has reached the system or is reported.  0,
 // or negative when a pending write failed.  The handle is gone either way.
 int hostFileClose(hostFile* file, hostError* err);

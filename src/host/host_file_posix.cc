@@ -170,6 +170,29 @@ std::int64_t hostSysFileSize(hostFile* file, hostError* err) {
   return static_cast<std::int64_t>(status.st_size);
 }
 
+int hostSysFileLock(hostFile* file, hostError* err) {
+  if (file == nullptr) {
+    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "fcntl", "", EINVAL);
+    return -1;
+  }
+  // A record lock on the whole file, however long it grows.  It belongs to
+  // the process and goes with the descriptor's close.
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  whole.l_start = 0;
+  whole.l_len = 0;
+  int result;
+  do {
+    result = fcntl(file->fd_hostFile, F_SETLKW, &whole);
+  } while (result < 0 && errno == EINTR);
+  if (result < 0) {
+    hostFailSystem(err, "lock failed", "fcntl", file->info_hostFile);
+    return -1;
+  }
+  return 0;
+}
+
 int hostSysFileClose(hostFile* file, hostError* err) {
   if (file == nullptr) {
     hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "close", "", EINVAL);

@@ -28,6 +28,7 @@ enum class hostCall : int {
   fileSeek,
   fileTell,
   fileSize,
+  fileLock,
   fileClose,
   fileAccess,
   dirOpen,

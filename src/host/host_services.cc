@@ -92,6 +92,13 @@ std::int64_t hostFileSize(hostFile* file, hostError* err) {
   return hostSysFileSize(file, err);
 }
 
+int hostFileLock(hostFile* file, hostError* err) {
+  if (const hostFault* fault = hostSeamEnter(hostCall::fileLock, err)) {
+    return faultResult(*fault, -1);
+  }
+  return hostSysFileLock(file, err);
+}
+
 int hostFileClose(hostFile* file, hostError* err) {
   if (hostSeam* seam = hostSeamInstalled(); seam != nullptr && file != nullptr) {
     forget(seam->files_hostSeam, file);

@@ -17,6 +17,7 @@ int hostSysFileWrite(hostFile* file, const void* bytes, std::size_t count, hostE
 int hostSysFileSeek(hostFile* file, int origin, std::int64_t offset, hostError* err);
 std::int32_t hostSysFileTell(hostFile* file, hostError* err);
 std::int64_t hostSysFileSize(hostFile* file, hostError* err);
+int hostSysFileLock(hostFile* file, hostError* err);
 int hostSysFileClose(hostFile* file, hostError* err);
 int hostSysFileAccess(const char* path, int mode, hostError* err);
 

@@ -50,6 +50,12 @@ rescatMarker rescatFindMarker(const char* path) {
     rescatPrintError(&err);
     hostExit(1);
   }
+  // Another store into the same library finishes before this one reads it.
+  if (hostFileLock(file, &err) < 0) {
+    hostPrintf("Error: Cannot lock the target file %s\n", path);
+    rescatPrintError(&err);
+    hostExit(1);
+  }
 
   // The match carries over from chunk to chunk.  A mismatch retests only the
   // byte at hand against the marker's first byte: 0xDD occurs nowhere else in

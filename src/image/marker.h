@@ -21,7 +21,9 @@ struct rescatMarker {
   std::uint32_t arrSize_rescatMarker = 0;        // header word 3, in words
 };
 
-// Opens path for update and finds the first marker that a complete header
+// Opens path for update, waits for its lock (another store's run ends
+// first; "Error: Cannot lock the target file <path>" and the record's lines
+// end the process when it cannot be had) and finds the first marker that a complete header
 // follows.  A library that cannot be opened ends the process ("Error: can't
 // write to <path>" and the record's lines).  Without a marker the file is
 // closed and "Error: marker not found in <path>" printed; the process goes

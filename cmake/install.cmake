@@ -1,0 +1,1 @@
+# What `cmake --install` puts in place, and the packages CPack makes of it.

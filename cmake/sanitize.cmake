@@ -1,0 +1,2 @@
+# RESCAT_SANITIZE: AddressSanitizer and UndefinedBehaviorSanitizer on every
+# target.

@@ -1,0 +1,1 @@
+// Every failure the tool reports, one table.

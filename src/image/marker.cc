@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <span>
 
 #include "driver/diagnostics.h"
 #include "image/layout.h"
@@ -12,8 +13,8 @@ namespace {
 // Takes the header that follows a marker whose last byte is chunk[end - 1],
 // the chunk holding length bytes, into header.  False when the file ends
 // inside the header.
-bool takeHeader(hostFile* file, std::array<std::uint8_t, RESCAT_SEARCH_CHUNK>& chunk,
-                std::size_t end, std::size_t length, const std::uint8_t** header, hostError* err) {
+bool takeHeader(hostFile* file, std::span<std::uint8_t> chunk, std::size_t end, std::size_t length,
+                const std::uint8_t** header, hostError* err) {
   const std::size_t held = length - end;
   if (held >= RESCAT_ARR_HDR) {
     *header = chunk.data() + end;
@@ -57,37 +58,44 @@ rescatMarker rescatFindMarker(const char* path) {
     hostExit(1);
   }
 
-  // The match carries over from chunk to chunk.  A mismatch retests only the
-  // byte at hand against the marker's first byte: 0xDD occurs nowhere else in
-  // the marker, so no occurrence can begin inside a partial match.
+  // The match carries over from chunk to chunk.  Outside a partial match
+  // memchr skips to the next 0xDD.  A mismatch retests only the byte at hand,
+  // as a possible first byte: 0xDD occurs nowhere else in the marker, so no
+  // occurrence can begin inside a partial match.
   std::array<std::uint8_t, RESCAT_SEARCH_CHUNK> chunk;
   std::uint32_t matched = 0;
   std::uint64_t candidate = 0;
   std::uint64_t consumed = 0;
-  for (;;) {
+  for (std::size_t want = RESCAT_SEARCH_FIRST;; want = chunk.size()) {
     // A failed read ends the search as the end of the file does.
-    const int got = hostFileRead(file, chunk.data(), chunk.size(), &err);
+    const int got = hostFileRead(file, chunk.data(), want, &err);
     if (got <= 0) {
       break;
     }
-    const auto length = std::min(static_cast<std::size_t>(got), chunk.size());
-    for (std::size_t k = 0; k < length; ++k) {
-      if (chunk[k] == RESCAT_PATTERN_BYTES[matched]) {
-        if (matched == 0) {
-          candidate = consumed + k;
+    const auto length = std::min(static_cast<std::size_t>(got), want);
+    std::size_t k = 0;
+    while (k < length) {
+      if (matched == 0) {
+        const void* next = std::memchr(chunk.data() + k, RESCAT_PATTERN_BYTES[0], length - k);
+        if (next == nullptr) {
+          break;
         }
-        ++matched;
-      } else if (chunk[k] == RESCAT_PATTERN_BYTES[0]) {
+        k = static_cast<std::size_t>(static_cast<const std::uint8_t*>(next) - chunk.data());
         candidate = consumed + k;
         matched = 1;
+        ++k;
+      } else if (chunk[k] == RESCAT_PATTERN_BYTES[matched]) {
+        ++matched;
+        ++k;
       } else {
-        matched = 0;
+        matched = 0;  // chunk[k] is looked at again, as a first byte
+        continue;
       }
       if (matched < RESCAT_PATLEN) {
         continue;
       }
       const std::uint8_t* header = nullptr;
-      if (!takeHeader(file, chunk, k + 1, length, &header, &err)) {
+      if (!takeHeader(file, chunk, k, length, &header, &err)) {
         // The file ends inside this marker's header: there is no array.
         return notFound(file, path, &err);
       }

@@ -7,8 +7,11 @@
 
 #include "host/host.h"
 
-// The search reads the library front to back in chunks of this size.
-inline constexpr std::size_t RESCAT_SEARCH_CHUNK = 2048;
+// The search reads the library front to back in chunks of this size, after
+// a first read of RESCAT_SEARCH_FIRST bytes: a small library, or one whose
+// array lies near its start, costs one short read.
+inline constexpr std::size_t RESCAT_SEARCH_CHUNK = 256 * 1024;
+inline constexpr std::size_t RESCAT_SEARCH_FIRST = 2048;
 
 // What the search found.  Every field but found is meaningful only when found
 // is set; the three header words are 0 otherwise.

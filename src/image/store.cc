@@ -1,9 +1,11 @@
 #include "image/store.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <span>
 
 #include "catalog/walk.h"
 #include "driver/arguments.h"
@@ -15,8 +17,9 @@ namespace {
 constexpr const char* argumentNames[] = {"library file name", "directory list", "extension list"};
 constexpr rescatArgSpec storeArguments = {4, argumentNames, 3, false};
 
-// The data files are copied through one buffer of this size.
-constexpr std::size_t COPY_CHUNK = 2048;
+static_assert(RESCAT_COPY_BUFFER % RESCAT_SPACE_CHUNK == 0,
+              "a read must end on a space-check boundary");
+static_assert(RESCAT_NAME_BUFFER >= RESCAT_MAX_FILENAME, "the name buffer holds any one name");
 
 constexpr const char* COUNT_MESSAGE =
     "Error: Number of files computed during create phase does not match the one in store phase: "
@@ -118,8 +121,51 @@ void checkArray(const rescatMarker& marker, const char* path) {
 // copy's own check would report when it got there.
 std::uint64_t firstNeedPast(std::uint64_t offset, std::uint64_t size, std::uint64_t capacity) {
   const std::uint64_t start = offset + RESCAT_SRC_OFF;
-  const std::uint64_t chunks = start >= capacity ? 1 : (capacity - start) / COPY_CHUNK + 1;
-  return start + std::min(size, chunks * COPY_CHUNK);
+  const std::uint64_t chunks = start >= capacity ? 1 : (capacity - start) / RESCAT_SPACE_CHUNK + 1;
+  return start + std::min(size, chunks * RESCAT_SPACE_CHUNK);
+}
+
+// Copies the open data file to the library's current position, offset bytes
+// from SrcOff, and gives the number of bytes copied.  The file is read a
+// buffer at a time, but the space check goes by the file's 2048-byte chunks:
+// of a read that would end past the array, the chunks in front of the first
+// that does not fit are written, then the space message ends the run.
+std::uint64_t copyFile(const rescatMarker& marker, std::uint64_t offset, hostFile* file,
+                       const char* path, std::span<std::uint8_t> buffer, hostError* err) {
+  const std::uint64_t capacity = capacityOf(marker);
+  hostFile* library = marker.file_rescatMarker;
+  std::uint64_t size = 0;
+  for (;;) {
+    const int got = hostFileRead(file, buffer.data(), buffer.size(), err);
+    if (got < 0) {
+      // Storing what was read so far would embed a cut file.
+      fail(err, "Error: Cannot read file %s\n", path);
+    }
+    if (got == 0) {
+      break;
+    }
+    const auto count = static_cast<std::size_t>(got);
+    // Where this read's first byte goes, counted from the marker.
+    const std::uint64_t start = RESCAT_SRC_OFF + offset + size;
+    if (start + count > capacity) {
+      const std::uint64_t room = capacity > start ? capacity - start : 0;
+      const auto fits = static_cast<std::size_t>(room / RESCAT_SPACE_CHUNK * RESCAT_SPACE_CHUNK);
+      if (fits > 0 && hostFileWrite(library, buffer.data(), fits, err) < 0) {
+        fail(err, "Error: Cannot write %s in the target file\n", path);
+      }
+      failTwice(
+          SPACE_MESSAGE, marker.arrSize_rescatMarker,
+          static_cast<unsigned long long>(start + std::min(fits + RESCAT_SPACE_CHUNK, count)));
+    }
+    if (hostFileWrite(library, buffer.data(), count, err) < 0) {
+      fail(err, "Error: Cannot write %s in the target file\n", path);
+    }
+    size += count;
+    if (count < buffer.size()) {
+      break;  // a short read is the file's last
+    }
+  }
+  return size;
 }
 
 }  // namespace
@@ -170,15 +216,39 @@ std::uint64_t rescatStoreNames(const rescatMarker& marker, const rescatCatalog* 
   clear(&err);
   std::uint64_t offset = RESCAT_FR_SIZE * std::uint64_t{order.size()};
   seekTo(marker, offset, &err);
+  // The names lie back to back, so they go out in batches of whole names;
+  // a failed write names the first name of its batch.
+  std::array<char, RESCAT_NAME_BUFFER> batch;
+  std::size_t used = 0;
+  const char* first = nullptr;
+  auto flush = [&] {
+    if (used > 0 && hostFileWrite(marker.file_rescatMarker, batch.data(), used, &err) < 0) {
+      fail(&err, "Error: Cannot write name of %s in the target file\n", first);
+    }
+    used = 0;
+  };
   for (std::size_t i = 0; i < order.size(); ++i) {
     const char* name = catalog->name_rescatCatalog[order[i]];
     records[i].name_rescatFR = static_cast<std::uint32_t>(offset);
     const std::size_t length = std::strlen(name) + 1;
-    if (hostFileWrite(marker.file_rescatMarker, name, length, &err) < 0) {
-      fail(&err, "Error: Cannot write name of %s in the target file\n", name);
+    if (used + length > batch.size()) {
+      flush();
+    }
+    if (length > batch.size()) {
+      // Longer than any walked path can be; written on its own all the same.
+      if (hostFileWrite(marker.file_rescatMarker, name, length, &err) < 0) {
+        fail(&err, "Error: Cannot write name of %s in the target file\n", name);
+      }
+    } else {
+      if (used == 0) {
+        first = name;
+      }
+      std::memcpy(batch.data() + used, name, length);
+      used += length;
     }
     offset += length;
   }
+  flush();
   return rescatAlign8(offset);
 }
 
@@ -199,8 +269,7 @@ void rescatStoreData(const rescatMarker& marker, std::uint64_t dataStart,
     fail(&err, "Error: Cannot write versin in the target file\n");
   }
 
-  const std::uint64_t capacity = capacityOf(marker);
-  std::array<std::uint8_t, COPY_CHUNK> chunk;
+  std::array<std::uint8_t, RESCAT_COPY_BUFFER> buffer;
   std::uint64_t offset = dataStart;
   for (std::size_t i = 0; i < order.size(); ++i) {
     const char* path = catalog->name_rescatCatalog[order[i]];
@@ -210,35 +279,14 @@ void rescatStoreData(const rescatMarker& marker, std::uint64_t dataStart,
       fail(&err, "Error: Cannot read file %s\n", path);
     }
     records[i].offset_rescatFR = static_cast<std::uint32_t>(offset);
-    std::uint64_t size = 0;
-    for (;;) {
-      const int got = hostFileRead(file, chunk.data(), chunk.size(), &err);
-      if (got < 0) {
-        // Storing what was read so far would embed a cut file.
-        fail(&err, "Error: Cannot read file %s\n", path);
-      }
-      if (got == 0) {
-        break;
-      }
-      size += static_cast<std::uint64_t>(got);
-      const std::uint64_t need = offset + size + RESCAT_SRC_OFF;
-      if (need > capacity) {
-        failTwice(SPACE_MESSAGE, marker.arrSize_rescatMarker,
-                  static_cast<unsigned long long>(need));
-      }
-      if (hostFileWrite(library, chunk.data(), static_cast<std::size_t>(got), &err) < 0) {
-        fail(&err, "Error: Cannot write %s in the target file\n", path);
-      }
-      if (static_cast<std::size_t>(got) < chunk.size()) {
-        break;  // a short read is the file's last
-      }
-    }
+    const std::uint64_t size = copyFile(marker, offset, file, path, buffer, &err);
     hostFileClose(file, &err);
     records[i].size_rescatFR = static_cast<std::uint32_t>(size);
     records[i].attrib_rescatFR = 0;
     hostPrintf("\"%s\", size = %llu\n", path, static_cast<unsigned long long>(size));
     offset += rescatAlign8(size);
   }
+  const std::uint64_t capacity = capacityOf(marker);
   const std::uint64_t totalBytes = offset + RESCAT_SRC_OFF;
   hostPrintf("totalBytes = %llu, arrSize = %llu File=%u\n",
              static_cast<unsigned long long>(totalBytes),

@@ -10,6 +10,7 @@
 // the array.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -17,6 +18,16 @@
 #include "host/host.h"
 #include "image/layout.h"
 #include "image/marker.h"
+
+// The space check's unit: a file's data is checked against the end of the
+// array at the end of each 2048-byte chunk, counted from its first byte.
+inline constexpr std::size_t RESCAT_SPACE_CHUNK = 2048;
+// The data files are read this many bytes at a time: a whole number of
+// chunks, so that every read ends where a chunk does.
+inline constexpr std::size_t RESCAT_COPY_BUFFER = 256 * 1024;
+// The names are gathered into a buffer of this size and written when the
+// next name would not fit: whole names only, so a long list takes few writes.
+inline constexpr std::size_t RESCAT_NAME_BUFFER = 64 * 1024;
 
 // The mode driver.  Returns when everything was stored; every failure ends
 // the process with status 1.
@@ -32,14 +43,19 @@ void rescatOrderNames(const rescatCatalog* catalog, std::span<std::uint32_t> ord
 void rescatCheckFit(const rescatMarker& marker, const rescatCatalog* catalog,
                     std::span<const std::uint32_t> order);
 
-// Writes the names in order behind the records and fills each record's name
-// offset.  The data start: the offset from SrcOff where the first file goes.
+// Writes the names in order behind the records, a buffer of whole names at a
+// time, and fills each record's name offset.  A failed write names the first
+// name it held.  The data start: the offset from SrcOff where the first file
+// goes.
 std::uint64_t rescatStoreNames(const rescatMarker& marker, const rescatCatalog* catalog,
                                std::span<const std::uint32_t> order, std::span<rescatFR> records);
 
 // Writes the store version, then every file's contents from dataStart on,
 // each padded to 8 bytes, filling the records' offsets and sizes; prints one
-// line per file and the two summary lines.
+// line per file and the two summary lines.  Each file is read
+// RESCAT_COPY_BUFFER bytes at a time and written with one write per read;
+// the chunks of a file that would end past the array are refused as if the
+// file had been read one chunk at a time.
 void rescatStoreData(const rescatMarker& marker, std::uint64_t dataStart,
                      const rescatCatalog* catalog, std::span<const std::uint32_t> order,
                      std::span<rescatFR> records);

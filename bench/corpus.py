@@ -1,0 +1,71 @@
+"""The bench's corpora, made from a seed so that every run on every machine
+embeds the same names and the same bytes.
+
+  a  about 2000 files in 8 directories, 128 MiB in all, sizes spread
+     log-uniformly from a few bytes to a few MiB
+  b  4096 small files of 0 to 4 KiB in one directory
+  c  four files of 64 MiB
+  r  4096 small files whose names the walk gives in the reverse of the
+     store's name order (12 letters of A and _, which the store's case
+     folding orders the other way round)
+  s  the same sizes as r, with names that arrive already in store order
+"""
+
+import itertools
+import os
+import random
+
+MIB = 1024 * 1024
+
+# name: (files, total bytes or None, seed), for the full run and --quick.
+FULL = {"a": (2000, 128 * MIB), "b": (4096, None), "c": (4, 256 * MIB),
+        "r": (4096, None), "s": (4096, None)}
+QUICK = {"a": (200, 2 * MIB), "b": (512, None), "c": (4, 2 * MIB),
+         "r": (1024, None), "s": (1024, None)}
+
+
+def _sizes(rng, count, total):
+    if total is None:
+        return [rng.randint(0, 4096) for _ in range(count)]
+    if count <= 8:
+        return [total // count] * count
+    # Log-uniform from 3 bytes to 4 MiB, then scaled to the total; the
+    # scale keeps the largest a few MiB.
+    raw = [int(3 * (4 * MIB / 3) ** rng.random()) for _ in range(count)]
+    scale = total / sum(raw)
+    sizes = [max(1, int(s * scale)) for s in raw]
+    sizes[0] += total - sum(sizes)
+    return sizes
+
+
+def _names(kind, count):
+    if kind == "a":
+        return [f"d{i % 8}/f{i:05d}.msb" for i in range(count)]
+    if kind == "b":
+        return [f"f{i:05d}.msb" for i in range(count)]
+    if kind == "c":
+        return [f"big{i}.dat" for i in range(count)]
+    letters = "A_" if kind == "r" else "_a"
+    width = max(1, (count - 1).bit_length())
+    words = ("".join(w) for w in itertools.product(letters, repeat=width))
+    return [w + ".msb" for w in itertools.islice(words, count)]
+
+
+def make(work, kind, quick):
+    """Writes corpus kind under work/corpus-<kind> (once: a stamp keeps it)
+    and returns its file paths relative to work, in walk order."""
+    count, total = (QUICK if quick else FULL)[kind]
+    root = f"corpus-{kind}{'-quick' if quick else ''}"
+    rng = random.Random(f"rescat-bench-{kind}-{count}-{total}")
+    names = _names(kind, count)
+    sizes = _sizes(rng, count, total)
+    paths = [f"{root}/{n}" for n in names]
+    stamp = os.path.join(work, f".made-{root}")
+    if not os.path.exists(stamp):
+        for path, size in zip(paths, sizes):
+            full = os.path.join(work, path)
+            os.makedirs(os.path.dirname(full), exist_ok=True)
+            with open(full, "wb") as f:
+                f.write(rng.randbytes(size))
+        open(stamp, "w").close()
+    return root, sorted(paths, key=lambda p: p.encode())

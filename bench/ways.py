@@ -1,0 +1,163 @@
+"""The ways to embed a corpus, each as the commands a build would run, and
+the floors they are measured against.  A step is (argv, stdout file or
+None, append); every step is a whole process."""
+
+import os
+import re
+
+MARKER = bytes.fromhex("DDDEC697ACD7E8AE0000A8ED01000000")
+
+
+def _symbol(path):
+    return re.sub(r"[^A-Za-z0-9_]", "_", path)
+
+
+def rescat_steps(env, name, paths):
+    """-c, compile and link against the client stand-in, -s."""
+    lst = env.dir_list(name)
+    src, lib = f"{name}/vtxei.c", f"{name}/libvtxei.so"
+    return [
+        ([env.rescat, "-c", lst, ".msb .dat"], src, False),
+        ([env.cc, "-shared", "-fPIC", "-std=c17", "-I", env.include, src, "-o", lib]
+         + env.vtx_link, None, False),
+        ([env.rescat, "-s", lib, lst, ".msb .dat"], f"{name}/store.txt", False),
+    ]
+
+
+def store_step(env, name):
+    lib = f"{name}/libvtxei.so"
+    return [([env.rescat, "-s", lib, env.dir_list(name), ".msb .dat"], f"{name}/store.txt", False)]
+
+
+def search_step(env, name):
+    """-s with a list that catalogs nothing: the run ends at the file count,
+    right after the marker search."""
+    return [([env.rescat, "-s", f"{name}/libvtxei.so", f"{name}/no-such-dir/*"], os.devnull, False)]
+
+
+def write_incbin_source(env, name, paths):
+    """One .incbin per file and an index table of name, address, length."""
+    lines = ["\t.section .rodata"]
+    for i, p in enumerate(paths):
+        lines += ["\t.balign 8", f"r{i}:", f'\t.incbin "{p}"', f"r{i}_end:"]
+    for i, p in enumerate(paths):
+        lines += [f"n{i}:", f'\t.asciz "{p}"']
+    lines += ['\t.section .data.rel.ro,"aw"', "\t.balign 8", "\t.globl incbin_table",
+              "incbin_table:"]
+    for i in range(len(paths)):
+        lines.append(f"\t.quad n{i}, r{i}, r{i}_end - r{i}")
+    lines += ["\t.globl incbin_count", f"incbin_count:\t.quad {len(paths)}",
+              '\t.section .note.GNU-stack,"",@progbits', ""]
+    with open(f"{name}/incbin.s", "w") as f:
+        f.write("\n".join(lines))
+
+
+def incbin_steps(env, name, paths):
+    """Assemble and link (the source is written once, outside the time)."""
+    return [([env.cc, "-shared", "-fPIC", f"{name}/incbin.s", "-o", f"{name}/libincbin.so"],
+             None, False)]
+
+
+def _index_source(entries):
+    """A C index table over entries of (path, start, and the end of the data
+    or the address of its length, declarations): addresses only, so that it
+    is a constant initialiser."""
+    decls, rows = [], []
+    for path, start, length, decl in entries:
+        decls.append(decl)
+        rows.append(f'  {{"{path}", {start}, {length}}},')
+    return ("\n".join(decls) + "\nconst struct { const char *name; const void *data;"
+            " const void *end_or_size; } embedded_table[] = {\n" + "\n".join(rows) + "\n};\n")
+
+
+def write_ld_index(env, name, paths):
+    entries = []
+    for p in paths:
+        s = "_binary_" + _symbol(p)
+        entries.append((p, f"{s}_start", f"{s}_end",
+                        f"extern const unsigned char {s}_start[], {s}_end[];"))
+    with open(f"{name}/ld_index.c", "w") as f:
+        f.write(_index_source(entries))
+
+
+def ld_steps(env, name, paths):
+    """ld -r -b binary over every file, then the index table and the link."""
+    obj = f"{name}/ld_data.o"
+    return [
+        (["ld", "-r", "-b", "binary", "-z", "noexecstack", "-o", obj] + paths, None, False),
+        ([env.cc, "-shared", "-fPIC", f"{name}/ld_index.c", obj, "-z", "noexecstack", "-o",
+          f"{name}/libld.so"], None, False),
+    ]
+
+
+# xxd's arrays go into sources of up to this much input each: one source
+# for everything would need the compiler's memory many times over.
+XXD_SOURCE_BYTES = 4 * 1024 * 1024
+
+
+def xxd_groups(paths, sizes):
+    groups, current, held = [], [], 0
+    for p in paths:
+        if current and held + sizes[p] > XXD_SOURCE_BYTES:
+            groups.append(current)
+            current, held = [], 0
+        current.append(p)
+        held += sizes[p]
+    if current:
+        groups.append(current)
+    return groups
+
+
+def write_xxd_index(env, name, paths):
+    entries = []
+    for p in paths:
+        s = _symbol(p)
+        entries.append((p, s, f"&{s}_len",
+                        f"extern unsigned char {s}[]; extern unsigned int {s}_len;"))
+    with open(f"{name}/xxd_index.c", "w") as f:
+        f.write(_index_source(entries))
+
+
+def xxd_steps(env, name, paths, sizes):
+    """xxd -i of every file into a few sources, then compile and link."""
+    steps, sources = [], []
+    for g, group in enumerate(xxd_groups(paths, sizes)):
+        src = f"{name}/xxd_{g}.c"
+        sources.append(src)
+        for i, p in enumerate(group):
+            steps.append((["xxd", "-i", p], src, i > 0))
+    steps.append(([env.cc, "-shared", "-fPIC"] + sources + [f"{name}/xxd_index.c", "-o",
+                                                           f"{name}/libxxd.so"], None, False))
+    return steps
+
+
+def cat_steps(env, name, paths):
+    """The copy floor: the same bytes into one file on the same file system."""
+    return [(["cat"] + paths, f"{name}/floor.bin", False)]
+
+
+def marker_offset(library):
+    with open(library, "rb") as f:
+        return f.read().find(MARKER)
+
+
+def read_steps(env, name, upto):
+    """The search floor: one process that reads the library up to the marker
+    (or, with upto None, all of it)."""
+    lib = f"{name}/libvtxei.so"
+    if upto is None:
+        return [(["cat", lib], os.devnull, False)]
+    return [(["head", "-c", str(upto), lib], os.devnull, False)]
+
+
+def stat_steps(env, paths):
+    """stat of each file, in one process."""
+    return [(["stat", "-c", "%s"] + paths, os.devnull, False)]
+
+
+def listing_steps(env, name):
+    return [([env.rescat, "-d", env.dir_list(name), ".msb"], os.devnull, False)]
+
+
+def create_steps(env, name):
+    return [([env.rescat, "-c", env.dir_list(name), ".msb"], os.devnull, False)]

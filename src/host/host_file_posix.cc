@@ -175,8 +175,16 @@ int hostSysFileLock(hostFile* file, hostError* err) {
     hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "fcntl", "", EINVAL);
     return -1;
   }
-  // A record lock on the whole file, however long it grows.  It belongs to
-  // the process and goes with the descriptor's close.
+  // A record lock on the whole file, however long it grows.  Where the
+  // system has them, the lock belongs to this open file, so that no other
+  // descriptor of the same file that the process opens and closes (a data
+  // file that is the library itself, say) can release it; a classic record
+  // lock belongs to the process and goes with any such close.
+#ifdef F_OFD_SETLKW
+  constexpr int waitForLock = F_OFD_SETLKW;
+#else
+  constexpr int waitForLock = F_SETLKW;
+#endif
   struct flock whole {};
   whole.l_type = F_WRLCK;
   whole.l_whence = SEEK_SET;
@@ -184,7 +192,7 @@ int hostSysFileLock(hostFile* file, hostError* err) {
   whole.l_len = 0;
   int result;
   do {
-    result = fcntl(file->fd_hostFile, F_SETLKW, &whole);
+    result = fcntl(file->fd_hostFile, waitForLock, &whole);
   } while (result < 0 && errno == EINTR);
   if (result < 0) {
     hostFailSystem(err, "lock failed", "fcntl", file->info_hostFile);

@@ -1,0 +1,182 @@
+// Writes the seed corpus of the fuzz targets: rescat_fuzz_seeds <directory>
+// fills <directory>/marker, <directory>/dirlist and <directory>/store.  The
+// committed corpus (fuzz/corpus) is its output; run it again when the layout
+// or the store target's tree changes.
+//
+// The store seeds are libraries laid out for the store target's tree, so the
+// fuzzer starts from stores that succeed, and from near misses: too little
+// space, another count or version, a second marker, a cut header, a library
+// already stored into.  Where the marker lies against the search's chunks is
+// the marker target's matter.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_support.h"
+#include "image/marker.h"
+
+namespace {
+
+std::string word(std::uint32_t value) {
+  std::string bytes(4, '\0');
+  rescatPutWord(reinterpret_cast<std::uint8_t*>(bytes.data()), value);
+  return bytes;
+}
+
+// Bytes without 0xDD, so that only the seeds' own markers count.
+std::string filler(std::size_t size, int seed) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) {
+    bytes[i] = static_cast<char>((i * 7 + static_cast<std::size_t>(seed) * 13) % 200);
+  }
+  return bytes;
+}
+
+struct shape {
+  std::uint32_t version;
+  std::uint32_t numFiles;
+  std::uint32_t arrSize;
+};
+
+// The header the create phase would compile in for the store target's tree.
+shape treeShape() {
+  rescatImageTotals totals;
+  for (const rescatFuzzTreeFile& file : rescatFuzzStoreTree) {
+    rescatCountFile(totals, std::strlen(file.path), file.size);
+  }
+  const auto bytes = static_cast<std::uint32_t>(rescatTotalBytes(totals));
+  return {hostLibVersion(), static_cast<std::uint32_t>(std::size(rescatFuzzStoreTree)),
+          rescatArraySize(bytes)};
+}
+
+// head, the zero-filled array with its marker and header, tail.
+std::string library(const shape& header, const std::string& head, const std::string& tail) {
+  std::string bytes = head;
+  bytes += rescatFuzzMarker();
+  bytes += word(header.version) + word(0) + word(header.numFiles) + word(header.arrSize);
+  bytes.append(4 * std::size_t{header.arrSize} - RESCAT_SRC_OFF, '\0');
+  return bytes + tail;
+}
+
+// What the store makes of bytes: the tool run on them in a scratch tree.
+std::string stored(const std::string& bytes) {
+  rescatFuzzScratch scratch("seeds");
+  rescatFuzzMakeStoreTree(scratch.path);
+  rescatFuzzWrite(scratch.path / "library.so", bytes);
+  {
+    rescatFuzzInDirectory here(scratch.path);
+    const rescatFuzzRun run = rescatFuzzMain(
+        {"rescat", "-s", "library.so", rescatFuzzStoreList, rescatFuzzStoreExtensions});
+    rescatFuzzCheck(run.status == 0, "the store of the seed library failed");
+  }
+  return rescatFuzzRead(scratch.path / "library.so");
+}
+
+void storeSeeds(const std::filesystem::path& dir) {
+  const shape fits = treeShape();
+  const std::string head = filler(64, 1);
+  const std::string tail = filler(40, 2);
+  const std::string plain = library(fits, head, tail);
+  rescatFuzzWrite(dir / "fits", plain);
+  rescatFuzzWrite(dir / "at-start", library(fits, "", ""));
+  rescatFuzzWrite(dir / "stored", stored(plain));
+  rescatFuzzWrite(dir / "no-space",
+                  library({fits.version, fits.numFiles, fits.arrSize - 2}, head, tail));
+  rescatFuzzWrite(dir / "names-only",
+                  library({fits.version, fits.numFiles, 24}, head, filler(200, 5)));
+  rescatFuzzWrite(dir / "count",
+                  library({fits.version, fits.numFiles - 1, fits.arrSize}, head, tail));
+  rescatFuzzWrite(dir / "version",
+                  library({fits.version + 1, fits.numFiles, fits.arrSize}, head, tail));
+  rescatFuzzWrite(dir / "past-end", library(fits, head, "").substr(0, head.size() + 200));
+  rescatFuzzWrite(dir / "two-markers", plain + library({fits.version, 1, 12}, "", filler(16, 6)));
+  rescatFuzzWrite(dir / "decoy",
+                  head + std::string(rescatFuzzMarker().substr(0, 5)) + library(fits, "", tail));
+  rescatFuzzWrite(dir / "cut-header",
+                  head + std::string(rescatFuzzMarker()) + word(fits.version) + "\x01\x02");
+  rescatFuzzWrite(dir / "no-marker", filler(300, 7));
+}
+
+// The marker target's controls (see marker_fuzz.cc): the padding (from the
+// file's start, or from 64 bytes before the first chunk's end), its byte,
+// where the marker goes in the rest, flags.
+std::string markerInput(std::size_t padding, bool nearChunkEnd, char padByte, std::size_t at,
+                        int flags, const std::string& rest) {
+  std::string bytes;
+  bytes += static_cast<char>(padding & 0xFF);
+  bytes += static_cast<char>(padding >> 8);
+  bytes += padByte;
+  bytes += static_cast<char>(at & 0xFF);
+  bytes += static_cast<char>(at >> 8);
+  bytes += static_cast<char>(flags | (nearChunkEnd ? 0x40 : 0));
+  return bytes + rest;
+}
+
+// Seeds with the marker at the start, across the first chunk's end, ending
+// with it, its header across it, after it; decoys in front; a cut header;
+// two markers; none.
+void markerSeeds(const std::filesystem::path& dir) {
+  const std::string header = word(0x01000000) + word(0) + word(3) + word(40);
+  // From 64 bytes before the chunk's end: 56 puts the marker 8 bytes in
+  // front of it.
+  rescatFuzzWrite(dir / "at-start", markerInput(0, false, 'a', 0, 0, header + filler(20, 1)));
+  rescatFuzzWrite(dir / "across-chunk", markerInput(56, true, 'b', 0, 0, header));
+  rescatFuzzWrite(dir / "ends-chunk", markerInput(48, true, 'c', 0, 0, header + "tail"));
+  rescatFuzzWrite(dir / "header-across", markerInput(44, true, 'd', 0, 0, header));
+  rescatFuzzWrite(dir / "second-chunk", markerInput(100, true, 'e', 10, 0, filler(10, 2) + header));
+  rescatFuzzWrite(dir / "doubled-first-byte", markerInput(30, false, 'f', 0, 1, header));
+  rescatFuzzWrite(dir / "broken-prefix", markerInput(55, true, '\xDD', 0, 9, header));
+  rescatFuzzWrite(dir / "cut-header", markerInput(5, false, 'g', 0, 0, header.substr(0, 10)));
+  rescatFuzzWrite(dir / "two-markers",
+                  markerInput(40, false, 'h', 0, 0x20, header + filler(50, 3)));
+  rescatFuzzWrite(dir / "none", markerInput(100, false, '\0', 0, 0x10, filler(300, 4)));
+  rescatFuzzWrite(dir / "tiny", "\xDD\xDE");
+}
+
+// The dirlist target's input (see dirlist_fuzz.cc, FuzzedDataProvider):
+// the path and the pattern, each ended by a backslash and one more byte
+// (a backslash in them doubled), the list, and the selector's byte last.
+std::string dirlistInput(const std::string& path, const std::string& pattern,
+                         const std::string& list, bool selector) {
+  const auto escaped = [](const std::string& text) {
+    std::string out;
+    for (char c : text) {
+      out += c;
+      if (c == '\\') {
+        out += '\\';
+      }
+    }
+    return out + "\\;";
+  };
+  return escaped(path) + escaped(pattern) + list + (selector ? '\x01' : '\x00');
+}
+
+void dirlistSeeds(const std::filesystem::path& dir) {
+  rescatFuzzWrite(dir / "wildcards",
+                  dirlistInput("mesg\\sql1.msb", "sql*.msb", "mesg/sql*.msb  nls/  *", true));
+  rescatFuzzWrite(dir / "spaces", dirlistInput("a.msb", ".msb", "  top.msb\tx   mesg ", false));
+  rescatFuzzWrite(dir / "empty", dirlistInput("x/y", "", "", false));
+  rescatFuzzWrite(dir / "too-short",
+                  dirlistInput("sql.msb", "sql*.msb", "Attic attic/ mesg\\* noext", true));
+  rescatFuzzWrite(dir / "prefix", dirlistInput("dir\\sqlx.msb", "q*.msb",
+                                               "zencore/zoneinfo ./mesg/../nls nls\\a.nlb", true));
+  rescatFuzzWrite(dir / "separators",
+                  dirlistInput("a/b\\c.d.e", "*.e", "/ \\ mesg/ mesg\\ mesg/deep/", false));
+  rescatFuzzWrite(dir / "repeated", dirlistInput("top.msb", "top.msb", "* * mesg * mesg", false));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <corpus directory>\n", argv[0]);
+    return 2;
+  }
+  rescatFuzzQuiet();
+  const std::filesystem::path root = std::filesystem::absolute(argv[1]);
+  markerSeeds(root / "marker");
+  dirlistSeeds(root / "dirlist");
+  storeSeeds(root / "store");
+  return 0;
+}

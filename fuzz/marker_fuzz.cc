@@ -1,0 +1,118 @@
+// The marker search against a plain search over the same bytes.
+//
+// The first six input bytes shape the library file so that the marker falls
+// anywhere relative to the search's chunks, whatever their size:
+//   0-1  a number v that sets the padding in front of the rest: v bytes,
+//        up to a header more than the chunk or 4 KiB, whichever is less; or,
+//        with bit 6 of byte 5, a chunk less 64 plus v % 128, so that what
+//        follows starts within 64 bytes on either side of the first chunk's
+//        end
+//   2    the padding's byte (0xDD, 0x00 and the like make decoys)
+//   3-4  where in the rest of the input the marker goes
+//   5    bits 0-3: that many leading marker bytes in front of it (a partial
+//        match that breaks off); bit 4: no marker is put in; bit 5: a
+//        second marker with another header at the end; bit 6: see 0-1
+// The rest of the input is the file's other bytes, the header included:
+// whatever follows the marker.  The file is written to a scratch directory
+// and searched; found, the records position, the three header words and the
+// handle must agree with the plain search, and the file must be unchanged.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fuzz/fuzz_support.h"
+#include "image/marker.h"
+
+namespace {
+
+const rescatFuzzScratch& scratch() {
+  static const rescatFuzzScratch dir("marker");
+  return dir;
+}
+
+std::string libraryFile(const std::uint8_t* data, std::size_t size) {
+  constexpr std::size_t controls = 6;
+  if (size < controls) {
+    return std::string(reinterpret_cast<const char*>(data), size);
+  }
+  // Most inputs stay small, so that the fuzzer runs fast whatever the
+  // chunk's size; the chunk's end is reached by bit 6.
+  constexpr std::size_t near = 64;
+  constexpr std::size_t far = 4096;
+  static_assert(RESCAT_SEARCH_CHUNK >= near);
+  const std::size_t v = data[0] | std::size_t{data[1]} << 8;
+  const std::size_t padding = (data[5] & 0x40) != 0
+                                  ? RESCAT_SEARCH_CHUNK - near + v % (2 * near)
+                                  : v % (std::min(RESCAT_SEARCH_CHUNK, far) + RESCAT_SRC_OFF + 1);
+  const std::string_view rest(reinterpret_cast<const char*>(data) + controls, size - controls);
+  const std::size_t at = (data[3] | std::size_t{data[4]} << 8) % (rest.size() + 1);
+
+  std::string file(padding, static_cast<char>(data[2]));
+  file += rest.substr(0, at);
+  if ((data[5] & 0x10) == 0) {
+    file += rescatFuzzMarker().substr(0, data[5] & 0x0F);
+    file += rescatFuzzMarker();
+  }
+  file += rest.substr(at);
+  if ((data[5] & 0x20) != 0) {
+    file += rescatFuzzMarker();
+    file += std::string(RESCAT_ARR_HDR, '\x5A');
+  }
+  return file;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  rescatFuzzQuiet();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string bytes = libraryFile(data, size);
+  const auto path = scratch().path / "library.so";
+  rescatFuzzWrite(path, bytes);
+
+  rescatMarker marker;
+  {
+    hostSeam seam;
+    hostSeamScope scope(seam);
+    try {
+      marker = rescatFindMarker(path.c_str());
+    } catch (const hostExitRequest&) {
+      rescatFuzzFail("the search ended the process on a readable library");
+    }
+    if (marker.found_rescatMarker) {
+      rescatFuzzCheck(marker.file_rescatMarker != nullptr, "found, but no handle");
+      hostError err{};
+      hostFileClose(marker.file_rescatMarker, &err);
+    }
+    rescatFuzzCheck(seam.files_hostSeam.empty(), "the search left the library open");
+    rescatFuzzCheck(seam.blocks_hostSeam.empty(), "the search left memory allocated");
+  }
+
+  const std::size_t at = rescatFuzzFindArray(bytes);
+  if (at == std::string::npos) {
+    rescatFuzzCheck(!marker.found_rescatMarker, "found an array the plain search does not");
+    rescatFuzzCheck(marker.file_rescatMarker == nullptr, "not found, but a handle");
+    rescatFuzzCheck(marker.createVersion_rescatMarker == 0 && marker.numFiles_rescatMarker == 0 &&
+                        marker.arrSize_rescatMarker == 0,
+                    "not found, but header words");
+  } else {
+    rescatFuzzCheck(marker.found_rescatMarker, "missed the array the plain search finds");
+    rescatFuzzCheck(marker.records_rescatMarker == at + RESCAT_SRC_OFF,
+                    "the records position differs from the plain search's");
+    rescatFuzzCheck(marker.createVersion_rescatMarker ==
+                        rescatFuzzHeaderWord(bytes, at, RESCAT_HDR_CREATE_VERSION),
+                    "the create version differs");
+    rescatFuzzCheck(
+        marker.numFiles_rescatMarker == rescatFuzzHeaderWord(bytes, at, RESCAT_HDR_NUMFILES),
+        "NUMFILES differs");
+    rescatFuzzCheck(
+        marker.arrSize_rescatMarker == rescatFuzzHeaderWord(bytes, at, RESCAT_HDR_ARRSIZE),
+        "ARRSIZE differs");
+  }
+  rescatFuzzCheck(rescatFuzzRead(path) == bytes, "the search changed the library");
+  return 0;
+}

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# The installed package from another project: installs the build into a
+# scratch prefix, checks what it holds, and builds examples/embed against it
+# with the Makefile and the Ninja generator.  For each: the library holds
+# every data file; a build with nothing changed runs neither phase; a file
+# edited in place (same size, same generated source) is stored again without
+# a relink; a file that grows regenerates the source and relinks; a missing
+# time zone file fails the build with the tool's own message.
+#
+#   example_test.sh <build dir> <source dir> <cmake> <C compiler>
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+
+prefix=$SCRATCH/prefix
+run "$SCRATCH/install.log" "$CMAKE" --install "$BUILD_DIR" --prefix "$prefix"
+for file in bin/rescat include/vtx.h lib/libvtx.so share/man/man1/rescat.1 \
+  lib/cmake/rescat/rescat-config.cmake lib/cmake/rescat/rescat-config-version.cmake; do
+  [[ -f $prefix/$file ]] || fail "the install has no $file" "$SCRATCH/install.log"
+done
+# The package must not remember where it was built or installed.
+if grep -rlF -e "$BUILD_DIR" -e "$SOURCE_DIR" -e "$prefix" "$prefix/lib/cmake/rescat"; then
+  fail "the CMake package holds an absolute path of this machine"
+fi
+if command -v groff >/dev/null; then
+  groff -man -ww -z "$prefix/share/man/man1/rescat.1" 2>"$SCRATCH/man.log"
+  [[ ! -s $SCRATCH/man.log ]] || fail "the man page draws warnings" "$SCRATCH/man.log"
+fi
+
+# Fails unless the file $1 has the modification time $2; $3 says why it must.
+same_time() {
+  [[ $(mtime "$1") == "$2" ]] || fail "$3: $1 changed"
+}
+
+# The whole story with one generator, in $SCRATCH/$2.
+exercise() {
+  local generator=$1 dir=$SCRATCH/$2
+  build_example "$dir" "$prefix" "$generator"
+  check_example "$dir" "$generator: the first build"
+  local data=$dir/src/data source=$dir/build/rescat/catalog/catalog.c
+  local library=$dir/build/libcatalog.so
+  local source_time library_time
+  source_time=$(mtime "$source")
+  library_time=$(mtime "$library")
+
+  run "$dir/noop.log" "$CMAKE" --build "$dir/build"
+  same_time "$source" "$source_time" "$generator: a build with nothing changed"
+  same_time "$library" "$library_time" "$generator: a build with nothing changed"
+
+  # Same size: the source comes out the same, so -c must not run and nothing
+  # relinks; only the store picks the change up.
+  sed -i 's/started/STARTED/' "$data/mesg/app.msb"
+  "$dir/build/embed_check" "$library" "$data" >"$dir/stale.log" 2>&1 &&
+    fail "$generator: the checker misses an edited file" "$dir/stale.log"
+  run "$dir/edit.log" "$CMAKE" --build "$dir/build"
+  check_example "$dir" "$generator: after an edit within the same size"
+  same_time "$source" "$source_time" "$generator: an edit within the same size"
+  grep -q "Linking" "$dir/edit.log" && fail "$generator: an edit relinked" "$dir/edit.log"
+
+  # Another size: a new source, a relink and a store.
+  printf 'fr: merci\n' >>"$data/nls/lang_fr.nlb"
+  run "$dir/grow.log" "$CMAKE" --build "$dir/build"
+  check_example "$dir" "$generator: after a file grew"
+  grep -q "lang_fr.nlb\", size = 33" "$dir/check.log" ||
+    fail "$generator: the grown file is not embedded" "$dir/check.log"
+  [[ $(mtime "$source") != "$source_time" ]] ||
+    fail "$generator: the source was not generated again for a grown file"
+
+  mv "$data/zencore/zoneinfo/tzlarge.dat" "$dir/tzlarge.dat"
+  "$CMAKE" --build "$dir/build" >"$dir/tz.log" 2>&1 &&
+    fail "$generator: a build without the large time zone file succeeded" "$dir/tz.log"
+  grep -qF "Error: Cannot get path and size of the 2 timezone file" "$dir/tz.log" ||
+    fail "$generator: no message for the missing time zone file" "$dir/tz.log"
+  mv "$dir/tzlarge.dat" "$data/zencore/zoneinfo/tzlarge.dat"
+  run "$dir/back.log" "$CMAKE" --build "$dir/build"
+  check_example "$dir" "$generator: with the time zone file back"
+  echo "$generator: built, rebuilt and checked"
+}
+
+# A generator whose build program is missing is skipped with a note.
+ran=0
+for generator in "Unix Makefiles:make" "Ninja:ninja"; do
+  if command -v "${generator#*:}" >/dev/null; then
+    exercise "${generator%:*}" "${generator#*:}"
+    ran=$((ran + 1))
+  else
+    echo "${generator%:*}: ${generator#*:} is not installed, skipped"
+  fi
+done
+((ran > 0)) || exit 77

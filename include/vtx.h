@@ -100,15 +100,10 @@ VTXAPI const char* VTXLibraryError(void);
  * either case.  It folds nothing else and ignores the locale, so the order
  * cannot differ from one machine to the next.
  */
-#if defined(_WIN32)
-/* The C library has _stricmp; <string.h> declares the old name stricmp too,
-   unless old names are switched off (NO_OLDNAMES with mingw, the non-standard
-   names with the Microsoft C library). */
-#if !defined(stricmp) && (defined(NO_OLDNAMES) || \
-                          (defined(_CRT_INTERNAL_NONSTDC_NAMES) && !_CRT_INTERNAL_NONSTDC_NAMES))
-#define stricmp _stricmp
-#endif
-#elif !defined(stricmp)
+/* Also on Windows, whose C library has a stricmp of its own: that one
+   folds by the C runtime's rules (upper case, some runtimes by locale),
+   which would not be the order the names were sorted in. */
+#if !defined(stricmp)
 
 #if defined(__cplusplus)
 #define VTX_INLINE inline

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/shell.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
 
@@ -37,9 +38,7 @@ TEST(Cli, AFullStandardOutputIsAFailure) {
     const std::string command =
         "cd '" + home.string() + "' && ZENTRA_HOME=. '" + rescatBinary().string() + "' " + mode +
         " 'mesg/*.msb zencore/zoneinfo' >/dev/full 2>'" + err.string() + "'";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(rescatExitStatus(std::system(command.c_str())), 1);
     EXPECT_EQ(rescatReadFile(err), "Error: cannot write to standard output\n");
   }
 }

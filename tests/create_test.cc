@@ -361,6 +361,9 @@ TEST(CreateTest, TheSourceIsTheSameInEveryCatalogOrder) {
 // source; whatever ZEN_TZFILE holds, the literal stands for exactly its bytes
 // and cannot end early.
 TEST(CreateTest, TimeZoneNamesBecomeLiteralsThatStandForTheirBytes) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows file names cannot hold a double quote";
+#endif
   const struct {
     const char* text;
     const char* literal;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/host_seam.h"
+#include "support/platform_texts.h"
 
 namespace {
 
@@ -85,7 +86,8 @@ TEST(Diagnostics, InternalErrorAsksForNoSystemText) {
 TEST(Diagnostics, RealSystemTexts) {
   hostSeam seam;  // no faults: the host's own tables answer
   const std::string text = format(hostSeamError(-2, "open failed", "open", "x", 2), seam);
-  EXPECT_EQ(text.substr(0, text.find('\n') + 1), "ZEN-27300: open failed, ENOENT\n");
+  EXPECT_EQ(text.substr(0, text.find('\n') + 1),
+            "ZEN-27300: open failed, " + RESCAT_NO_SUCH_FILE + "\n");
   EXPECT_NE(text.find("ZEN-27301: "), std::string::npos);
 }
 

@@ -161,6 +161,9 @@ TEST(ListingProgramTest, AnEmptyCatalogPrintsOnlyItsCount) {
 }
 
 TEST(ListingProgramTest, EachStringArgumentIsShorterThan8192Bytes) {
+#ifdef _WIN32
+  GTEST_SKIP() << "cmd.exe takes no command line of 8191 bytes or more";
+#endif
   const listingTree tree;
   // Trailing spaces give no entry, so the longest list lists the same files.
   const std::string list = "mesg/*";

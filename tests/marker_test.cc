@@ -12,6 +12,7 @@
 
 #include "host/host_seam.h"
 #include "image/layout.h"
+#include "support/platform_texts.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -153,7 +154,10 @@ TEST(MarkerTest, AFailedReadEndsTheSearch) {
 TEST(MarkerTest, ALibraryThatCannotBeOpenedEndsTheRun) {
   const searchResult result = search(std::nullopt);
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out.rfind("Error: can't write to LIB\nZEN-27300: open failed, ENOENT\n", 0), 0u)
+  EXPECT_EQ(
+      result.out.rfind(
+          "Error: can't write to LIB\nZEN-27300: open failed, " + RESCAT_NO_SUCH_FILE + "\n", 0),
+      0u)
       << result.out;
   EXPECT_NE(result.out.find("ZEN-27303: LIB\n"), std::string::npos) << result.out;
 }

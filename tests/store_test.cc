@@ -19,6 +19,7 @@
 #include "host/host_seam.h"
 #include "image/layout.h"
 #include "support/library_file.h"
+#include "support/platform_texts.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
@@ -227,7 +228,7 @@ struct failureTree {
             {root() + "/d/b.msb", filler(3000, 4)},
             {root() + "/d/c.msb", ""}};
   }
-  std::string library() const { return (dir.path / "lib.so").string(); }
+  std::string library() const { return root() + "/lib.so"; }
 
   rescatTempDir dir;
 };
@@ -330,9 +331,11 @@ TEST(StoreTest, EveryFailedStepSaysWhyAndWritesNothingOutsideTheArray) {
   const auto inside = libraryAfter::insideArray;
 
   // The calls of a clean run: the library is opened first and read in one
-  // chunk; the names are written one by one, then the version, then a's
-  // chunk and b's two (c has none), then the records; the data files are
-  // read and closed in name order, the library closed last.
+  // chunk; the names are written together, then the version, then a's
+  // bytes and b's with one write each (c has none), then the records; each
+  // data file is read once (c's read gives its end) and closed in name
+  // order, the library closed last.  A failed name write names the first
+  // name it held.
   const std::vector<failureCase> cases = {
       {"no memory for the catalog",
        {hostSeamFault(hostCall::memAlloc, 1)},
@@ -350,8 +353,8 @@ TEST(StoreTest, EveryFailedStepSaysWhyAndWritesNothingOutsideTheArray) {
        {planned(hostCall::fileSeek, 1, "lseek")},
        "Error: Cannot seek to " + at(places.names) + " in target file\n" + recordLines("lseek")},
       {"a name that cannot be written",
-       {planned(hostCall::fileWrite, 2, "write")},
-       "Error: Cannot write name of T/d/b.msb in the target file\n" + recordLines("write"),
+       {planned(hostCall::fileWrite, 1, "write")},
+       "Error: Cannot write name of T/d/a.msb in the target file\n" + recordLines("write"),
        inside},
       {"no seek to the version",
        {planned(hostCall::fileSeek, 2, "lseek")},
@@ -359,7 +362,7 @@ TEST(StoreTest, EveryFailedStepSaysWhyAndWritesNothingOutsideTheArray) {
            recordLines("lseek"),
        inside},
       {"the version cannot be written",
-       {planned(hostCall::fileWrite, 4, "write")},
+       {planned(hostCall::fileWrite, 2, "write")},
        "Error: Cannot write versin in the target file\n" + recordLines("write"),
        inside},
       {"no seek to a file's data",
@@ -372,11 +375,11 @@ TEST(StoreTest, EveryFailedStepSaysWhyAndWritesNothingOutsideTheArray) {
        lineA + "Error: Cannot read file T/d/b.msb\n" + recordLines("open"),
        inside},
       {"a data file whose read fails",
-       {planned(hostCall::fileRead, 4, "read")},
+       {planned(hostCall::fileRead, 3, "read")},
        lineA + "Error: Cannot read file T/d/b.msb\n" + recordLines("read"),
        inside},
       {"a chunk that cannot be written",
-       {planned(hostCall::fileWrite, 7, "write")},
+       {planned(hostCall::fileWrite, 4, "write")},
        lineA + "Error: Cannot write T/d/b.msb in the target file\n" + recordLines("write"),
        inside},
       {"no seek to the records",
@@ -384,7 +387,7 @@ TEST(StoreTest, EveryFailedStepSaysWhyAndWritesNothingOutsideTheArray) {
        lines + "Error: Cannot seek to " + at(0) + " in target file\n" + recordLines("lseek"),
        inside},
       {"the records cannot be written",
-       {planned(hostCall::fileWrite, 8, "write")},
+       {planned(hostCall::fileWrite, 5, "write")},
        lines + "Error: Cannot write header in the target file\n" + recordLines("write"),
        inside},
   };
@@ -504,7 +507,8 @@ TEST(StoreTest, ArgumentsAndAMissingLibrary) {
        "Error: the extension list is too long (strlen(argv[4]) < 8192 does not hold)\n"},
       // No library: what follows argv[4] is not read.
       {{"rescat", "-s", tree.library(), tree.root() + "/d/", ".msb", longText},
-       "Error: can't write to T/lib.so\nZEN-27300: open failed, ENOENT\nZEN-27301: "},
+       "Error: can't write to T/lib.so\nZEN-27300: open failed, " + RESCAT_NO_SUCH_FILE +
+           "\nZEN-27301: "},
   };
   for (const argumentCase& c : cases) {
     const rescatRunResult run = rescatRunInProcess(c.args);

@@ -139,6 +139,9 @@ TEST(WalkTest, CatalogsInEnumerationOrderAndDescendsWhereADirectoryIsMet) {
 }
 
 TEST(WalkTest, SplitsTheListAtSpacesOnly) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows file names cannot hold a tab";
+#endif
   rescatTempDir dir;
   dir.write("x/1.msb", "1");
   dir.write("tab\tdir/2.msb", "22");
@@ -165,6 +168,9 @@ TEST(WalkTest, SplitsTheListAtSpacesOnly) {
 }
 
 TEST(WalkTest, PassesOverTheSkipListOnlyForExactNames) {
+#ifdef _WIN32
+  GTEST_SKIP() << "names that differ only in case are one file on Windows";
+#endif
   rescatTempDir dir;
   const char* const skipped[] = {".kiv_path", "attic", "marigold", "qv", "vtxicus", "k4data"};
   for (const char* name : skipped) {
@@ -220,6 +226,9 @@ TEST(WalkTest, AnUnopenableDirectoryPrintsItsRecordAndTheWalkGoesOn) {
 // whose status cannot be read), "c.msb"; hostDirRead call 4 is the one for
 // b.msb.  A planned answer does not consume a name.
 TEST(WalkTest, AnUnreadableNameIsSkippedAndEveryOtherReadFailureEndsTheEntry) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no symbolic links with mingw-w64 std::filesystem";
+#endif
   rescatTempDir dir;
   dir.write("r/a.msb", "1");
   fs::create_symlink("nowhere", dir.path / "r/b.msb");
@@ -447,6 +456,9 @@ TEST(WalkProgramTest, WalksWildcardsPlainDirectoriesAndNestedTrees) {
 }
 
 TEST(WalkProgramTest, AMissingDirectoryPrintsItsLinesAndTheListingFollows) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the record holds the system's own texts; HostWin32Dir checks them";
+#endif
   rescatTempDir dir;
   dir.write("mesg/a.msb", "1");
   const rescatRunResult run = rescatRunBinary({"-d", "nope/*.msb mesg/*.msb"}, dir.path);
@@ -460,6 +472,9 @@ TEST(WalkProgramTest, AMissingDirectoryPrintsItsLinesAndTheListingFollows) {
 }
 
 TEST(WalkProgramTest, TheTimeZoneEntryListsTheFilesOfZentraHome) {
+#ifdef _WIN32
+  GTEST_SKIP() << "names that differ only in case are one file on Windows";
+#endif
   rescatTempDir home;
   home.write("zencore/zoneinfo/tzsmall.dat", std::string(55, 's'));
   home.write("zencore/zoneinfo/tzlarge.dat", std::string(71, 'l'));
@@ -490,6 +505,9 @@ TEST(WalkProgramTest, TheTimeZoneEntryListsTheFilesOfZentraHome) {
 }
 
 TEST(WalkProgramTest, FollowsLinksSkipsDanglingOnesAndStopsAtALoop) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no symbolic links with mingw-w64 std::filesystem";
+#endif
   rescatTempDir dir;
   dir.write("d/a.msb", "1");
   dir.write("other/o.msb", "22");

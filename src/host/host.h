@@ -70,16 +70,24 @@ inline constexpr int HOST_TZ_TOO_LARGE = 7;     // 4 GiB or more
 // Size of each buffer that hostPathSplit fills.
 inline constexpr std::size_t HOST_PATH_PART = 255;
 
+// The printf checking of the services below.  mingw-w64's C++ runtime
+// gives C99 printf (__USE_MINGW_ANSI_STDIO), whose checking is gnu_printf;
+// plain printf would mean the old Microsoft runtime's there.
+#if defined(__MINGW32__)
+#define HOST_PRINTF_LIKE(string, first) __attribute__((format(gnu_printf, string, first)))
+#else
+#define HOST_PRINTF_LIKE(string, first) __attribute__((format(printf, string, first)))
+#endif
+
 // --- Console and process -------------------------------------------------
 
 // printf to standard output.  Returns the number of bytes written, negative
 // on failure.
-int hostPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+int hostPrintf(const char* format, ...) HOST_PRINTF_LIKE(1, 2);
 
 // snprintf into buffer (size bytes, always terminated).  Returns the length
 // of the complete text, which may exceed size - 1 when it was cut.
-int hostFormat(char* buffer, std::size_t size, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
+int hostFormat(char* buffer, std::size_t size, const char* format, ...) HOST_PRINTF_LIKE(3, 4);
 
 // Flushes standard output and ends the process with status.
 [[noreturn]] void hostExit(int status);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string_view>
 
 #include "driver/driver.h"
 #include "support/shell.h"
@@ -40,25 +41,57 @@ rescatRunResult rescatRunInProcess(const std::vector<std::string>& args) {
   return rescatRunInProcess(args, seam);
 }
 
+namespace {
+
+// The command line that runs the program in directory with the environment
+// cleared of the tool's variables and then env set.
+#ifdef _WIN32
+// cmd.exe: "set" of a name with nothing after its "=" removes it, and an
+// empty value is the same to the tool as none.  Each "set" runs whatever
+// the one before said; the program's exit code is the line's.
+std::string commandLine(const std::filesystem::path& directory,
+                        const std::vector<std::pair<std::string, std::string>>& env) {
+  std::string command = "cd /d " + rescatShellQuote(directory.string()) +
+                        " && (set \"ZENTRA_HOME=\" & set \"ZEN_TZFILE=\"";
+  for (const auto& [name, value] : env) {
+    command += " & set \"" + name + "=" + value + "\"";
+  }
+  return command + " & " + rescatShellQuote(rescatBinary().string());
+}
+constexpr std::string_view NO_INPUT = "NUL";
+constexpr std::string_view CLOSE = ")";
+#else
+std::string commandLine(const std::filesystem::path& directory,
+                        const std::vector<std::pair<std::string, std::string>>& env) {
+  std::string command =
+      "cd " + rescatShellQuote(directory.string()) + " && env -u ZENTRA_HOME -u ZEN_TZFILE";
+  for (const auto& [name, value] : env) {
+    command += " " + rescatShellQuote(name + "=" + value);
+  }
+  return command + " " + rescatShellQuote(rescatBinary().string());
+}
+constexpr std::string_view NO_INPUT = "/dev/null";
+constexpr std::string_view CLOSE = "";
+#endif
+
+}  // namespace
+
 rescatRunResult rescatRunBinary(const std::vector<std::string>& args,
                                 const std::filesystem::path& directory,
                                 const std::vector<std::pair<std::string, std::string>>& env) {
   rescatTempDir capture;
   const auto out = capture.path / "stdout";
   const auto err = capture.path / "stderr";
-  std::string command =
-      "cd " + rescatShellQuote(directory.string()) + " && env -u ZENTRA_HOME -u ZEN_TZFILE";
-  for (const auto& [name, value] : env) {
-    command += " " + rescatShellQuote(name + "=" + value);
-  }
-  command += " " + rescatShellQuote(rescatBinary().string());
+  std::string command = commandLine(directory, env);
   for (const std::string& arg : args) {
     command += " " + rescatShellQuote(arg);
   }
-  command += " >" + rescatShellQuote(out.string()) + " 2>" + rescatShellQuote(err.string()) +
-             " </dev/null";
+  command += " >" + rescatShellQuote(out.string()) + " 2>" + rescatShellQuote(err.string()) + " <" +
+             std::string(NO_INPUT) + std::string(CLOSE);
   const int status = rescatExitStatus(std::system(command.c_str()));
-  return {status, rescatReadFile(out), rescatReadFile(err), 0};
+  rescatRunResult result{status & 0xFF, rescatReadFile(out), rescatReadFile(err), 0};
+  result.code = static_cast<std::uint32_t>(status);
+  return result;
 }
 
 std::filesystem::path rescatBinary() {

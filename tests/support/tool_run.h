@@ -2,6 +2,7 @@
 // program on the real host.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -10,10 +11,13 @@
 #include "host/host_seam.h"
 
 struct rescatRunResult {
-  int status;       // the exit status (the program's: 0 to 255)
+  int status;       // the exit status (the program's: 0 to 255, the low byte on Windows)
   std::string out;  // standard output
   std::string err;  // standard error
   int left = 0;     // in-process: blocks, files and enumerations the run left open
+  // The built program: the exit code as the platform gives it, 255 for a
+  // status of -1 on POSIX, 0xFFFFFFFF on Windows.
+  std::uint32_t code = 0;
 };
 
 // rescatMain with args (argv[0] first) and seam installed; a fatal exit ends

@@ -1,0 +1,78 @@
+// The environment and the running program's location on Windows.
+#include <array>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "host/host.h"
+#include "host/host_sys.h"
+#include "host/host_win32.h"
+
+int hostSysGetEnv(const char* name, std::size_t nameLength, char* buffer, std::size_t size) {
+  if (name == nullptr) {
+    return 0;
+  }
+  // The name need not be terminated where its length ends.
+  std::array<char, 256> key;
+  if (nameLength >= key.size()) {
+    return 0;
+  }
+  std::memcpy(key.data(), name, nameLength);
+  key[nameLength] = '\0';
+  // With no room the call gives the room the value needs, its terminator
+  // included; 0 for a variable that is unset or empty.
+  const DWORD needed = GetEnvironmentVariableA(key.data(), nullptr, 0);
+  if (needed <= 1) {
+    return 0;
+  }
+  if (buffer == nullptr || needed > size || needed - 1 > INT_MAX) {
+    return -1;
+  }
+  // Read into a copy first: the caller's buffer is untouched unless the
+  // whole value fits, even if the value changed meanwhile.
+  std::string value(needed, '\0');
+  const DWORD length = GetEnvironmentVariableA(key.data(), value.data(), needed);
+  if (length == 0) {
+    return 0;
+  }
+  if (length >= needed || length >= size) {
+    return -1;
+  }
+  std::memcpy(buffer, value.data(), length + 1);
+  return static_cast<int>(length);
+}
+
+int hostSysSetEnv(const char* name, const char* value) {
+  if (name == nullptr || name[0] == '\0' || std::strchr(name, '=') != nullptr) {
+    return -1;
+  }
+  // The C runtime keeps a copy of the environment of its own (getenv reads
+  // it): _putenv updates that copy, SetEnvironmentVariableA the process's,
+  // which GetEnvironmentVariableA and child processes see.  "NAME=" removes
+  // the runtime's variable, so an empty value lives in the process's only.
+  const std::string setting = std::string(name) + "=" + (value != nullptr ? value : "");
+  if (_putenv(setting.c_str()) != 0) {
+    return -1;
+  }
+  return SetEnvironmentVariableA(name, value) ? 0 : -1;
+}
+
+int hostSysProgramDirectory(char* buffer, std::size_t size) {
+  std::array<char, 32768> program;
+  const DWORD length =
+      GetModuleFileNameA(nullptr, program.data(), static_cast<DWORD>(program.size()));
+  if (length == 0 || length >= program.size()) {
+    return -1;
+  }
+  const std::string_view path(program.data(), length);
+  const std::size_t separator = path.find_last_of("\\/");
+  if (separator == std::string_view::npos || buffer == nullptr || separator >= size) {
+    return -1;
+  }
+  // A program in a drive's root gives "C:", in front of its separator.
+  std::memcpy(buffer, path.data(), separator);
+  buffer[separator] = '\0';
+  return static_cast<int>(separator);
+}

@@ -1,0 +1,241 @@
+// Files on Windows: Win32 handles, every read and write carried through to
+// the end, every failure in the caller's record.  The standard streams are
+// files too: this file puts them into binary mode before main runs.
+#include <fcntl.h>
+#include <io.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <new>
+
+#include "host/host.h"
+#include "host/host_sys.h"
+#include "host/host_win32.h"
+
+// An open file: its handle and its path as the error records show it, so
+// that read, write, seek and close failures can name the file.
+struct hostFile {
+  HANDLE handle_hostFile;
+  char info_hostFile[sizeof(hostError{}.info_hostError)];
+};
+
+namespace {
+
+// "\n" stays "\n" on standard output and standard error: the generated
+// source, the listing and every message carry the same bytes as on POSIX.
+// Set while the C runtime starts, so that no byte goes out in text mode.
+[[maybe_unused]] const bool binaryStreams = [] {
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  return true;
+}();
+
+// Both modes let others read, write, rename and delete the file meanwhile,
+// as POSIX does; the store's lock is what keeps two stores apart.
+constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+const char* infoOf(const hostFile* file) {
+  return file != nullptr ? file->info_hostFile : "";
+}
+
+}  // namespace
+
+hostFile* hostSysFileOpen(const char* path, int mode, hostError* err) {
+  if (path == nullptr || (mode != HOST_FILE_READ && mode != HOST_FILE_UPDATE)) {
+    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "CreateFileA", hostTextOf(path),
+             ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  // A directory cannot be opened as a file at all; say so plainly rather
+  // than with the system's "access denied".
+  const DWORD attributes = GetFileAttributesA(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    hostFailCode(err, "not a regular file", "CreateFileA", path, ERROR_DIRECTORY_NOT_SUPPORTED);
+    return nullptr;
+  }
+  // OPEN_EXISTING: an update rewrites bytes of an existing file, never
+  // creates or cuts one.
+  const DWORD access = mode == HOST_FILE_READ ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+  HANDLE handle =
+      CreateFileA(path, access, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    hostFailWin32(err, "open failed", "CreateFileA", path);
+    return nullptr;
+  }
+  // Devices (NUL, CON, COM1) and pipes open by name too: only disk files are
+  // served, so that no read can block.
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    CloseHandle(handle);
+    hostFailCode(err, "not a regular file", "GetFileType", path, ERROR_NOT_SUPPORTED);
+    return nullptr;
+  }
+  hostFile* file = new (std::nothrow) hostFile{};
+  if (file == nullptr) {
+    CloseHandle(handle);
+    hostFailCode(err, "open failed", "CreateFileA", path, ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  file->handle_hostFile = handle;
+  hostCopyInfo(file->info_hostFile, path);
+  return file;
+}
+
+int hostSysFileRead(hostFile* file, void* buffer, std::size_t count, hostError* err) {
+  if (file == nullptr || (buffer == nullptr && count > 0) || count > INT_MAX) {
+    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "ReadFile", infoOf(file),
+             ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  auto* bytes = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    DWORD got = 0;
+    if (!ReadFile(file->handle_hostFile, bytes + done, static_cast<DWORD>(count - done), &got,
+                  nullptr)) {
+      hostFailWin32(err, "read failed", "ReadFile", file->info_hostFile);
+      return -1;
+    }
+    if (got == 0) {
+      break;  // the end of the file
+    }
+    done += got;
+  }
+  return static_cast<int>(done);
+}
+
+int hostSysFileWrite(hostFile* file, const void* bytes, std::size_t count, hostError* err) {
+  if (file == nullptr || (bytes == nullptr && count > 0) || count > INT_MAX) {
+    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "WriteFile", infoOf(file),
+             ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  const auto* data = static_cast<const char*>(bytes);
+  std::size_t done = 0;
+  while (done < count) {
+    DWORD put = 0;
+    if (!WriteFile(file->handle_hostFile, data + done, static_cast<DWORD>(count - done), &put,
+                   nullptr)) {
+      hostFailWin32(err, "write failed", "WriteFile", file->info_hostFile);
+      return -1;
+    }
+    // A write that makes no progress would loop for ever; call it a failure.
+    if (put == 0) {
+      hostFailCode(err, "write failed", "WriteFile", file->info_hostFile, ERROR_WRITE_FAULT);
+      return -1;
+    }
+    done += put;
+  }
+  return static_cast<int>(done);
+}
+
+int hostSysFileSeek(hostFile* file, int origin, std::int64_t offset, hostError* err) {
+  if (file == nullptr || (origin != HOST_SEEK_SET && origin != HOST_SEEK_END)) {
+    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "SetFilePointerEx", infoOf(file),
+             ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  // The system itself refuses a negative resulting position
+  // (ERROR_NEGATIVE_SEEK).
+  LARGE_INTEGER distance;
+  distance.QuadPart = offset;
+  if (!SetFilePointerEx(file->handle_hostFile, distance, nullptr,
+                        origin == HOST_SEEK_SET ? FILE_BEGIN : FILE_END)) {
+    hostFailWin32(err, "seek failed", "SetFilePointerEx", file->info_hostFile);
+    return -1;
+  }
+  return 0;
+}
+
+std::int32_t hostSysFileTell(hostFile* file, hostError* err) {
+  if (file == nullptr) {
+    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "SetFilePointerEx", "",
+             ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  LARGE_INTEGER position;
+  if (!SetFilePointerEx(file->handle_hostFile, LARGE_INTEGER{}, &position, FILE_CURRENT)) {
+    hostFailWin32(err, "tell failed", "SetFilePointerEx", file->info_hostFile);
+    return -1;
+  }
+  // A position the 32-bit result cannot carry is refused rather than wrapped.
+  if (position.QuadPart > INT32_MAX) {
+    hostFailCode(err, "tell failed", "SetFilePointerEx", file->info_hostFile,
+                 ERROR_ARITHMETIC_OVERFLOW);
+    return -1;
+  }
+  return static_cast<std::int32_t>(position.QuadPart);
+}
+
+std::int64_t hostSysFileSize(hostFile* file, hostError* err) {
+  if (file == nullptr) {
+    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "GetFileSizeEx", "",
+             ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(file->handle_hostFile, &size)) {
+    hostFailWin32(err, "stat failed", "GetFileSizeEx", file->info_hostFile);
+    return -1;
+  }
+  return size.QuadPart;
+}
+
+int hostSysFileLock(hostFile* file, hostError* err) {
+  if (file == nullptr) {
+    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "LockFileEx", "",
+             ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  // The whole file, however long it grows: every offset up to 2^64 - 1.
+  // Without LOCKFILE_FAIL_IMMEDIATELY the call waits for a lock another
+  // handle holds; the lock goes with this handle's close.
+  OVERLAPPED from{};
+  if (!LockFileEx(file->handle_hostFile, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &from)) {
+    hostFailWin32(err, "lock failed", "LockFileEx", file->info_hostFile);
+    return -1;
+  }
+  return 0;
+}
+
+int hostSysFileClose(hostFile* file, hostError* err) {
+  if (file == nullptr) {
+    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "CloseHandle", "",
+             ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  const bool closed = CloseHandle(file->handle_hostFile) != 0;
+  if (!closed) {
+    hostFailWin32(err, "close failed", "CloseHandle", file->info_hostFile);
+  }
+  delete file;
+  return closed ? 0 : -1;
+}
+
+int hostSysFileAccess(const char* path, int mode, hostError* err) {
+  if (path == nullptr || mode != HOST_ACCESS_READ) {
+    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "CreateFileA", hostTextOf(path),
+             ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  // Windows has no access(): readable is what opens for reading.  Backup
+  // semantics let a directory open too, as access() allows one.
+  HANDLE handle = CreateFileA(path, GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    hostFailWin32(err, "access failed", "CreateFileA", path);
+    return -1;
+  }
+  CloseHandle(handle);
+  return 0;
+}
+
+int hostSysFileStatus(const char* path, std::uint64_t* size, bool* regular) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (path == nullptr || !GetFileAttributesExA(path, GetFileExInfoStandard, &data)) {
+    return -1;
+  }
+  *size = std::uint64_t{data.nFileSizeHigh} << 32 | data.nFileSizeLow;
+  *regular = (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+  return 0;
+}

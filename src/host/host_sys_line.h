@@ -1,0 +1,51 @@
+// The lines of the system description as both platforms build them: into
+// the caller's buffer, as much as fits, terminated only when the whole line
+// fits, while the whole line's length is counted.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+#include "host/host.h"
+#include "host/host_sys.h"
+
+struct hostSysLine {
+  char* buffer_hostSysLine;
+  std::size_t size_hostSysLine;
+  std::size_t length_hostSysLine = 0;
+};
+
+// Appends text; the bytes that do not fit are counted, not stored.
+inline void hostSysLineAdd(hostSysLine& line, std::string_view text) {
+  if (line.buffer_hostSysLine != nullptr && line.length_hostSysLine < line.size_hostSysLine) {
+    const std::size_t room = line.size_hostSysLine - line.length_hostSysLine;
+    std::memcpy(line.buffer_hostSysLine + line.length_hostSysLine, text.data(),
+                std::min(room, text.size()));
+  }
+  line.length_hostSysLine += text.size();
+}
+
+// Terminates the line when it fits; its whole length.
+inline int hostSysLineEnd(hostSysLine& line) {
+  if (line.buffer_hostSysLine != nullptr && line.length_hostSysLine < line.size_hostSysLine) {
+    line.buffer_hostSysLine[line.length_hostSysLine] = '\0';
+  }
+  return static_cast<int>(line.length_hostSysLine);
+}
+
+// The product-home line: the value the time zone lookup would use, or why
+// there is none.
+inline void hostSysLineAddHome(hostSysLine& line) {
+  std::array<char, HOST_PATH_PART> home;
+  const int length = hostSysGetEnv("ZENTRA_HOME", 11, home.data(), home.size());
+  if (length > 0) {
+    hostSysLineAdd(line, std::string_view(home.data(), static_cast<std::size_t>(length)));
+  } else if (length == 0) {
+    hostSysLineAdd(line, "(not set: Roamer mode)");
+  } else {
+    hostSysLineAdd(line, "(longer than 254 bytes)");
+  }
+}

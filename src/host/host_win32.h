@@ -1,0 +1,33 @@
+// Helpers shared by the Windows host files: the record of a failed Win32
+// call.  Paths go to the system as the caller spelled them: the backslash is
+// the native separator and the system takes '/' as well.
+#pragma once
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+// "An operation is not supported on a directory."  Older headers lack it.
+#ifndef ERROR_DIRECTORY_NOT_SUPPORTED
+#define ERROR_DIRECTORY_NOT_SUPPORTED 336L
+#endif
+
+#include <string_view>
+
+#include "host/host_record.h"
+
+// A failed Win32 call: GetLastError tells why.
+inline void hostFailWin32(hostError* err, std::string_view message, std::string_view detail,
+                          std::string_view info) {
+  hostFail(err, HOST_ERROR_SYSTEM, message, detail, info, static_cast<int>(GetLastError()));
+}
+
+// A failure for a reason of the host's own, given as a Win32 error number.
+inline void hostFailCode(hostError* err, std::string_view message, std::string_view detail,
+                         std::string_view info, DWORD code) {
+  hostFail(err, HOST_ERROR_SYSTEM, message, detail, info, static_cast<int>(code));
+}

@@ -1,0 +1,67 @@
+# The build of an embedding DLL on Windows from end to end, under wine:
+# rescat.exe -c on a copy of the bundled example, the generated source built
+# into a DLL by the cross compiler against the client stand-in (libvtx.dll),
+# rescat.exe -s into that DLL, and check_library.exe, which loads it with
+# LoadLibraryA and reads every embedded file back by name, byte for byte.
+#
+#   cmake -DRESCAT=<rescat.exe> -DCHECK=<check_library.exe> -DEMULATOR=<wine;...>
+#         -DCC=<cross C compiler> -DINCLUDE=<include dir> -DIMPLIB=<libvtx.dll.a>
+#         -DEXAMPLE=<examples/data> -DWORK=<scratch dir> -P windows_end_to_end.cmake
+foreach(name RESCAT CHECK EMULATOR CC INCLUDE IMPLIB EXAMPLE WORK)
+  if(NOT DEFINED ${name})
+    message(FATAL_ERROR "windows_end_to_end.cmake: ${name} is not set")
+  endif()
+endforeach()
+
+set(list "mesg/ nls/*.nlb zencore/zoneinfo")
+set(extensions ".msb .nlb .dat")
+set(tree ${WORK}/tree)
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+file(COPY ${EXAMPLE}/ DESTINATION ${tree})
+
+# Runs a command in the tree; fails the test unless it ends with status 0.
+# Its standard output lands in the variable out.
+function(step what)
+  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY ${tree}
+                  OUTPUT_VARIABLE said ERROR_VARIABLE complained RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${what} failed with status ${status}:\n${said}${complained}")
+  endif()
+  message(STATUS "${what}: done")
+  set(out "${said}" PARENT_SCOPE)
+endfunction()
+
+# Text the Windows program wrote must carry "\n" line ends only.
+function(expect_plain_line_ends what text)
+  string(FIND "${text}" "\r" at)
+  if(NOT at EQUAL -1)
+    message(FATAL_ERROR "${what} holds a carriage return at byte ${at}")
+  endif()
+endfunction()
+
+set(ENV{ZENTRA_HOME} ${tree})
+step("rescat.exe -c" ${EMULATOR} ${RESCAT} -c ${list} ${extensions})
+expect_plain_line_ends("the generated source" "${out}")
+file(WRITE ${tree}/vtxei.c "${out}")
+
+# The source as -c wrote it, C17 as its old-style definition needs; the DLL
+# exports the accessors by mingw's automatic export, since vtx.h marks
+# nothing dllexport on this side.
+step("the DLL build" ${CC} -shared -std=c17 -static-libgcc -I${INCLUDE} vtxei.c ${IMPLIB}
+     -o vtxei.dll)
+
+step("rescat.exe -s" ${EMULATOR} ${RESCAT} -s vtxei.dll ${list} ${extensions})
+expect_plain_line_ends("the store report" "${out}")
+string(REGEX MATCHALL "\"[^\"\n]*\", size = [0-9]+\n" stored "${out}")
+list(LENGTH stored count)
+if(NOT count EQUAL 6)
+  message(FATAL_ERROR "rescat.exe -s stored ${count} files, not the example's 6:\n${out}")
+endif()
+
+step("check_library.exe" ${EMULATOR} ${CHECK} vtxei.dll vtxei .)
+expect_plain_line_ends("the check" "${out}")
+if(NOT out MATCHES "Checked 6 files in vtxei.dll against \\.: all agree\\.")
+  message(FATAL_ERROR "check_library.exe did not find every file whole:\n${out}")
+endif()
+message(STATUS "${out}")

@@ -101,7 +101,7 @@ const checkerBuild& checker() {
 rescatShellResult runChecker(const std::vector<std::string>& args) {
   std::string command = rescatShellQuote(checker().program.string());
   for (const std::string& arg : args) {
-    command += " " + rescatShellQuote(arg);
+    rescatAppendWord(command, arg);
   }
   return rescatShell(command);
 }

@@ -281,12 +281,18 @@ struct failureCase {
   bool alsoOnStderr = false;
 };
 
-std::string withTree(std::string text, const std::string& root) {
-  for (std::size_t at = 0; (at = text.find(root, at)) != std::string::npos;) {
-    text.replace(at, root.size(), "T");
-    ++at;
+std::string withTree(const std::string& text, const std::string& root) {
+  if (root.empty()) {
+    return text;
   }
-  return text;
+  std::string result;
+  std::size_t from = 0;
+  for (std::size_t at; (at = text.find(root, from)) != std::string::npos; from = at + root.size()) {
+    result.append(text, from, at - from);
+    result += 'T';
+  }
+  result.append(text, from);
+  return result;
 }
 
 void expectFailure(const failureCase& c, const failureTree& tree, const std::string& before,

@@ -15,11 +15,11 @@ rescatShellResult rescatCompileC(const std::string& compiler, const std::vector<
   const fs::path library = rescatClientLibrary();
   std::string command = rescatShellQuote(compiler) + " -Wall -Wextra";
   for (const std::string& flag : flags) {
-    command += " " + rescatShellQuote(flag);
+    rescatAppendWord(command, flag);
   }
   command += " -I" + rescatShellQuote(rescatClientInclude().string());
   command += " -o " + rescatShellQuote(output.string()) + " " + rescatShellQuote(source.string());
-  command += " " + rescatShellQuote(library.string());
-  command += " " + rescatShellQuote("-Wl,-rpath," + library.parent_path().string());
+  rescatAppendWord(command, library.string());
+  rescatAppendWord(command, "-Wl,-rpath," + library.parent_path().string());
   return rescatShell(command);
 }

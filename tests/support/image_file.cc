@@ -176,7 +176,7 @@ rescatShellResult rescatRunLoader(const fs::path& library, const std::string& pr
   std::string command = rescatShellQuote(rescatLoader().path.string()) + " " +
                         rescatShellQuote(library.string()) + " " + rescatShellQuote(prefix);
   for (const std::string& name : names) {
-    command += " " + rescatShellQuote(name);
+    rescatAppendWord(command, name);
   }
   return rescatShell(command);
 }

@@ -116,3 +116,10 @@ bool rescatHaveProgram(const std::string& program) {
 }
 
 #endif
+
+void rescatAppendWord(std::string& command, const std::string& text) {
+  // Piece by piece: `" " + quoted` draws a false -Wrestrict from gcc 12 at
+  // -O2.
+  command += ' ';
+  command += rescatShellQuote(text);
+}

@@ -18,6 +18,9 @@ rescatShellResult rescatShell(const std::string& command);
 // Windows.
 std::string rescatShellQuote(const std::string& text);
 
+// Appends a space and text, quoted as one word, to command.
+void rescatAppendWord(std::string& command, const std::string& text);
+
 // The exit status in a result of std::system.
 int rescatExitStatus(int waitStatus);
 

@@ -66,7 +66,7 @@ std::string commandLine(const std::filesystem::path& directory,
   std::string command =
       "cd " + rescatShellQuote(directory.string()) + " && env -u ZENTRA_HOME -u ZEN_TZFILE";
   for (const auto& [name, value] : env) {
-    command += " " + rescatShellQuote(name + "=" + value);
+    rescatAppendWord(command, name + "=" + value);
   }
   return command + " " + rescatShellQuote(rescatBinary().string());
 }
@@ -84,7 +84,7 @@ rescatRunResult rescatRunBinary(const std::vector<std::string>& args,
   const auto err = capture.path / "stderr";
   std::string command = commandLine(directory, env);
   for (const std::string& arg : args) {
-    command += " " + rescatShellQuote(arg);
+    rescatAppendWord(command, arg);
   }
   command += " >" + rescatShellQuote(out.string()) + " 2>" + rescatShellQuote(err.string()) + " <" +
              std::string(NO_INPUT) + std::string(CLOSE);

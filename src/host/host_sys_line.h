@@ -49,3 +49,28 @@ inline void hostSysLineAddHome(hostSysLine& line) {
     hostSysLineAdd(line, "(longer than 254 bytes)");
   }
 }
+
+// Line index of the system description: its label, then what
+// addField(line, index) adds for lines 0 to 4 (operating system, release,
+// version, machine, node name) or the product home for line 5, then the line
+// end.  The line's whole length; 0 for any other index.  The node-name and
+// product-home lines begin with "Node name" and "ZENTRA_HOME", the keywords
+// the report leaves them out by.
+template <typename AddField>
+int hostSysInfoLineOf(int index, char* buffer, std::size_t size, AddField addField) {
+  static constexpr std::array<std::string_view, 6> labels = {
+      "Operating system: ", "Release: ", "Version: ", "Machine: ", "Node name: ", "ZENTRA_HOME: ",
+  };
+  if (index < 0 || static_cast<std::size_t>(index) >= labels.size()) {
+    return 0;
+  }
+  hostSysLine line{buffer, size};
+  hostSysLineAdd(line, labels[static_cast<std::size_t>(index)]);
+  if (index == 5) {
+    hostSysLineAddHome(line);
+  } else {
+    addField(line, index);
+  }
+  hostSysLineAdd(line, "\n");
+  return hostSysLineEnd(line);
+}

@@ -74,37 +74,23 @@ void addNode(hostSysLine& line) {
 
 }  // namespace
 
-// Lines 0 to 5: operating system, release, version, machine, node name and
-// product home; 0 for any other index.  The node-name and product-home
-// lines begin with "Node name" and "ZENTRA_HOME", the keywords the report
-// leaves out by.
+// Lines 0 to 4 from the system's own answers, line 5 the product home.
 int hostSysSysInfoLine(int index, char* buffer, std::size_t size) {
-  static constexpr std::array<std::string_view, 6> labels = {
-      "Operating system: ", "Release: ", "Version: ", "Machine: ", "Node name: ", "ZENTRA_HOME: ",
-  };
-  if (index < 0 || static_cast<std::size_t>(index) >= labels.size()) {
-    return 0;
-  }
-  hostSysLine line{buffer, size};
-  hostSysLineAdd(line, labels[static_cast<std::size_t>(index)]);
-  switch (index) {
-    case 0:
-      hostSysLineAdd(line, "Windows");
-      break;
-    case 1:
-    case 2:
-      addVersion(line, index);
-      break;
-    case 3:
-      hostSysLineAdd(line, machineName());
-      break;
-    case 4:
-      addNode(line);
-      break;
-    default:
-      hostSysLineAddHome(line);
-      break;
-  }
-  hostSysLineAdd(line, "\n");
-  return hostSysLineEnd(line);
+  return hostSysInfoLineOf(index, buffer, size, [](hostSysLine& line, int field) {
+    switch (field) {
+      case 0:
+        hostSysLineAdd(line, "Windows");
+        break;
+      case 1:
+      case 2:
+        addVersion(line, field);
+        break;
+      case 3:
+        hostSysLineAdd(line, machineName());
+        break;
+      default:
+        addNode(line);
+        break;
+    }
+  });
 }

@@ -224,12 +224,6 @@ TEST(CreateTest, ASizeThatDisagreesIsAWarningAheadOfTheSource) {
   }
 }
 
-std::string recordLines(const hostError& err) {
-  char text[RESCAT_ERROR_TEXT];
-  rescatFormatError(&err, text);
-  return text;
-}
-
 // Whatever can end the run happens before the first line of the source, so
 // a failed run never leaves a source that looks whole.
 TEST(CreateTest, EveryFailureEndsTheRunBeforeTheFirstLine) {
@@ -254,17 +248,17 @@ TEST(CreateTest, EveryFailureEndsTheRunBeforeTheFirstLine) {
        "Error: SlmMalloc failed in rescatCreates\n"},
       {"the first file does not open",
        {failing(hostCall::fileOpen, 1)},
-       "Error: Cannot open file " + first + "\n" + recordLines(err)},
+       "Error: Cannot open file " + first + "\n" + rescatRecordLines(err)},
       {"the second file does not open",
        {failing(hostCall::fileOpen, 2)},
-       "Error: Cannot open file " + second + "\n" + recordLines(err)},
+       "Error: Cannot open file " + second + "\n" + rescatRecordLines(err)},
       {"a seek fails",
        {failing(hostCall::fileSeek, 2)},
-       "Error: Cannot seek to the end of file " + second + "\n" + recordLines(err)},
+       "Error: Cannot seek to the end of file " + second + "\n" + rescatRecordLines(err)},
       {"the warning of an earlier file stays",
        {tellAnswer(1, 7), failing(hostCall::fileOpen, 2)},
        "Error: File " + first + ", index number 0 has size = 1, but ftell returns 7\n" +
-           "Error: Cannot open file " + second + "\n" + recordLines(err)},
+           "Error: Cannot open file " + second + "\n" + rescatRecordLines(err)},
       {"no small time zone file",
        {hostSeamFault(hostCall::tzFileLocate, 1)},
        "Error: Cannot get path and size of the 1 timezone file\n"},

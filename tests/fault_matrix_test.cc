@@ -64,23 +64,15 @@ struct matrixFault {
   int anchorNth = 1;  // -1: the anchor's last call
 };
 
-hostError plannedError(const char* detail, std::int32_t code = HOST_ERROR_SYSTEM) {
-  return hostSeamError(code, "planned failure", detail, "planned", EIO);
-}
-
-// The lines of plannedError's record, with this host's name and text for
-// the error number.
+// The lines of a planned fault's record.
 std::string plannedLines(const char* detail) {
-  const hostError err = plannedError(detail);
-  char text[RESCAT_ERROR_TEXT];
-  rescatFormatError(&err, text);
-  return text;
+  return rescatRecordLines(rescatPlannedError(detail));
 }
 
 matrixFault failing(hostCall call, int nth, const char* detail,
                     std::int32_t code = HOST_ERROR_SYSTEM) {
   matrixFault planned{hostSeamFault(call, nth)};
-  planned.fault.error_hostFault = plannedError(detail, code);
+  planned.fault.error_hostFault = rescatPlannedError(detail, code);
   planned.nth = nth;
   return planned;
 }

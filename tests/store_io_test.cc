@@ -59,15 +59,9 @@ std::string stored(std::string library, const std::vector<rescatImageFile>& file
   return library;
 }
 
-std::string recordLines(const hostError& err) {
-  char text[RESCAT_ERROR_TEXT];
-  rescatFormatError(&err, text);
-  return text;
-}
-
 hostFault planned(hostCall call, int nth) {
   hostFault fault = hostSeamFault(call, nth);
-  fault.error_hostFault = hostSeamError(HOST_ERROR_SYSTEM, "planned failure", "io", "planned", EIO);
+  fault.error_hostFault = rescatPlannedError("io");
   return fault;
 }
 
@@ -262,7 +256,7 @@ TEST(StoreIoTest, AFailedReadOrWriteOfALargeFileIsReported) {
       rescatStoreData(marker, dataStart, files.catalog, files.order, files.records);
     });
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, c.message + recordLines(c.fault.error_hostFault));
+    EXPECT_EQ(result.out, c.message + rescatRecordLines(c.fault.error_hostFault));
     std::string after = before;
     after.replace(ARRAY_AT + 20, 4, rescatWordBytes(hostLibVersion()));
     after.replace(ARRAY_AT + start, c.written, data.substr(0, c.written));
@@ -281,7 +275,7 @@ TEST(StoreIoTest, AFailedReadOrWriteOfALargeFileIsReported) {
   });
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "Error: Cannot write " + path + " in the target file\n" +
-                            recordLines(seam.faults_hostSeam[0].error_hostFault));
+                            rescatRecordLines(seam.faults_hostSeam[0].error_hostFault));
   EXPECT_EQ(result.err, "");
 }
 
@@ -348,7 +342,7 @@ TEST(StoreIoTest, TheNamesFlushAWholeBufferAndAFailureNamesItsFirst) {
       EXPECT_EQ(failed.status, 1);
       EXPECT_EQ(failed.out, "Error: Cannot write name of " + nameOf(FULL) +
                                 " in the target file\n" +
-                                recordLines(failing.faults_hostSeam[0].error_hostFault));
+                                rescatRecordLines(failing.faults_hostSeam[0].error_hostFault));
     }
   }
 }

@@ -252,21 +252,14 @@ failurePlaces placesOf(const std::vector<dataFile>& files) {
   return places;
 }
 
-hostError plannedError(const char* call) {
-  return hostSeamError(HOST_ERROR_SYSTEM, "planned failure", call, "planned", EIO);
-}
-
 // The message lines of the record a planned fault fills.
 std::string recordLines(const char* call) {
-  const hostError err = plannedError(call);
-  char text[RESCAT_ERROR_TEXT];
-  rescatFormatError(&err, text);
-  return text;
+  return rescatRecordLines(rescatPlannedError(call));
 }
 
 hostFault planned(hostCall call, int nth, const char* name) {
   hostFault fault = hostSeamFault(call, nth);
-  fault.error_hostFault = plannedError(name);
+  fault.error_hostFault = rescatPlannedError(name);
   return fault;
 }
 

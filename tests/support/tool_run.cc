@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string_view>
 
+#include "driver/diagnostics.h"
 #include "driver/driver.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"
@@ -100,4 +102,14 @@ std::filesystem::path rescatBinary() {
 
 std::filesystem::path rescatSourceDir() {
   return RESCAT_SOURCE_DIR;
+}
+
+hostError rescatPlannedError(const char* detail, std::int32_t code) {
+  return hostSeamError(code, "planned failure", detail, "planned", EIO);
+}
+
+std::string rescatRecordLines(const hostError& err) {
+  char text[RESCAT_ERROR_TEXT];
+  rescatFormatError(&err, text);
+  return text;
 }

@@ -31,6 +31,13 @@ rescatRunResult rescatRunBinary(const std::vector<std::string>& args,
                                 const std::filesystem::path& directory,
                                 const std::vector<std::pair<std::string, std::string>>& env = {});
 
+// A record as a failed system call fills it, for planning faults: "planned
+// failure", the call's name as detail, "planned" as information, EIO.
+hostError rescatPlannedError(const char* detail, std::int32_t code = HOST_ERROR_SYSTEM);
+// The message lines the tool prints for err, with this host's name and
+// text for its error number.
+std::string rescatRecordLines(const hostError& err);
+
 // The path of the built program.
 std::filesystem::path rescatBinary();
 // The source tree (for golden files and the bundled example).

@@ -29,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+#include "catalog/admission.h"
 #include "catalog/walk.h"
 #include "fuzz/fuzz_support.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "catalog/walk.h"
+#include "catalog/admission.h"
 #include "host/host_seam.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/diagnostics.h"
+#include "diagnostics/diagnostics.h"
 #include "host/host_seam.h"
 #include "image/layout.h"
 #include "image/source_text.h"

@@ -2,7 +2,7 @@
 // on a copy of examples/data, the source compiled into a library against the
 // client stand-in, `rescat -s` into that library, and the example checker
 // (examples/check_library.c) loading it and comparing every embedded file
-// with the tree.  Also the build script's clean-up when the store fails.
+// with the tree.  Also the build scripts' clean-up when the store fails.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -321,26 +321,30 @@ TEST_F(DemoTest, ANameTheLookupCannotFindFailsTheCheck) {
   EXPECT_EQ(checked.output, expected);
 }
 
-// The build stores through cmake/rescat_run.cmake.  A store that fails must
-// fail the step with the tool's message and take the half-stored library and
-// the output file with it; a store that succeeds keeps both.
+// The demo's library is built with rescat_embed, whose link step stores
+// through cmake/rescat_store.cmake (and so cmake/rescat_run.cmake), as run
+// here.  A store that fails must fail the step with the tool's message and
+// take the half-stored library and the report with it; a store that succeeds
+// keeps both.
 TEST_F(DemoTest, TheBuildScriptRemovesALibraryThatFailedToStore) {
   if (!rescatHaveProgram("cmake")) {
     GTEST_SKIP() << "cmake not found";
   }
   const auto store = [](const fs::path& tree, const fs::path& library, const fs::path& output) {
-    return rescatShell("cd " + rescatShellQuote(tree.string()) +
-                       " && ZENTRA_HOME=" + rescatShellQuote(tree.string()) +
-                       " cmake -DOUTPUT=" + rescatShellQuote(output.string()) +
-                       " -DREMOVE_ON_FAILURE=" + rescatShellQuote(library.string()) + " -P " +
-                       rescatShellQuote((rescatSourceDir() / "cmake/rescat_run.cmake").string()) +
-                       " -- " + rescatShellQuote(rescatBinary().string()) + " -s " +
-                       rescatShellQuote(library.string()) + " " + rescatShellQuote(DEMO_LIST) +
-                       " " + rescatShellQuote(DEMO_EXTENSIONS));
+    const fs::path records = output.parent_path();
+    return rescatShell(
+        "cd " + rescatShellQuote(tree.string()) + " && ZENTRA_HOME=" +
+        rescatShellQuote(tree.string()) + " cmake -DOUTPUT=" + rescatShellQuote(output.string()) +
+        " -DREMOVE_ON_FAILURE=" + rescatShellQuote(library.string()) +
+        " -DSTAMP=" + rescatShellQuote((records / "store.stamp").string()) +
+        " -DSTATE=" + rescatShellQuote((records / "state.txt").string()) + " -DFORCE=ON -P " +
+        rescatShellQuote((rescatSourceDir() / "cmake/rescat_store.cmake").string()) + " -- " +
+        rescatShellQuote(rescatBinary().string()) + " -s " + rescatShellQuote(library.string()) +
+        " " + rescatShellQuote(DEMO_LIST) + " " + rescatShellQuote(DEMO_EXTENSIONS));
   };
 
   const exampleCopy copy;
-  const fs::path output = copy.dir.path / "vtxei_store.txt";
+  const fs::path output = copy.dir.path / "store.txt";
   const fs::path library = copy.dir.path / "libfresh.so";
   fs::copy_file(copy.raw, library);
   const rescatShellResult stored = store(copy.tree, library, output);

@@ -1,5 +1,5 @@
 // The message lines made from a failed host call's error record.
-#include "driver/diagnostics.h"
+#include "diagnostics/diagnostics.h"
 
 #include <gtest/gtest.h>
 

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "catalog/catalog.h"
-#include "driver/diagnostics.h"
+#include "diagnostics/diagnostics.h"
 #include "host/host.h"
 #include "host/host_seam.h"
 #include "image/layout.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/diagnostics.h"
+#include "diagnostics/diagnostics.h"
 #include "host/host_seam.h"
 #include "image/layout.h"
 #include "image/marker.h"

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "driver/diagnostics.h"
+#include "diagnostics/diagnostics.h"
 #include "host/host_seam.h"
 #include "image/layout.h"
 #include "support/library_file.h"

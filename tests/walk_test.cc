@@ -2,6 +2,7 @@
 // list, enumeration failures and the time zone entry, in this process through
 // the host seam and with the built program on real trees.
 #include "catalog/walk.h"
+#include "catalog/tzfiles.h"
 
 #include <gtest/gtest.h>
 

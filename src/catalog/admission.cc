@@ -1,9 +1,9 @@
-// Admission: the last test a file passes before it enters the catalog, and
-// the copy of its path that the catalog owns.
+#include "catalog/admission.h"
+
 #include <cstring>
 #include <string_view>
 
-#include "catalog/walk.h"
+#include "diagnostics/fatal.h"
 #include "host/host.h"
 
 namespace {
@@ -59,13 +59,12 @@ int rescatFilterFile(const char* path, int length, const char* pattern, const ho
   }
   // Capacity first: a full catalog is reported even when memory would do.
   if (catalog->count_rescatCatalog >= static_cast<std::uint32_t>(RESCAT_MAX_FILES)) {
-    hostPrintf("Error: Number of files exceeds the maximum of %d\n", RESCAT_MAX_FILES);
-    hostExit(1);
+    rescatFatal(nullptr, "Error: Number of files exceeds the maximum of %d\n", RESCAT_MAX_FILES);
   }
   char* copy = static_cast<char*>(hostMemAlloc(text.size() + 1));
   if (copy == nullptr) {
-    hostPrintf("Error: SlmMalloc failed in rescatFilterFile for file name %.*s\n", length, path);
-    hostExit(1);
+    rescatFatal(nullptr, "Error: SlmMalloc failed in rescatFilterFile for file name %.*s\n", length,
+                path);
   }
   std::memcpy(copy, text.data(), text.size());
   copy[text.size()] = '\0';

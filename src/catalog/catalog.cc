@@ -1,12 +1,12 @@
 #include "catalog/catalog.h"
 
+#include "diagnostics/fatal.h"
 #include "host/host.h"
 
 rescatCatalog* rescatNewCatalog(const char* owner) {
   auto* catalog = static_cast<rescatCatalog*>(hostMemAlloc(sizeof(rescatCatalog)));
   if (catalog == nullptr) {
-    hostPrintf("Error: SlmMalloc failed in %s\n", owner);
-    hostExit(1);
+    rescatFatal(nullptr, "Error: SlmMalloc failed in %s\n", owner);
   }
   catalog->count_rescatCatalog = 0;
   return catalog;

@@ -3,9 +3,7 @@
 
 #include <cstdint>
 
-inline constexpr int RESCAT_MAX_FILES = 4096;
-// Bound on the length of each string argument, terminator included.
-inline constexpr int RESCAT_MAX_FILENAME = 8192;
+#include "diagnostics/limits.h"
 
 struct rescatCatalog {
   char* name_rescatCatalog[RESCAT_MAX_FILES];          // heap copies of the paths

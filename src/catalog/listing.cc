@@ -2,7 +2,7 @@
 #include "catalog/listing.h"
 
 #include "catalog/walk.h"
-#include "driver/arguments.h"
+#include "diagnostics/arguments.h"
 #include "host/host.h"
 
 namespace {

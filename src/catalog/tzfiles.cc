@@ -1,9 +1,10 @@
-// The two time zone files that the special list entry stands for, cataloged
-// under their paths relative to ZENTRA_HOME.
+#include "catalog/tzfiles.h"
+
 #include <cstring>
 #include <string_view>
 
-#include "catalog/walk.h"
+#include "catalog/admission.h"
+#include "diagnostics/fatal.h"
 #include "host/host.h"
 
 namespace {
@@ -41,15 +42,13 @@ void copyPart(char* part, std::string_view text) {
 void rescatTzFileName(int n, char* directory, char* baseName, std::uint32_t* size) {
   char located[locatedSize + 1];
   if (hostTzFileLocate(n, located, locatedSize, size) < HOST_TZ_LOCATED) {
-    hostPrintf("Error: Cannot get path and size of the %d timezone file\n", n);
-    hostExit(1);
+    rescatFatal(nullptr, "Error: Cannot get path and size of the %d timezone file\n", n);
   }
   located[locatedSize] = '\0';
   char home[homeSize + 1];
   const int homeLength = hostGetEnv("ZENTRA_HOME", 11, home, homeSize);
   if (homeLength < 1) {
-    hostPrintf("Error: Cannot get ZENTRA_HOME\n");
-    hostExit(1);
+    rescatFatal(nullptr, "Error: Cannot get ZENTRA_HOME\n");
   }
   home[homeLength < static_cast<int>(homeSize) ? homeLength : homeSize] = '\0';
   // The catalog name is the path below the home directory, split into its
@@ -58,10 +57,10 @@ void rescatTzFileName(int n, char* directory, char* baseName, std::uint32_t* siz
   const std::string_view relative = belowHome(located, home);
   const std::size_t split = relative.rfind('\\');
   if (split == std::string_view::npos) {
-    hostPrintf(
+    rescatFatal(
+        nullptr,
         "Error: The %d timezone file %s does not lie in a directory below ZENTRA_HOME (%s)\n", n,
         located, home);
-    hostExit(1);
   }
   // Both parts are shorter than the located path, so they fit their buffers.
   static_assert(locatedSize < RESCAT_TZ_PART + 1);

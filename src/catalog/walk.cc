@@ -13,7 +13,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "driver/diagnostics.h"
+#include "catalog/admission.h"
+#include "catalog/tzfiles.h"
+#include "diagnostics/diagnostics.h"
+#include "diagnostics/fatal.h"
 #include "host/host.h"
 
 namespace {
@@ -75,15 +78,13 @@ const char* chooseSelector(const char* entry, const char* selector) {
 // directory part.
 [[noreturn]] void pathTooLong(std::string_view directory, std::string_view name) {
   if (directory.size() <= 2 * shownEnd) {
-    hostPrintf("Error: Path too long in the directory walk: %.*s%.*s\n",
-               static_cast<int>(directory.size()), directory.data(), static_cast<int>(name.size()),
-               name.data());
-  } else {
-    hostPrintf("Error: Path too long in the directory walk: %.*s...%.*s%.*s (%zu bytes)\n",
-               shownEnd, directory.data(), shownEnd, directory.data() + directory.size() - shownEnd,
-               static_cast<int>(name.size()), name.data(), directory.size() + name.size());
+    rescatFatal(nullptr, "Error: Path too long in the directory walk: %.*s%.*s\n",
+                static_cast<int>(directory.size()), directory.data(), static_cast<int>(name.size()),
+                name.data());
   }
-  hostExit(1);
+  rescatFatal(nullptr, "Error: Path too long in the directory walk: %.*s...%.*s%.*s (%zu bytes)\n",
+              shownEnd, directory.data(), shownEnd, directory.data() + directory.size() - shownEnd,
+              static_cast<int>(name.size()), name.data(), directory.size() + name.size());
 }
 
 // Enumerates the entry in entry (no time zone check: a descent is never the
@@ -180,9 +181,7 @@ int rescatDirStep(const char* entry, hostDirEntry* record) {
       // Following a loop would never end; every other unreadable directory
       // only loses its own files.
       if (err.code_hostError == HOST_ERROR_LOOP) {
-        hostPrintf("Error: Directory loop at %s\n", entry);
-        rescatPrintError(&err);
-        hostExit(1);
+        rescatFatal(&err, "Error: Directory loop at %s\n", entry);
       }
       rescatPrintError(&err);
       return 0;

@@ -8,14 +8,12 @@
 // for the two time zone files instead.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-
 #include "catalog/catalog.h"
+#include "diagnostics/limits.h"
 #include "host/host.h"
 
 // The entry buffer: every path of an entry is built in it.
-inline constexpr int RESCAT_ENTRY_BUFFER = 8192;
+inline constexpr int RESCAT_ENTRY_BUFFER = RESCAT_MAX_FILENAME;
 
 // Fills catalog from pathList (its spaces are overwritten with terminators);
 // extensions is the extension list or null.  Ends the process on a fatal
@@ -37,22 +35,3 @@ void rescatWalkEntry(char* entry, const char* selector, rescatCatalog* catalog);
 // could not be opened (its diagnostics printed).  A directory that an open
 // enumeration already covers (a link loop) ends the process.
 int rescatDirStep(const char* entry, hostDirEntry* record);
-
-// Admits path (see admission.cc) with the pattern chosen from the selector.
-void rescatAddFile(const char* path, const char* selector, const hostDirEntry* record,
-                   rescatCatalog* catalog);
-
-// Appends path when it matches pattern (null or empty: always).  1 admitted,
-// 0 rejected.  Ends the process when the catalog is full or memory runs out.
-int rescatFilterFile(const char* path, int length, const char* pattern, const hostDirEntry* record,
-                     rescatCatalog* catalog);
-
-// The size of each buffer that rescatTzFileName fills.
-inline constexpr std::size_t RESCAT_TZ_PART = 255;
-
-// The time zone file n (HOST_TZ_SMALL, HOST_TZ_LARGE): its directory relative
-// to ZENTRA_HOME and its base name (RESCAT_TZ_PART-byte buffers), and its size.  Ends
-// the process when the file cannot be located or lies outside ZENTRA_HOME.
-void rescatTzFileName(int n, char* directory, char* baseName, std::uint32_t* size);
-void rescatAddTzFile(int n, rescatCatalog* catalog);
-void rescatAddTzFiles(rescatCatalog* catalog);

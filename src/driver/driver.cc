@@ -1,6 +1,7 @@
 #include "driver/driver.h"
 
 #include "catalog/listing.h"
+#include "diagnostics/messages.h"
 #include "driver/report.h"
 #include "host/host.h"
 #include "image/create.h"
@@ -45,6 +46,7 @@ void rescatUsage(const char* program) {
 }
 
 int rescatMain(int argc, char** argv) {
+  rescatSetMessageStream(HOST_STDOUT);
   const char* program = argc > 0 ? argv[0] : "rescat";
   if (argc < 2 || argv[1][0] != '-') {
     rescatUsage(program);

@@ -3,7 +3,7 @@
 // Every service the tool needs (console output, process exit, memory, files,
 // directory enumeration, environment, time zone file lookup, version texts)
 // is declared here and nowhere else.  The implementations live in the
-// platform files chosen by the build (host_posix.cc and friends); the portable
+// platform files chosen by the build (host_*_posix.cc or host_*_win32.cc); the portable
 // front (host_services.cc) routes each call through the test seam
 // (host_seam.h) before it reaches the platform.
 //
@@ -11,6 +11,7 @@
 // well.  Paths that the host builds use the backslash.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
@@ -84,6 +85,17 @@ inline constexpr std::size_t HOST_PATH_PART = 255;
 // printf to standard output.  Returns the number of bytes written, negative
 // on failure.
 int hostPrintf(const char* format, ...) HOST_PRINTF_LIKE(1, 2);
+
+// The two console streams, for the services that take one.
+inline constexpr int HOST_STDOUT = 1;
+inline constexpr int HOST_STDERR = 2;
+
+// vprintf to standard output (HOST_STDOUT) or standard error (HOST_STDERR).
+// Returns the number of bytes written, negative on failure.
+int hostVPrintf(int stream, const char* format, std::va_list args);
+
+// Hands what the stream holds to the system.  0, or negative on failure.
+int hostFlush(int stream);
 
 // snprintf into buffer (size bytes, always terminated).  Returns the length
 // of the complete text, which may exceed size - 1 when it was cut.

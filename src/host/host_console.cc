@@ -14,6 +14,22 @@ int hostPrintf(const char* format, ...) {
   return written;
 }
 
+namespace {
+
+std::FILE* streamOf(int stream) {
+  return stream == HOST_STDERR ? stderr : stdout;
+}
+
+}  // namespace
+
+int hostVPrintf(int stream, const char* format, std::va_list args) {
+  return std::vfprintf(streamOf(stream), format, args);
+}
+
+int hostFlush(int stream) {
+  return std::fflush(streamOf(stream)) == 0 ? 0 : -1;
+}
+
 int hostFormat(char* buffer, std::size_t size, const char* format, ...) {
   std::va_list args;
   va_start(args, format);

@@ -8,15 +8,12 @@ constexpr std::string_view HOST_INFO_CUT = "...";
 
 }  // namespace
 
-// Copies text into a field of size bytes, cut to fit and terminated.
 void hostCopyField(std::span<char> field, std::string_view text) {
   const std::size_t n = std::min(text.size(), field.size() - 1);
   std::copy_n(text.begin(), n, field.begin());
   field[n] = '\0';
 }
 
-// Copies a path into the information field; a path too long for it keeps its
-// last characters behind "...", since the end of a path tells the most.
 void hostCopyInfo(std::span<char> field, std::string_view path) {
   const std::size_t room = field.size() - 1;
   if (path.size() <= room) {
@@ -28,7 +25,6 @@ void hostCopyInfo(std::span<char> field, std::string_view path) {
   field[room] = '\0';
 }
 
-// Fills the caller's record (when there is one) for a failure.
 void hostFail(hostError* err, std::int32_t code, std::string_view message, std::string_view detail,
               std::string_view info, int oserr) {
   if (err == nullptr) {

@@ -1,8 +1,8 @@
 // The platform primitives behind the host services.
 //
-// host_services.cc calls these after the test seam has had its say; each
-// platform file (host_posix.cc, later host_win32.cc) implements all of them
-// with the same contracts as the services of the same name in host.h.
+// host_services.cc calls these after the test seam has had its say; the
+// platform files (host_*_posix.cc, or host_*_win32.cc on Windows) implement
+// all of them with the same contracts as the services of the same name in host.h.
 // Nothing outside src/host includes this header.
 #pragma once
 

@@ -4,9 +4,11 @@
 
 #include <cstring>
 
+#include "catalog/tzfiles.h"
 #include "catalog/walk.h"
-#include "driver/arguments.h"
-#include "driver/diagnostics.h"
+#include "diagnostics/arguments.h"
+#include "diagnostics/fatal.h"
+#include "diagnostics/messages.h"
 #include "host/host.h"
 #include "image/layout.h"
 #include "image/source_text.h"
@@ -27,20 +29,16 @@ std::uint64_t measureFile(const rescatCatalog* catalog, std::uint32_t i, hostErr
   const std::uint32_t listed = catalog->size_rescatCatalog[i];
   hostFile* file = hostFileOpen(path, HOST_FILE_READ, err);
   if (file == nullptr) {
-    hostPrintf("Error: Cannot open file %s\n", path);
-    rescatPrintError(err);
-    hostExit(1);
+    rescatFatal(err, "Error: Cannot open file %s\n", path);
   }
   if (hostFileSeek(file, HOST_SEEK_END, 0, err) != 0) {
-    hostPrintf("Error: Cannot seek to the end of file %s\n", path);
-    rescatPrintError(err);
-    hostExit(1);
+    rescatFatal(err, "Error: Cannot seek to the end of file %s\n", path);
   }
   const std::int32_t told = hostFileTell(file, err);
   if (told < 0 || static_cast<std::uint32_t>(told) != listed) {
     // Only a warning: it stands ahead of the source, and the run goes on.
-    hostPrintf("Error: File %s, index number %d has size = %u, but ftell returns %d\n", path,
-               static_cast<int>(i), listed, told);
+    rescatMessage("Error: File %s, index number %d has size = %u, but ftell returns %d\n", path,
+                  static_cast<int>(i), listed, told);
   }
   hostFileClose(file, err);
   return told >= 0 ? static_cast<std::uint64_t>(told) : listed;
@@ -67,10 +65,10 @@ void rescatWriteSource(const rescatCatalog* catalog, const char* prefix) {
   }
   const std::uint64_t totalBytes = rescatTotalBytes(totals);
   if (totalBytes > RESCAT_MAX_IMAGE_BYTES) {
-    hostPrintf("Error: The %u files need %llu bytes, more than the %llu bytes an image can hold\n",
-               catalog->count_rescatCatalog, static_cast<unsigned long long>(totalBytes),
-               static_cast<unsigned long long>(RESCAT_MAX_IMAGE_BYTES));
-    hostExit(1);
+    rescatFatal(nullptr,
+                "Error: The %u files need %llu bytes, more than the %llu bytes an image can hold\n",
+                catalog->count_rescatCatalog, static_cast<unsigned long long>(totalBytes),
+                static_cast<unsigned long long>(RESCAT_MAX_IMAGE_BYTES));
   }
   char directory[RESCAT_TZ_PART];
   char smallTz[RESCAT_TZ_PART];

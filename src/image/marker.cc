@@ -5,10 +5,17 @@
 #include <cstring>
 #include <span>
 
-#include "driver/diagnostics.h"
+#include "diagnostics/fatal.h"
+#include "diagnostics/messages.h"
 #include "image/layout.h"
 
 namespace {
+
+// The read buffer, in static storage rather than on the stack: 256 KiB is a
+// quarter of the 1 MiB stack that Windows gives a program by default, and the
+// store that follows the search needs its own large buffers.  One search runs
+// at a time.
+std::array<std::uint8_t, RESCAT_SEARCH_CHUNK> searchChunk;
 
 // Takes the header that follows a marker whose last byte is chunk[end - 1],
 // the chunk holding length bytes, into header.  False when the file ends
@@ -34,7 +41,7 @@ bool takeHeader(hostFile* file, std::span<std::uint8_t> chunk, std::size_t end, 
 // The end of a search that found no array: the file is closed unwritten.
 rescatMarker notFound(hostFile* file, const char* path, hostError* err) {
   hostFileClose(file, err);
-  hostPrintf("Error: marker not found in %s\n", path);
+  rescatMessage("Error: marker not found in %s\n", path);
   return rescatMarker{};
 }
 
@@ -47,22 +54,18 @@ rescatMarker rescatFindMarker(const char* path) {
   err.info_hostError[0] = '\0';
   hostFile* file = hostFileOpen(path, HOST_FILE_UPDATE, &err);
   if (file == nullptr) {
-    hostPrintf("Error: can't write to %s\n", path);
-    rescatPrintError(&err);
-    hostExit(1);
+    rescatFatal(&err, "Error: can't write to %s\n", path);
   }
   // Another store into the same library finishes before this one reads it.
   if (hostFileLock(file, &err) < 0) {
-    hostPrintf("Error: Cannot lock the target file %s\n", path);
-    rescatPrintError(&err);
-    hostExit(1);
+    rescatFatal(&err, "Error: Cannot lock the target file %s\n", path);
   }
 
   // The match carries over from chunk to chunk.  Outside a partial match
   // memchr skips to the next 0xDD.  A mismatch retests only the byte at hand,
   // as a possible first byte: 0xDD occurs nowhere else in the marker, so no
   // occurrence can begin inside a partial match.
-  std::array<std::uint8_t, RESCAT_SEARCH_CHUNK> chunk;
+  std::array<std::uint8_t, RESCAT_SEARCH_CHUNK>& chunk = searchChunk;
   std::uint32_t matched = 0;
   std::uint64_t candidate = 0;
   std::uint64_t consumed = 0;

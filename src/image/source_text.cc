@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "catalog/walk.h"
+#include "catalog/tzfiles.h"
 #include "host/host.h"
 #include "image/layout.h"
 

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <span>
 
 #include "catalog/walk.h"
-#include "driver/arguments.h"
-#include "driver/diagnostics.h"
+#include "diagnostics/arguments.h"
+#include "diagnostics/fatal.h"
+#include "diagnostics/limits.h"
+#include "diagnostics/messages.h"
 #include "image/name_order.h"
 
 namespace {
@@ -46,35 +46,19 @@ void clear(hostError* err) {
   err->info_hostError[0] = '\0';
 }
 
-// The end of a run after a failed host call: message, record, status 1.
-[[noreturn]] __attribute__((format(printf, 2, 3))) void fail(const hostError* err,
-                                                             const char* format, ...) {
-  char line[RESCAT_MAX_FILENAME + 256];
-  std::va_list args;
-  va_start(args, format);
-  std::vsnprintf(line, sizeof line, format, args);
-  va_end(args);
-  hostPrintf("%s", line);
-  if (err != nullptr) {
-    rescatPrintError(err);
-  }
-  hostExit(1);
-}
-
-// A mismatch between the two phases: the message goes to standard output,
-// which the build usually sends to a log, and then to standard error, where
-// whoever runs the build sees it.  Status 1.
-[[noreturn]] __attribute__((format(printf, 1, 2))) void failTwice(const char* format, ...) {
-  char text[1024];
-  std::va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  hostPrintf("%s", text);
-  std::fflush(stdout);
-  std::fputs(text, stderr);
-  hostExit(1);
-}
+// The phase's large buffers, in static storage rather than on the stack:
+// together they come to about 480 KiB, half of the 1 MiB stack that Windows
+// gives a program by default.  Static storage also keeps them out of the
+// host's allocations, whose failures are the catalog's to report.  One store
+// runs per process, and the phases use each buffer one at a time.
+struct rescatStoreBuffers {
+  std::array<std::uint8_t, RESCAT_COPY_BUFFER> copy_rescatStoreBuffers;
+  std::array<char, RESCAT_NAME_BUFFER> names_rescatStoreBuffers;
+  std::array<std::uint8_t, RESCAT_FR_SIZE * RESCAT_MAX_FILES> records_rescatStoreBuffers;
+  std::array<std::uint32_t, RESCAT_MAX_FILES> order_rescatStoreBuffers;
+  std::array<rescatFR, RESCAT_MAX_FILES> frs_rescatStoreBuffers;
+};
+rescatStoreBuffers buffers;
 
 std::uint64_t capacityOf(const rescatMarker& marker) {
   return 4 * std::uint64_t{marker.arrSize_rescatMarker};
@@ -87,8 +71,8 @@ std::int64_t positionOf(const rescatMarker& marker, std::uint64_t offset) {
 
 void seekTo(const rescatMarker& marker, std::uint64_t offset, hostError* err) {
   if (hostFileSeek(marker.file_rescatMarker, HOST_SEEK_SET, positionOf(marker, offset), err) != 0) {
-    fail(err, "Error: Cannot seek to %lld in target file\n",
-         static_cast<long long>(positionOf(marker, offset)));
+    rescatFatal(err, "Error: Cannot seek to %lld in target file\n",
+                static_cast<long long>(positionOf(marker, offset)));
   }
 }
 
@@ -99,20 +83,22 @@ void checkArray(const rescatMarker& marker, const char* path) {
   clear(&err);
   const std::uint64_t words = marker.arrSize_rescatMarker;
   if (4 * words < RESCAT_SRC_OFF || 4 * words > RESCAT_MAX_IMAGE_BYTES) {
-    fail(nullptr, "Error: The header in %s gives an array of %llu words, which no image has\n",
-         path, static_cast<unsigned long long>(words));
+    rescatFatal(nullptr,
+                "Error: The header in %s gives an array of %llu words, which no image has\n", path,
+                static_cast<unsigned long long>(words));
   }
   const std::int64_t length = hostFileSize(marker.file_rescatMarker, &err);
   if (length < 0) {
-    fail(&err, "Error: Cannot get the size of %s\n", path);
+    rescatFatal(&err, "Error: Cannot get the size of %s\n", path);
   }
   const std::uint64_t start = marker.records_rescatMarker - RESCAT_SRC_OFF;
   if (start + 4 * words > static_cast<std::uint64_t>(length)) {
-    fail(nullptr,
-         "Error: The array in %s runs past the end of the file: %llu bytes from %llu, but the "
-         "file has %llu bytes\n",
-         path, static_cast<unsigned long long>(4 * words), static_cast<unsigned long long>(start),
-         static_cast<unsigned long long>(length));
+    rescatFatal(
+        nullptr,
+        "Error: The array in %s runs past the end of the file: %llu bytes from %llu, but the "
+        "file has %llu bytes\n",
+        path, static_cast<unsigned long long>(4 * words), static_cast<unsigned long long>(start),
+        static_cast<unsigned long long>(length));
   }
 }
 
@@ -139,7 +125,7 @@ std::uint64_t copyFile(const rescatMarker& marker, std::uint64_t offset, hostFil
     const int got = hostFileRead(file, buffer.data(), buffer.size(), err);
     if (got < 0) {
       // Storing what was read so far would embed a cut file.
-      fail(err, "Error: Cannot read file %s\n", path);
+      rescatFatal(err, "Error: Cannot read file %s\n", path);
     }
     if (got == 0) {
       break;
@@ -151,14 +137,14 @@ std::uint64_t copyFile(const rescatMarker& marker, std::uint64_t offset, hostFil
       const std::uint64_t room = capacity > start ? capacity - start : 0;
       const auto fits = static_cast<std::size_t>(room / RESCAT_SPACE_CHUNK * RESCAT_SPACE_CHUNK);
       if (fits > 0 && hostFileWrite(library, buffer.data(), fits, err) < 0) {
-        fail(err, "Error: Cannot write %s in the target file\n", path);
+        rescatFatal(err, "Error: Cannot write %s in the target file\n", path);
       }
-      failTwice(
+      rescatFatalTwice(
           SPACE_MESSAGE, marker.arrSize_rescatMarker,
           static_cast<unsigned long long>(start + std::min(fits + RESCAT_SPACE_CHUNK, count)));
     }
     if (hostFileWrite(library, buffer.data(), count, err) < 0) {
-      fail(err, "Error: Cannot write %s in the target file\n", path);
+      rescatFatal(err, "Error: Cannot write %s in the target file\n", path);
     }
     size += count;
     if (count < buffer.size()) {
@@ -175,7 +161,7 @@ void rescatOrderNames(const rescatCatalog* catalog, std::span<std::uint32_t> ord
   for (std::uint32_t i = 0; i < catalog->count_rescatCatalog; ++i) {
     clear(&err);
     if (hostFileAccess(catalog->name_rescatCatalog[i], HOST_ACCESS_READ, &err) < 0) {
-      fail(&err, "Error: Cannot open file %s\n", catalog->name_rescatCatalog[i]);
+      rescatFatal(&err, "Error: Cannot open file %s\n", catalog->name_rescatCatalog[i]);
     }
   }
   rescatSortNames(catalog, order);
@@ -185,7 +171,7 @@ void rescatCheckFit(const rescatMarker& marker, const rescatCatalog* catalog,
                     std::span<const std::uint32_t> order) {
   const std::uint32_t n = catalog->count_rescatCatalog;
   if (marker.numFiles_rescatMarker != n) {
-    failTwice(COUNT_MESSAGE, marker.numFiles_rescatMarker, n);
+    rescatFatalTwice(COUNT_MESSAGE, marker.numFiles_rescatMarker, n);
   }
   const std::uint64_t capacity = capacityOf(marker);
   std::uint64_t namesEnd = RESCAT_FR_SIZE * std::uint64_t{n};
@@ -193,8 +179,8 @@ void rescatCheckFit(const rescatMarker& marker, const rescatCatalog* catalog,
     namesEnd += std::strlen(catalog->name_rescatCatalog[index]) + 1;
   }
   if (RESCAT_SRC_OFF + namesEnd > capacity) {
-    failTwice(NAMES_MESSAGE, n, static_cast<unsigned long long>(RESCAT_SRC_OFF + namesEnd),
-              static_cast<unsigned long long>(capacity));
+    rescatFatalTwice(NAMES_MESSAGE, n, static_cast<unsigned long long>(RESCAT_SRC_OFF + namesEnd),
+                     static_cast<unsigned long long>(capacity));
   }
   // The sizes the walk found a moment ago: a file that has outgrown the
   // space stops the run here, before anything is written.  The copy checks
@@ -203,8 +189,8 @@ void rescatCheckFit(const rescatMarker& marker, const rescatCatalog* catalog,
   for (std::uint32_t index : order) {
     const std::uint64_t size = catalog->size_rescatCatalog[index];
     if (size > 0 && RESCAT_SRC_OFF + offset + size > capacity) {
-      failTwice(SPACE_MESSAGE, marker.arrSize_rescatMarker,
-                static_cast<unsigned long long>(firstNeedPast(offset, size, capacity)));
+      rescatFatalTwice(SPACE_MESSAGE, marker.arrSize_rescatMarker,
+                       static_cast<unsigned long long>(firstNeedPast(offset, size, capacity)));
     }
     offset += rescatAlign8(size);
   }
@@ -218,12 +204,12 @@ std::uint64_t rescatStoreNames(const rescatMarker& marker, const rescatCatalog* 
   seekTo(marker, offset, &err);
   // The names lie back to back, so they go out in batches of whole names;
   // a failed write names the first name of its batch.
-  std::array<char, RESCAT_NAME_BUFFER> batch;
+  std::array<char, RESCAT_NAME_BUFFER>& batch = buffers.names_rescatStoreBuffers;
   std::size_t used = 0;
   const char* first = nullptr;
   auto flush = [&] {
     if (used > 0 && hostFileWrite(marker.file_rescatMarker, batch.data(), used, &err) < 0) {
-      fail(&err, "Error: Cannot write name of %s in the target file\n", first);
+      rescatFatal(&err, "Error: Cannot write name of %s in the target file\n", first);
     }
     used = 0;
   };
@@ -237,7 +223,7 @@ std::uint64_t rescatStoreNames(const rescatMarker& marker, const rescatCatalog* 
     if (length > batch.size()) {
       // Longer than any walked path can be; written on its own all the same.
       if (hostFileWrite(marker.file_rescatMarker, name, length, &err) < 0) {
-        fail(&err, "Error: Cannot write name of %s in the target file\n", name);
+        rescatFatal(&err, "Error: Cannot write name of %s in the target file\n", name);
       }
     } else {
       if (used == 0) {
@@ -260,23 +246,23 @@ void rescatStoreData(const rescatMarker& marker, std::uint64_t dataStart,
   hostFile* library = marker.file_rescatMarker;
   const std::int64_t versionAt = positionOf(marker, 0) - (RESCAT_ARR_HDR - 4);
   if (hostFileSeek(library, HOST_SEEK_SET, versionAt, &err) != 0) {
-    fail(&err, "Error: Cannot seek to vsn offset %lld in file\n",
-         static_cast<long long>(versionAt));
+    rescatFatal(&err, "Error: Cannot seek to vsn offset %lld in file\n",
+                static_cast<long long>(versionAt));
   }
   std::array<std::uint8_t, 4> version;
   rescatPutWord(version.data(), hostLibVersion());
   if (hostFileWrite(library, version.data(), version.size(), &err) < 0) {
-    fail(&err, "Error: Cannot write versin in the target file\n");
+    rescatFatal(&err, "Error: Cannot write versin in the target file\n");
   }
 
-  std::array<std::uint8_t, RESCAT_COPY_BUFFER> buffer;
+  std::span<std::uint8_t> buffer = buffers.copy_rescatStoreBuffers;
   std::uint64_t offset = dataStart;
   for (std::size_t i = 0; i < order.size(); ++i) {
     const char* path = catalog->name_rescatCatalog[order[i]];
     seekTo(marker, offset, &err);
     hostFile* file = hostFileOpen(path, HOST_FILE_READ, &err);
     if (file == nullptr) {
-      fail(&err, "Error: Cannot read file %s\n", path);
+      rescatFatal(&err, "Error: Cannot read file %s\n", path);
     }
     records[i].offset_rescatFR = static_cast<std::uint32_t>(offset);
     const std::uint64_t size = copyFile(marker, offset, file, path, buffer, &err);
@@ -301,7 +287,7 @@ void rescatStoreRecords(const rescatMarker& marker, std::span<const rescatFR> re
   clear(&err);
   seekTo(marker, 0, &err);
   // Laid out word by word, little-endian, whatever the host's byte order.
-  std::array<std::uint8_t, RESCAT_FR_SIZE * RESCAT_MAX_FILES> bytes;
+  std::span<std::uint8_t> bytes = buffers.records_rescatStoreBuffers;
   for (std::size_t i = 0; i < records.size(); ++i) {
     std::uint8_t* record = bytes.data() + RESCAT_FR_SIZE * i;
     rescatPutWord(record, records[i].offset_rescatFR);
@@ -311,7 +297,7 @@ void rescatStoreRecords(const rescatMarker& marker, std::span<const rescatFR> re
   }
   if (hostFileWrite(marker.file_rescatMarker, bytes.data(), RESCAT_FR_SIZE * records.size(), &err) <
       0) {
-    fail(&err, "Error: Cannot write header in the target file\n");
+    rescatFatal(&err, "Error: Cannot write header in the target file\n");
   }
 }
 
@@ -323,9 +309,8 @@ void rescatStore(int argc, char** argv) {
   const rescatMarker marker = rescatFindMarker(objectFile);
   // Without a marker the header words are 0, so this reports actual=0.
   if (marker.createVersion_rescatMarker != hostLibVersion()) {
-    hostPrintf("Error: version mismatch actual=%X this=%X in rescatStore\n",
-               marker.createVersion_rescatMarker, hostLibVersion());
-    hostExit(1);
+    rescatFatal(nullptr, "Error: version mismatch actual=%X this=%X in rescatStore\n",
+                marker.createVersion_rescatMarker, hostLibVersion());
   }
   if (!marker.found_rescatMarker) {
     hostExit(1);
@@ -333,20 +318,19 @@ void rescatStore(int argc, char** argv) {
   checkArray(marker, objectFile);
 
   const std::uint32_t n = catalog->count_rescatCatalog;
-  std::array<std::uint32_t, RESCAT_MAX_FILES> orderTable;
-  const std::span<std::uint32_t> order(orderTable.data(), n);
+  const std::span<std::uint32_t> order(buffers.order_rescatStoreBuffers.data(), n);
   rescatOrderNames(catalog, order);
   rescatCheckFit(marker, catalog, order);
 
-  std::array<rescatFR, RESCAT_MAX_FILES> recordTable{};
-  const std::span<rescatFR> records(recordTable.data(), n);
+  const std::span<rescatFR> records(buffers.frs_rescatStoreBuffers.data(), n);
+  std::fill(records.begin(), records.end(), rescatFR{});
   const std::uint64_t dataStart = rescatStoreNames(marker, catalog, order, records);
   rescatStoreData(marker, dataStart, catalog, order, records);
   rescatStoreRecords(marker, records);
   hostError err;
   clear(&err);
   if (hostFileClose(marker.file_rescatMarker, &err) < 0) {
-    fail(&err, "Error: Cannot close the target file %s\n", objectFile);
+    rescatFatal(&err, "Error: Cannot close the target file %s\n", objectFile);
   }
   rescatFreeCatalog(catalog);
 }

@@ -11,5 +11,5 @@ inline constexpr std::size_t RESCAT_ERROR_TEXT = 512;
 // terminated text, cut at the first line that does not fit.
 void rescatFormatError(const hostError* err, char* buffer);
 
-// Formats err and prints the lines on standard output as plain text.
+// Formats err and prints the lines on the message stream as plain text.
 void rescatPrintError(const hostError* err);

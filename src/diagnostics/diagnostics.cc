@@ -1,7 +1,9 @@
-#include "driver/diagnostics.h"
+#include "diagnostics/diagnostics.h"
 
 #include <cstdarg>
 #include <cstdio>
+
+#include "diagnostics/messages.h"
 
 namespace {
 
@@ -77,5 +79,5 @@ void rescatFormatError(const hostError* err, char* buffer) {
 void rescatPrintError(const hostError* err) {
   char text[RESCAT_ERROR_TEXT];
   rescatFormatError(err, text);
-  hostPrintf("%s", text);
+  rescatMessage("%s", text);
 }

@@ -1,6 +1,7 @@
 /*
  * The stand-in client library: the services that the generated accessors are
- * handed to, and a small loader for programs that load embedding libraries.
+ * handed to.  The loader for programs that load embedding libraries at run
+ * time is the platform's: vtx_loader_posix.c or vtx_loader_win32.c.
  *
  * An embedding library registers its file lookup through VTXSharedLibInit;
  * the client library then asks the registered lookups for files by name and
@@ -11,12 +12,6 @@
 #include "vtx.h"
 
 #include <stddef.h>
-
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
 
 /* Room for every embedding library a process is expected to load. */
 #define VTX_MAX_CALLBACKS 16
@@ -90,83 +85,3 @@ void VTXReset(void) {
   }
   vtxCallbackCount = 0;
 }
-
-#if defined(_WIN32)
-
-/* The text of the last failure, kept until VTXLibraryError hands it out. */
-static char vtxLoaderError[512];
-
-static void vtxRememberError(const char* what) {
-  DWORD code = GetLastError();
-  size_t length;
-  lstrcpynA(vtxLoaderError, what, (int)sizeof(vtxLoaderError));
-  length = (size_t)lstrlenA(vtxLoaderError);
-  if (length + 2 < sizeof(vtxLoaderError)) {
-    vtxLoaderError[length++] = ':';
-    vtxLoaderError[length++] = ' ';
-    vtxLoaderError[length] = '\0';
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, NULL, code, 0,
-                   vtxLoaderError + length, (DWORD)(sizeof(vtxLoaderError) - length), NULL);
-  }
-}
-
-VTXLibrary* VTXOpenLibrary(const char* path) {
-  HMODULE module = LoadLibraryA(path);
-  if (module == NULL) {
-    vtxRememberError(path);
-  }
-  return (VTXLibrary*)module;
-}
-
-void* VTXLibrarySymbol(VTXLibrary* lib, const char* name) {
-  FARPROC address = GetProcAddress((HMODULE)lib, name);
-  void* symbol;
-  if (address == NULL) {
-    vtxRememberError(name);
-    return NULL;
-  }
-  /* A function address handed out as a data pointer, as dlsym does. */
-  memcpy(&symbol, &address, sizeof(symbol));
-  return symbol;
-}
-
-void VTXCloseLibrary(VTXLibrary* lib) {
-  if (lib != NULL) {
-    FreeLibrary((HMODULE)lib);
-  }
-}
-
-const char* VTXLibraryError(void) {
-  static char reported[sizeof(vtxLoaderError)];
-  memcpy(reported, vtxLoaderError, sizeof(reported));
-  vtxLoaderError[0] = '\0';
-  return reported;
-}
-
-#else
-
-VTXLibrary* VTXOpenLibrary(const char* path) {
-  /* Resolve now, so that a library missing a client service fails here. */
-  return (VTXLibrary*)dlopen(path, RTLD_NOW | RTLD_LOCAL);
-}
-
-void* VTXLibrarySymbol(VTXLibrary* lib, const char* name) {
-  /* A null handle would mean "search everything loaded" to dlsym. */
-  if (lib == NULL) {
-    return NULL;
-  }
-  return dlsym((void*)lib, name);
-}
-
-void VTXCloseLibrary(VTXLibrary* lib) {
-  if (lib != NULL) {
-    dlclose((void*)lib);
-  }
-}
-
-const char* VTXLibraryError(void) {
-  const char* text = dlerror();
-  return text != NULL ? text : "";
-}
-
-#endif

@@ -1,0 +1,23 @@
+// The two time zone files that the special list entry stands for, cataloged
+// under their paths relative to ZENTRA_HOME.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "catalog/catalog.h"
+
+// The size of each buffer that rescatTzFileName fills.
+inline constexpr std::size_t RESCAT_TZ_PART = 255;
+
+// The time zone file n (HOST_TZ_SMALL, HOST_TZ_LARGE): its directory relative
+// to ZENTRA_HOME and its base name (RESCAT_TZ_PART-byte buffers), and its
+// size.  Ends the process when the file cannot be located or lies outside
+// ZENTRA_HOME.
+void rescatTzFileName(int n, char* directory, char* baseName, std::uint32_t* size);
+
+// Catalogs the time zone file n as "<directory>\<base name>".
+void rescatAddTzFile(int n, rescatCatalog* catalog);
+
+// Catalogs the small, then the large time zone file.
+void rescatAddTzFiles(rescatCatalog* catalog);

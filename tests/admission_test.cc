@@ -7,30 +7,10 @@
 
 #include "catalog/admission.h"
 #include "host/host_seam.h"
+#include "support/faults.h"
+#include "support/tool_run.h"
 
 namespace {
-
-struct directRun {
-  int status;  // 0 when the body returned, else the status of its hostExit
-  std::string out;
-};
-
-// Runs body under seam with standard output captured; a fatal exit ends only
-// the body.
-template <typename Body>
-directRun runUnderSeam(hostSeam& seam, Body body) {
-  testing::internal::CaptureStdout();
-  int status = 0;
-  {
-    hostSeamScope scope(seam);
-    try {
-      body();
-    } catch (const hostExitRequest& exit) {
-      status = exit.status_hostExitRequest;
-    }
-  }
-  return {status, testing::internal::GetCapturedStdout()};
-}
 
 std::unique_ptr<rescatCatalog> emptyCatalog() {
   auto catalog = std::make_unique<rescatCatalog>();
@@ -105,7 +85,7 @@ TEST(AdmissionTest, MatcherAdmitsExactlyTheMatchingPaths) {
     const hostDirEntry record = recordOfSize(77);
     int result = -1;
     std::string copy;
-    const directRun run = runUnderSeam(seam, [&] {
+    const rescatStepResult run = rescatRunStep(seam, [&] {
       result = rescatFilterFile(c.path, static_cast<int>(std::strlen(c.path)), c.pattern, &record,
                                 catalog.get());
       if (catalog->count_rescatCatalog == 1) {
@@ -117,7 +97,7 @@ TEST(AdmissionTest, MatcherAdmitsExactlyTheMatchingPaths) {
     EXPECT_EQ(result, c.admitted);
     ASSERT_EQ(catalog->count_rescatCatalog, static_cast<std::uint32_t>(c.admitted));
     // A rejected path costs no allocation.
-    EXPECT_EQ(seam.calls_hostSeam[static_cast<int>(hostCall::memAlloc)], c.admitted);
+    EXPECT_EQ(rescatCalls(seam, hostCall::memAlloc), c.admitted);
     if (c.admitted == 1) {
       EXPECT_EQ(copy, c.path);
       EXPECT_EQ(catalog->size_rescatCatalog[0], 77u);
@@ -130,7 +110,7 @@ TEST(AdmissionTest, CopiesOnlyTheGivenLengthOfThePath) {
   auto catalog = emptyCatalog();
   const hostDirEntry record = recordOfSize(3);
   std::string copy;
-  const directRun run = runUnderSeam(seam, [&] {
+  const rescatStepResult run = rescatRunStep(seam, [&] {
     // The length, not the terminator, ends the path: ".msbXYZ" is not its tail.
     EXPECT_EQ(rescatFilterFile("d\\a.msbXYZ", 7, ".msb", &record, catalog.get()), 1);
     copy = catalog->name_rescatCatalog[0];
@@ -149,7 +129,7 @@ TEST(AdmissionTest, AddFileAdmitsEveryPathInOrder) {
     hostSeam seam;
     auto catalog = emptyCatalog();
     std::vector<std::string> names;
-    const directRun run = runUnderSeam(seam, [&] {
+    const rescatStepResult run = rescatRunStep(seam, [&] {
       std::uint32_t size = 10;
       for (const char* path : paths) {
         const hostDirEntry record = recordOfSize(size++);
@@ -172,8 +152,8 @@ TEST(AdmissionTest, TheLastFreeSlotIsFilledAndAFullCatalogEndsTheRun) {
   auto catalog = emptyCatalog();
   catalog->count_rescatCatalog = RESCAT_MAX_FILES - 1;
   const hostDirEntry record = recordOfSize(1);
-  const directRun last =
-      runUnderSeam(seam, [&] { rescatAddFile("d\\last.msb", nullptr, &record, catalog.get()); });
+  const rescatStepResult last =
+      rescatRunStep(seam, [&] { rescatAddFile("d\\last.msb", nullptr, &record, catalog.get()); });
   EXPECT_EQ(last.status, 0);
   EXPECT_EQ(catalog->count_rescatCatalog, static_cast<std::uint32_t>(RESCAT_MAX_FILES));
 
@@ -181,11 +161,11 @@ TEST(AdmissionTest, TheLastFreeSlotIsFilledAndAFullCatalogEndsTheRun) {
   // allocation would fail too.
   hostSeam full;
   full.faults_hostSeam.push_back(hostSeamFault(hostCall::memAlloc, 1, 0));
-  const directRun over = runUnderSeam(
+  const rescatStepResult over = rescatRunStep(
       full, [&] { rescatAddFile("d\\one-more.msb", nullptr, &record, catalog.get()); });
   EXPECT_EQ(over.status, 1);
   EXPECT_EQ(over.out, "Error: Number of files exceeds the maximum of 4096\n");
-  EXPECT_EQ(full.calls_hostSeam[static_cast<int>(hostCall::memAlloc)], 0);
+  EXPECT_EQ(rescatCalls(full, hostCall::memAlloc), 0);
   EXPECT_EQ(catalog->count_rescatCatalog, static_cast<std::uint32_t>(RESCAT_MAX_FILES));
 }
 
@@ -194,7 +174,7 @@ TEST(AdmissionTest, AFailedCopyOfThePathEndsTheRun) {
   seam.faults_hostSeam.push_back(hostSeamFault(hostCall::memAlloc, 2));
   auto catalog = emptyCatalog();
   const hostDirEntry record = recordOfSize(1);
-  const directRun run = runUnderSeam(seam, [&] {
+  const rescatStepResult run = rescatRunStep(seam, [&] {
     rescatAddFile("d\\first.msb", nullptr, &record, catalog.get());
     rescatAddFile("d\\second 100%s.msb", nullptr, &record, catalog.get());
   });

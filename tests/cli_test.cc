@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/golden.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
@@ -20,7 +21,7 @@ TEST(Cli, TheBundledExampleListsAsExpected) {
       rescatRunBinary({"-d", "mesg/ nls/*.nlb zencore/zoneinfo", ".msb .nlb .dat"}, home,
                       {{"ZENTRA_HOME", home.string()}});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, rescatReadFile(rescatSourceDir() / "tests/golden/demo_listing.txt"));
+  EXPECT_TRUE(rescatGolden("demo_listing.txt", run.out));
   EXPECT_EQ(run.err, "");
 }
 

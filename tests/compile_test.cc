@@ -19,8 +19,9 @@
 #include "host/host.h"
 #include "image/layout.h"
 #include "support/c_build.h"
-#include "support/image_file.h"
+#include "support/library_file.h"
 #include "support/temp_dir.h"
+#include "support/text.h"
 #include "support/tool_run.h"
 #include "vtx.h"
 
@@ -365,8 +366,7 @@ TEST(ClientHeaderTest, StricmpFoldsOnlyAsciiCapitalsAndComparesUnsigned) {
       {"", "", 0},
   };
   for (const compareCase& c : cases) {
-    const int result = stricmp(c.a, c.b);
-    EXPECT_EQ((result > 0) - (result < 0), c.sign) << '"' << c.a << "\" against \"" << c.b << '"';
+    EXPECT_EQ(rescatSign(stricmp(c.a, c.b)), c.sign) << '"' << c.a << "\" against \"" << c.b << '"';
   }
 }
 

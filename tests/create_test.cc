@@ -13,17 +13,18 @@
 #include "host/host_seam.h"
 #include "image/layout.h"
 #include "image/source_text.h"
+#include "support/faults.h"
+#include "support/golden.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
+#include "support/text.h"
 #include "support/tool_run.h"
 
 namespace {
 
 // The generated source of two files, named by 5 and 6 bytes and 100 and 13
 // bytes long, with the default prefix: 2 files, 200 bytes.
-std::string golden() {
-  return rescatReadFile(rescatSourceDir() / "tests/golden/create_two_files.c");
-}
+const std::string GOLDEN = "create_two_files.c";
 
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> result;
@@ -37,7 +38,7 @@ std::vector<std::string> lines(const std::string& text) {
 // The golden text for another prefix and other files: only lines 30 and 31
 // depend on the files.
 std::string expectedSource(const std::string& prefix, int files, std::uint64_t totalBytes) {
-  std::vector<std::string> text = lines(golden());
+  std::vector<std::string> text = lines(rescatGoldenText(GOLDEN));
   text[29] = "#define vtxei_NUMFILES   " + std::to_string(files) + "\n";
   text[30] = "#define vtxei_ARRSIZE    " + std::to_string(totalBytes / 4) +
              "    /* totalBytes = " + std::to_string(totalBytes) + " */\n";
@@ -45,11 +46,7 @@ std::string expectedSource(const std::string& prefix, int files, std::uint64_t t
   for (const std::string& line : text) {
     joined += line;
   }
-  for (std::size_t at = 0; (at = joined.find("vtxei", at)) != std::string::npos;) {
-    joined.replace(at, 5, prefix);
-    at += prefix.size();
-  }
-  return joined;
+  return rescatReplaceAll(joined, "vtxei", prefix);
 }
 
 // A product home with both time zone files, the data files beside it.
@@ -74,7 +71,7 @@ TEST(CreateTest, WritesTheGeneratedSourceByteForByte) {
   const rescatRunResult run = tree.run({"-c", "*.msb"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, golden());
+  EXPECT_TRUE(rescatGolden(GOLDEN, run.out));
 
   // The ownership notice is framed like the notice two lines below it.
   const std::vector<std::string> text = lines(run.out);
@@ -188,12 +185,6 @@ TEST(CreateTest, ArgumentChecksComeFirstAndGoToStandardError) {
   }
 }
 
-hostFault tellAnswer(int nth, std::int64_t result) {
-  hostFault fault = hostSeamFault(hostCall::fileTell, nth);
-  fault.result_hostFault = result;
-  return fault;
-}
-
 // The size the open file reports is the one the image is sized for; a
 // disagreement with the directory's size, or a position that cannot be had,
 // is a warning ahead of the source and the run goes on.
@@ -214,7 +205,7 @@ TEST(CreateTest, ASizeThatDisagreesIsAWarningAheadOfTheSource) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     hostSeam seam;
-    seam.faults_hostSeam = {tellAnswer(1, c.told)};
+    seam.faults_hostSeam = {rescatAnswering(hostCall::fileTell, 1, c.told)};
     const rescatRunResult run = rescatRunInProcess({"rescat", "-c", file}, seam);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "Error: File " + file +
@@ -233,11 +224,6 @@ TEST(CreateTest, EveryFailureEndsTheRunBeforeTheFirstLine) {
   const std::string second = tree.dir.write("d/b.msb", "bb").string();
   const std::string list = tree.path("d/*.msb");
   const hostError err = hostSeamError(HOST_ERROR_SYSTEM, "planned", "sys", "the path", EIO);
-  const auto failing = [&](hostCall call, int nth) {
-    hostFault fault = hostSeamFault(call, nth);
-    fault.error_hostFault = err;
-    return fault;
-  };
   const struct {
     const char* name;
     std::vector<hostFault> faults;
@@ -247,16 +233,16 @@ TEST(CreateTest, EveryFailureEndsTheRunBeforeTheFirstLine) {
        {hostSeamFault(hostCall::memAlloc)},
        "Error: SlmMalloc failed in rescatCreates\n"},
       {"the first file does not open",
-       {failing(hostCall::fileOpen, 1)},
+       {rescatFailing(hostCall::fileOpen, 1, err)},
        "Error: Cannot open file " + first + "\n" + rescatRecordLines(err)},
       {"the second file does not open",
-       {failing(hostCall::fileOpen, 2)},
+       {rescatFailing(hostCall::fileOpen, 2, err)},
        "Error: Cannot open file " + second + "\n" + rescatRecordLines(err)},
       {"a seek fails",
-       {failing(hostCall::fileSeek, 2)},
+       {rescatFailing(hostCall::fileSeek, 2, err)},
        "Error: Cannot seek to the end of file " + second + "\n" + rescatRecordLines(err)},
       {"the warning of an earlier file stays",
-       {tellAnswer(1, 7), failing(hostCall::fileOpen, 2)},
+       {rescatAnswering(hostCall::fileTell, 1, 7), rescatFailing(hostCall::fileOpen, 2, err)},
        "Error: File " + first + ", index number 0 has size = 1, but ftell returns 7\n" +
            "Error: Cannot open file " + second + "\n" + rescatRecordLines(err)},
       {"no small time zone file",
@@ -305,7 +291,8 @@ TEST(CreateTest, TheLargestImageIsFourGibibytesLessEight) {
   const std::string list = first + " " + second;
 
   hostSeam seam;
-  seam.faults_hostSeam = {tellAnswer(1, large), tellAnswer(2, fits)};
+  seam.faults_hostSeam = {rescatAnswering(hostCall::fileTell, 1, large),
+                          rescatAnswering(hostCall::fileTell, 2, fits)};
   rescatRunResult run = rescatRunInProcess({"rescat", "-c", list}, seam);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, warning(0, first, large) + warning(1, second, fits) +
@@ -314,7 +301,8 @@ TEST(CreateTest, TheLargestImageIsFourGibibytesLessEight) {
             std::string::npos);
 
   seam = {};
-  seam.faults_hostSeam = {tellAnswer(1, large), tellAnswer(2, fits + 1)};
+  seam.faults_hostSeam = {rescatAnswering(hostCall::fileTell, 1, large),
+                          rescatAnswering(hostCall::fileTell, 2, fits + 1)};
   run = rescatRunInProcess({"rescat", "-c", list}, seam);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, warning(0, first, large) + warning(1, second, fits + 1) +

@@ -8,22 +8,10 @@
 #include <string>
 
 #include "host/host_seam.h"
+#include "support/faults.h"
 #include "support/platform_texts.h"
 
 namespace {
-
-hostFault osText(const char* text) {
-  hostFault fault{hostCall::osErrorText};
-  fault.text_hostFault = text;
-  return fault;
-}
-
-hostFault osMessage(const char* text, int result) {
-  hostFault fault{hostCall::osErrorMessage};
-  fault.text_hostFault = text;
-  fault.result_hostFault = result;
-  return fault;
-}
 
 std::string format(const hostError& err, hostSeam& seam) {
   char buffer[RESCAT_ERROR_TEXT];
@@ -65,8 +53,9 @@ TEST(Diagnostics, LinesForEachShapeOfRecord) {
   };
   for (const ShapeCase& c : cases) {
     hostSeam seam;
-    seam.faults_hostSeam = {osText("ENOENT"),
-                            osMessage("No such file or directory", c.messageResult)};
+    seam.faults_hostSeam = {
+        rescatGiving(hostCall::osErrorText, 1, "ENOENT"),
+        rescatGivingAs(hostCall::osErrorMessage, 1, "No such file or directory", c.messageResult)};
     EXPECT_EQ(format(c.err, seam), c.expected) << c.name;
   }
 }
@@ -75,8 +64,8 @@ TEST(Diagnostics, InternalErrorAsksForNoSystemText) {
   hostSeam seam;
   EXPECT_EQ(format(hostSeamError(-1, "ignored", "walk", "", 2), seam),
             "RESCAT INTERNAL ERROR\nZEN-27302: walk\n");
-  EXPECT_EQ(seam.calls_hostSeam[static_cast<int>(hostCall::osErrorText)], 0);
-  EXPECT_EQ(seam.calls_hostSeam[static_cast<int>(hostCall::osErrorMessage)], 0);
+  EXPECT_EQ(rescatCalls(seam, hostCall::osErrorText), 0);
+  EXPECT_EQ(rescatCalls(seam, hostCall::osErrorMessage), 0);
 
   hostSeam withInfo;
   EXPECT_EQ(format(hostSeamError(-1, "", "", "x", 0), withInfo),
@@ -97,7 +86,8 @@ TEST(Diagnostics, UnterminatedFieldsStayWithinTheirFields) {
   err.code_hostError = -2;
   err.oserr_hostError = 2;
   hostSeam seam;
-  seam.faults_hostSeam = {osText("ENOENT"), osMessage("gone", 1)};
+  seam.faults_hostSeam = {rescatGiving(hostCall::osErrorText, 1, "ENOENT"),
+                          rescatGivingAs(hostCall::osErrorMessage, 1, "gone", 1)};
   const std::string text = format(err, seam);
   EXPECT_EQ(text, "ZEN-27300: " + std::string(32, 'x') + ", ENOENT\nZEN-27301: gone\nZEN-27302: " +
                       std::string(12, 'x') + "\nZEN-27303: " + std::string(161, 'x') + "\n");
@@ -105,7 +95,8 @@ TEST(Diagnostics, UnterminatedFieldsStayWithinTheirFields) {
 
 TEST(Diagnostics, PrintWritesThePlainText) {
   hostSeam seam;
-  seam.faults_hostSeam = {osText("EACCES"), osMessage("100% denied", 1)};
+  seam.faults_hostSeam = {rescatGiving(hostCall::osErrorText, 1, "EACCES"),
+                          rescatGivingAs(hostCall::osErrorMessage, 1, "100% denied", 1)};
   const hostError err = hostSeamError(-2, "%s%s%s", "open", "", 13);
   testing::internal::CaptureStdout();
   {

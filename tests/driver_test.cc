@@ -6,30 +6,23 @@
 #include <string>
 #include <vector>
 
+#include "support/golden.h"
 #include "support/temp_dir.h"
+#include "support/text.h"
 #include "support/tool_run.h"
 
 namespace {
 
+// The usage text for argv[0] program: every "rescat " that opens a program
+// name in the golden text is argv[0], except the Windows example, which
+// always says rescat.exe.
 std::string usageFor(const std::string& program) {
-  std::string text = rescatReadFile(rescatSourceDir() / "tests/golden/usage.txt");
-  // Every "rescat " that opens a program name in the golden text is argv[0],
-  // except the Windows example, which always says rescat.exe.
-  std::string result;
-  for (std::size_t at = 0; at < text.size();) {
-    if (text.compare(at, 7, "rescat ") == 0) {
-      result += program + " ";
-      at += 7;
-    } else {
-      result += text[at++];
-    }
-  }
-  return result;
+  return rescatReplaceAll(rescatGoldenText("usage.txt"), "rescat ", program + " ");
 }
 
 TEST(Driver, UsageTextByteForByte) {
   const rescatRunResult run = rescatRunInProcess({"rescat"});
-  EXPECT_EQ(run.out, rescatReadFile(rescatSourceDir() / "tests/golden/usage.txt"));
+  EXPECT_TRUE(rescatGolden("usage.txt", run.out));
   EXPECT_EQ(run.status, 255);
   EXPECT_EQ(run.err, "");
 }

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -463,7 +462,7 @@ TEST(HostFile, AccessRefusesAnUnreadableFile) {
   rescatTempDir tmp;
   const std::string path = tmp.write("locked", "x").string();
   fs::permissions(path, fs::perms::none);
-  if (std::ifstream(path).is_open()) {
+  if (rescatCanRead(path)) {
     GTEST_SKIP() << "permissions do not bind this user";
   }
   hostError err = dirtyRecord();

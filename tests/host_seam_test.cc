@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "support/faults.h"
 #include "support/open_files.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
@@ -20,17 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int callsOf(const hostSeam& seam, hostCall call) {
-  return seam.calls_hostSeam[static_cast<std::size_t>(call)];
-}
-
-hostFault fault(hostCall call, int nth, int times) {
-  hostFault planned{call};
-  planned.nth_hostFault = nth;
-  planned.times_hostFault = times;
-  planned.error_hostFault = hostSeamError(-2, "access failed", "access", "planned", EACCES);
-  return planned;
-}
+// The record of the planned failures below.
+const hostError ACCESS_FAILED = hostSeamError(-2, "access failed", "access", "planned", EACCES);
 
 class HostSeamTest : public testing::Test {
  protected:
@@ -61,22 +53,22 @@ TEST_F(HostSeamTest, NthAndTimesChooseTheCalls) {
       {1, 1, "F....."}, {2, 2, ".FF..."}, {4, 0, "...FFF"}, {7, 1, "......"}, {1, 0, "FFFFFF"}};
   for (const Case& c : cases) {
     hostSeam seam;
-    seam.faults_hostSeam = {fault(hostCall::fileAccess, c.nth, c.times)};
+    seam.faults_hostSeam = {rescatFailing(hostCall::fileAccess, c.nth, ACCESS_FAILED, c.times)};
     EXPECT_EQ(failingAccesses(seam, 6), c.pattern) << c.nth << "/" << c.times;
-    EXPECT_EQ(callsOf(seam, hostCall::fileAccess), 6);
+    EXPECT_EQ(rescatCalls(seam, hostCall::fileAccess), 6);
   }
   // The first fault that covers a call answers it.
   hostSeam seam;
-  seam.faults_hostSeam = {fault(hostCall::fileAccess, 2, 1), fault(hostCall::fileAccess, 1, 3)};
+  seam.faults_hostSeam = {rescatFailing(hostCall::fileAccess, 2, ACCESS_FAILED, 1),
+                          rescatFailing(hostCall::fileAccess, 1, ACCESS_FAILED, 3)};
   EXPECT_EQ(failingAccesses(seam, 4), "FFF.");
 }
 
 TEST_F(HostSeamTest, TheRecordAndThePlannedResultReachTheCaller) {
   hostSeam seam;
-  hostFault write = fault(hostCall::fileWrite, 1, 1);
-  write.error_hostFault = hostSeamError(-2, "write failed", "write", "lib.so", ENOSPC);
-  hostFault seek{hostCall::fileSeek};
-  seek.result_hostFault = 7;
+  const hostFault write = rescatFailing(
+      hostCall::fileWrite, 1, hostSeamError(-2, "write failed", "write", "lib.so", ENOSPC));
+  const hostFault seek = rescatAnswering(hostCall::fileSeek, 1, 7);
   seam.faults_hostSeam = {write, seek};
   hostSeamScope scope(seam);
 
@@ -144,8 +136,8 @@ TEST_F(HostSeamTest, CountsAndLogsEveryCallInOrder) {
   EXPECT_EQ(seam.log_hostSeam,
             (std::vector<hostCall>{hostCall::fileOpen, hostCall::fileRead, hostCall::fileRead,
                                    hostCall::fileClose, hostCall::memAlloc}));
-  EXPECT_EQ(callsOf(seam, hostCall::fileRead), 2);
-  EXPECT_EQ(callsOf(seam, hostCall::fileAccess), 0);
+  EXPECT_EQ(rescatCalls(seam, hostCall::fileRead), 2);
+  EXPECT_EQ(rescatCalls(seam, hostCall::fileAccess), 0);
   EXPECT_STREQ(hostCallName(hostCall::fileRead), "hostFileRead");
   EXPECT_STREQ(hostCallName(hostCall::libVersion), "hostLibVersion");
 }
@@ -165,8 +157,8 @@ TEST(HostSeam, ScopesNestAndRestore) {
     hostMemFree(hostMemAlloc(1));
   }
   EXPECT_EQ(hostSeamInstalled(), nullptr);
-  EXPECT_EQ(callsOf(inner, hostCall::memAlloc), 1);
-  EXPECT_EQ(callsOf(outer, hostCall::memAlloc), 1);
+  EXPECT_EQ(rescatCalls(inner, hostCall::memAlloc), 1);
+  EXPECT_EQ(rescatCalls(outer, hostCall::memAlloc), 1);
 }
 
 TEST(HostSeam, ExitThrowsUnderASeam) {
@@ -223,8 +215,7 @@ TEST_F(HostSeamTest, APlannedCloseFailureStillCloses) {
     GTEST_SKIP() << "no /proc/self/fd here";
   }
   hostSeam seam;
-  hostFault close = fault(hostCall::fileClose, 1, 1);
-  seam.faults_hostSeam = {close};
+  seam.faults_hostSeam = {rescatFailing(hostCall::fileClose, 1, ACCESS_FAILED)};
   hostSeamScope scope(seam);
   hostError err{};
   hostFile* handle = hostFileOpen(file.c_str(), HOST_FILE_READ, &err);

@@ -10,6 +10,7 @@
 
 #include "host/host.h"
 #include "host/host_seam.h"
+#include "support/faults.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
@@ -106,7 +107,7 @@ TEST_F(HostTzTest, FilesThatCannotServe) {
 TEST_F(HostTzTest, AnUnreadableFileCannotServe) {
   const fs::path large = home.path / "zencore/zoneinfo/tzlarge.dat";
   fs::permissions(large, fs::perms::none);
-  if (std::ifstream(large).is_open()) {
+  if (rescatCanRead(large)) {
     GTEST_SKIP() << "permissions do not bind this user";
   }
   EXPECT_EQ(locate(HOST_TZ_LARGE).result, HOST_TZ_NOT_FILE);
@@ -189,7 +190,7 @@ TEST(HostTz, SeamPlansTheAnswer) {
   EXPECT_EQ(first.size, 42u);
   EXPECT_EQ(locate(HOST_TZ_LARGE).result, HOST_TZ_MISSING);
   EXPECT_EQ(locate(HOST_TZ_LARGE).result, HOST_TZ_NO_HOME);
-  EXPECT_EQ(seam.calls_hostSeam[static_cast<int>(hostCall::tzFileLocate)], 3);
+  EXPECT_EQ(rescatCalls(seam, hostCall::tzFileLocate), 3);
 }
 
 // The built program finds the files through the same lookup.

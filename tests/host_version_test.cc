@@ -9,10 +9,10 @@
 #include <cstring>
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "host/host.h"
 #include "host/host_seam.h"
+#include "support/faults.h"
 #include "support/scoped_env.h"
 
 namespace {
@@ -25,16 +25,6 @@ std::string versionFromNumber(std::uint32_t v) {
   std::snprintf(text, sizeof text, "%u.%u.%u.%u.%u", v >> 24, (v >> 20) & 0xFu, (v >> 12) & 0xFFu,
                 (v >> 8) & 0xFu, v & 0xFFu);
   return text;
-}
-
-// The nth call of a service answers with result and text (none: the
-// service's own failure answer).
-hostFault planned(hostCall call, int nth, std::optional<std::int64_t> result = std::nullopt,
-                  std::optional<std::string> text = std::nullopt) {
-  hostFault fault = hostSeamFault(call, nth);
-  fault.result_hostFault = result;
-  fault.text_hostFault = std::move(text);
-  return fault;
 }
 
 TEST(HostVersion, TextsAgreeWithTheNumber) {
@@ -66,24 +56,24 @@ TEST(HostVersion, SeamPlansEveryAnswer) {
   for (const textCase& c : texts) {
     SCOPED_TRACE(hostCallName(c.call));
     hostSeam seam;
-    seam.faults_hostSeam = {planned(c.call, 1, std::nullopt, "planned"), planned(c.call, 2)};
+    seam.faults_hostSeam = {rescatGiving(c.call, 1, "planned"), hostSeamFault(c.call, 2)};
     hostSeamScope scope(seam);
     const char* planned = c.service();
     ASSERT_NE(planned, nullptr);
     EXPECT_STREQ(planned, "planned");
     EXPECT_EQ(c.service(), nullptr);
     EXPECT_NE(c.service(), nullptr);  // unplanned: the host's own text
-    EXPECT_EQ(seam.calls_hostSeam[static_cast<std::size_t>(c.call)], 3);
+    EXPECT_EQ(rescatCalls(seam, c.call), 3);
   }
 
   hostSeam seam;
   seam.faults_hostSeam = {
-      planned(hostCall::libVersion, 1, 0x02100000),
-      planned(hostCall::libVersion, 2),
-      planned(hostCall::vfsInit, 1, 0),
-      planned(hostCall::vfsInit, 2),
-      planned(hostCall::vfsMode, 1, 1),
-      planned(hostCall::vfsMode, 2),
+      rescatAnswering(hostCall::libVersion, 1, 0x02100000),
+      hostSeamFault(hostCall::libVersion, 2),
+      rescatAnswering(hostCall::vfsInit, 1, 0),
+      hostSeamFault(hostCall::vfsInit, 2),
+      rescatAnswering(hostCall::vfsMode, 1, 1),
+      hostSeamFault(hostCall::vfsMode, 2),
   };
   hostSeamScope scope(seam);
   EXPECT_EQ(hostLibVersion(), 0x02100000u);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/host_seam.h"
+#include "support/faults.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
 
@@ -85,7 +86,7 @@ TEST(ListingTest, ACompletedListingFreesEverythingItAllocated) {
   {
     hostSeamScope scope(seam);
     rescatDirectory(static_cast<int>(argv.size()), argv.data());
-    EXPECT_EQ(seam.calls_hostSeam[static_cast<int>(hostCall::memAlloc)], 4);
+    EXPECT_EQ(rescatCalls(seam, hostCall::memAlloc), 4);
     EXPECT_TRUE(seam.blocks_hostSeam.empty());
     EXPECT_TRUE(seam.dirs_hostSeam.empty());
     EXPECT_TRUE(seam.files_hostSeam.empty());
@@ -109,8 +110,8 @@ TEST(ListingTest, WithoutADirectoryListNothingIsDone) {
   hostSeam seam;
   const rescatRunResult run = rescatRunInProcess({"rescat", "-d"}, seam);
   expectRefused(run, "argc >= 3");
-  EXPECT_EQ(seam.calls_hostSeam[static_cast<int>(hostCall::memAlloc)], 0);
-  EXPECT_EQ(seam.calls_hostSeam[static_cast<int>(hostCall::dirOpen)], 0);
+  EXPECT_EQ(rescatCalls(seam, hostCall::memAlloc), 0);
+  EXPECT_EQ(rescatCalls(seam, hostCall::dirOpen), 0);
 }
 
 // --- The built program ---------------------------------------------------

@@ -1,42 +1,38 @@
 // The marker search: the first marker with a complete header, wherever the
-// 2048-byte chunks cut it, and nothing when there is none.
+// first read of 2048 bytes and the large chunks after it cut it, and nothing
+// when there is none.
 #include "image/marker.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
+#include <cstdint>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "host/host.h"
 #include "host/host_seam.h"
 #include "image/layout.h"
+#include "support/library_file.h"
 #include "support/platform_texts.h"
 #include "support/temp_dir.h"
+#include "support/text.h"
+#include "support/tool_run.h"
 
 namespace {
 
-const std::string MARKER(reinterpret_cast<const char*>(RESCAT_PATTERN_BYTES.data()),
-                         RESCAT_PATTERN_BYTES.size());
+const std::string MARKER = rescatMarkerBytes();
 
-std::string word(std::uint32_t value) {
-  std::string bytes(4, '\0');
-  rescatPutWord(reinterpret_cast<std::uint8_t*>(bytes.data()), value);
-  return bytes;
-}
-
+// A header whose store version, which the search does not read, is all ones.
 std::string header(std::uint32_t version, std::uint32_t numFiles, std::uint32_t arrSize) {
-  return word(version) + word(0xFFFFFFFF) + word(numFiles) + word(arrSize);
+  return rescatHeaderBytes({version, numFiles, arrSize}, 0xFFFFFFFF);
 }
 
-// size filler bytes: a pattern without 0xDD.
-std::string filler(std::size_t size) {
-  std::string bytes(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) {
-    bytes[i] = static_cast<char>(i * 7 % 200);
-  }
-  return bytes;
+// A header as the create phase leaves it: this host's version, store
+// version 0, an array of 99 words.
+std::string freshHeader(std::uint32_t numFiles) {
+  return rescatHeaderBytes({hostLibVersion(), numFiles, 99});
 }
 
 struct searchResult {
@@ -44,6 +40,7 @@ struct searchResult {
   int status = 0;  // the exit status when the search ended the process
   std::string out;
   std::string bytesAfter;  // the file afterwards
+  int left = 0;            // what the search left open
 };
 
 // rescatFindMarker on a file holding bytes (or on no file), under seam.
@@ -52,25 +49,17 @@ searchResult search(const std::optional<std::string>& bytes, hostSeam& seam) {
   const std::string path =
       bytes ? dir.write("lib.so", *bytes).string() : (dir.path / "missing.so").string();
   searchResult result;
-  testing::internal::CaptureStdout();
-  {
-    hostSeamScope scope(seam);
-    try {
-      result.marker = rescatFindMarker(path.c_str());
-    } catch (const hostExitRequest& exit) {
-      result.status = exit.status_hostExitRequest;
-    }
+  const rescatStepResult step = rescatRunStep(seam, [&] {
+    result.marker = rescatFindMarker(path.c_str());
     // The handle a found marker leaves open is the caller's: close it here.
     if (result.marker.file_rescatMarker != nullptr) {
       hostError err{};
       hostFileClose(result.marker.file_rescatMarker, &err);
     }
-    EXPECT_TRUE(seam.files_hostSeam.empty()) << "the search left a file open";
-  }
-  result.out = testing::internal::GetCapturedStdout();
-  for (std::size_t at = 0; (at = result.out.find(path, at)) != std::string::npos;) {
-    result.out.replace(at, path.size(), "LIB");
-  }
+  });
+  result.status = step.status;
+  result.out = rescatReplaceAll(step.out, path, "LIB");
+  result.left = step.left;
   result.bytesAfter = bytes ? rescatReadFile(path) : "";
   return result;
 }
@@ -88,21 +77,22 @@ TEST(MarkerTest, FindsTheFirstMarkerWhereverTheChunksCutIt) {
   };
   const std::string head = header(0x01000000, 7, 99);
   const std::vector<markerCase> cases = {
-      {"at the very start", MARKER + head + filler(100), 32},
-      {"across the first chunk boundary", filler(2040) + MARKER + head, 2072},
-      {"its last byte ending a chunk", filler(2032) + MARKER + head + filler(5), 2064},
-      {"ending 4 bytes before a chunk's end", filler(2028) + MARKER + head, 2060},
-      {"its first byte ending a chunk", filler(2047) + MARKER + head, 2079},
-      {"the header across the second boundary", filler(4090) + MARKER + head, 4122},
-      {"after a false start", filler(10) + "\xDD" + MARKER + head, 43},
+      {"at the very start", MARKER + head + rescatFiller(100), 32},
+      {"across the first chunk boundary", rescatFiller(2040) + MARKER + head, 2072},
+      {"its last byte ending a chunk", rescatFiller(2032) + MARKER + head + rescatFiller(5), 2064},
+      {"ending 4 bytes before a chunk's end", rescatFiller(2028) + MARKER + head, 2060},
+      {"its first byte ending a chunk", rescatFiller(2047) + MARKER + head, 2079},
+      {"the header across the second boundary", rescatFiller(4090) + MARKER + head, 4122},
+      {"after a false start", rescatFiller(10) + "\xDD" + MARKER + head, 43},
       {"after a partial marker across a boundary",
-       filler(2040) + MARKER.substr(0, 9) + filler(3000) + MARKER + head, 5081},
-      {"the first of two", filler(3) + MARKER + head + MARKER + header(5, 6, 7), 35},
-      {"a marker whose header is only just complete", filler(64) + MARKER + head, 96},
+       rescatFiller(2040) + MARKER.substr(0, 9) + rescatFiller(3000) + MARKER + head, 5081},
+      {"the first of two", rescatFiller(3) + MARKER + head + MARKER + header(5, 6, 7), 35},
+      {"a marker whose header is only just complete", rescatFiller(64) + MARKER + head, 96},
   };
   for (const markerCase& c : cases) {
     SCOPED_TRACE(c.name);
     const searchResult result = search(c.bytes);
+    EXPECT_EQ(result.left, 0) << "the search left a file open";
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "");
     ASSERT_TRUE(result.marker.found_rescatMarker);
@@ -121,16 +111,17 @@ TEST(MarkerTest, NoCompleteMarkerAndHeaderIsNotFound) {
   };
   const std::vector<missingCase> cases = {
       {"an empty file", ""},
-      {"no marker", filler(5000)},
-      {"a header cut after 10 bytes", filler(100) + MARKER + std::string(10, '\1')},
-      {"a header cut across a chunk", filler(2040) + MARKER + std::string(15, '\1')},
-      {"a marker cut short", filler(2040) + MARKER.substr(0, 15)},
+      {"no marker", rescatFiller(5000)},
+      {"a header cut after 10 bytes", rescatFiller(100) + MARKER + std::string(10, '\1')},
+      {"a header cut across a chunk", rescatFiller(2040) + MARKER + std::string(15, '\1')},
+      {"a marker cut short", rescatFiller(2040) + MARKER.substr(0, 15)},
       {"a marker with one byte wrong",
        MARKER.substr(0, 12) + "\x02" + MARKER.substr(13) + header(1, 2, 3)},
   };
   for (const missingCase& c : cases) {
     SCOPED_TRACE(c.name);
     const searchResult result = search(c.bytes);
+    EXPECT_EQ(result.left, 0) << "the search left a file open";
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "Error: marker not found in LIB\n");
     EXPECT_FALSE(result.marker.found_rescatMarker);
@@ -145,7 +136,8 @@ TEST(MarkerTest, NoCompleteMarkerAndHeaderIsNotFound) {
 TEST(MarkerTest, AFailedReadEndsTheSearch) {
   hostSeam seam;
   seam.faults_hostSeam = {hostSeamFault(hostCall::fileRead, 2)};
-  const searchResult result = search(filler(2048) + MARKER + header(1, 2, 3), seam);
+  const searchResult result = search(rescatFiller(2048) + MARKER + header(1, 2, 3), seam);
+  EXPECT_EQ(result.left, 0) << "the search left a file open";
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "Error: marker not found in LIB\n");
   EXPECT_FALSE(result.marker.found_rescatMarker);
@@ -153,6 +145,7 @@ TEST(MarkerTest, AFailedReadEndsTheSearch) {
 
 TEST(MarkerTest, ALibraryThatCannotBeOpenedEndsTheRun) {
   const searchResult result = search(std::nullopt);
+  EXPECT_EQ(result.left, 0) << "the search left a file open";
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(
       result.out.rfind(
@@ -168,7 +161,7 @@ TEST(MarkerTest, AgreesWithAPlainSearch) {
   std::mt19937 random(4096);
   const std::vector<std::string> pieces = {
       MARKER,     MARKER.substr(0, 1), MARKER.substr(0, 5), MARKER.substr(0, 15),
-      "\xDD\xDE", filler(2048),        filler(13),          header(1, 2, 3),
+      "\xDD\xDE", rescatFiller(2048),  rescatFiller(13),    header(1, 2, 3),
       "\x01"};
   for (int round = 0; round < 300; ++round) {
     std::string bytes;
@@ -179,11 +172,105 @@ TEST(MarkerTest, AgreesWithAPlainSearch) {
     const std::size_t first = bytes.find(MARKER);
     const bool expected = first != std::string::npos && first + 32 <= bytes.size();
     const searchResult result = search(bytes);
+    EXPECT_EQ(result.left, 0) << "the search left a file open";
     ASSERT_EQ(result.marker.found_rescatMarker, expected) << "round " << round;
     if (expected) {
       ASSERT_EQ(result.marker.records_rescatMarker, first + 32) << "round " << round;
       ASSERT_EQ(result.marker.numFiles_rescatMarker,
                 rescatGetWord(reinterpret_cast<const std::uint8_t*>(bytes.data()) + first + 24));
+    }
+  }
+}
+
+// --- The large chunks after the first read -------------------------------
+
+// size bytes dense with 0xDD and marker beginnings, but no whole marker.
+std::string decoys(std::size_t size) {
+  const std::string pieces[] = {"\xDD", "\xDD\xDE", MARKER.substr(0, 9), MARKER.substr(0, 15),
+                                "\x01\x02\x03"};
+  std::string bytes;
+  for (std::size_t i = 0; bytes.size() < size; ++i) {
+    bytes += pieces[i * 7 % 5];
+  }
+  bytes.resize(size);
+  return bytes;
+}
+
+TEST(MarkerTest, TheSearchFindsTheMarkerWhereverTheLargeChunksCutIt) {
+  // The first read ends at RESCAT_SEARCH_FIRST, each later one a chunk on.
+  constexpr std::size_t END = RESCAT_SEARCH_FIRST + RESCAT_SEARCH_CHUNK;
+  struct boundaryCase {
+    const char* name;
+    std::size_t at;  // the marker's position
+  };
+  const std::vector<boundaryCase> cases = {
+      {"across the end of the second read", END - 8},
+      {"its last byte ending a read", END - 16},
+      {"ending 4 bytes before a read's end", END - 20},
+      {"its first byte ending a read", END - 1},
+      {"at the start of the third read", END},
+      {"across the end of the third read", END + RESCAT_SEARCH_CHUNK - 3},
+  };
+  for (const boundaryCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool dense : {false, true}) {
+      // A decoy run may end in a marker's beginning: a filler byte apart.
+      const std::string front =
+          dense ? decoys(c.at - 1) + "\x01" : rescatFiller(c.at, static_cast<int>(c.at % 7));
+      const searchResult result = search(front + MARKER + freshHeader(7) + rescatFiller(40));
+      ASSERT_TRUE(result.marker.found_rescatMarker) << (dense ? "among decoys" : "");
+      EXPECT_EQ(result.marker.records_rescatMarker, c.at + 32);
+      EXPECT_EQ(result.marker.numFiles_rescatMarker, 7u);
+      EXPECT_EQ(result.out, "");
+    }
+  }
+
+  // A partial marker across a read's end, then the real one; and a marker
+  // whose header the file cuts short across a read's end.
+  const std::string partial =
+      rescatFiller(END - 5) + MARKER.substr(0, 5) + rescatFiller(100) + MARKER + freshHeader(3);
+  const searchResult late = search(partial);
+  ASSERT_TRUE(late.marker.found_rescatMarker);
+  EXPECT_EQ(late.marker.records_rescatMarker, END + 100 + 32);
+  const searchResult cut = search(rescatFiller(END - 20) + MARKER + std::string(15, '\1'));
+  EXPECT_FALSE(cut.marker.found_rescatMarker);
+  EXPECT_EQ(cut.out.rfind("Error: marker not found in ", 0), 0u) << cut.out;
+}
+
+// A read that fails past the first chunk ends the search like the end of
+// the file, and a marker behind it is not found.
+TEST(MarkerTest, AFailedLaterReadEndsTheSearch) {
+  hostSeam seam;
+  seam.faults_hostSeam = {hostSeamFault(hostCall::fileRead, 3)};
+  const searchResult result = search(
+      rescatFiller(RESCAT_SEARCH_FIRST + RESCAT_SEARCH_CHUNK) + MARKER + freshHeader(1), seam);
+  EXPECT_FALSE(result.marker.found_rescatMarker);
+  EXPECT_EQ(result.marker.numFiles_rescatMarker, 0u);
+}
+
+// Against a plain search, on files of several large chunks full of marker
+// fragments.
+TEST(MarkerTest, TheSearchAgreesWithAPlainSearchOnLargeFiles) {
+  std::mt19937 random(2048);
+  const std::vector<std::string> pieces = {MARKER,
+                                           MARKER.substr(0, 1),
+                                           MARKER.substr(0, 15),
+                                           decoys(RESCAT_SEARCH_CHUNK / 3),
+                                           freshHeader(2),
+                                           rescatFiller(RESCAT_SEARCH_CHUNK - 7),
+                                           rescatFiller(13),
+                                           "\xDD"};
+  for (int round = 0; round < 40; ++round) {
+    std::string bytes;
+    for (unsigned n = random() % 10; n > 0; --n) {
+      bytes += pieces[random() % pieces.size()];
+    }
+    const std::size_t first = bytes.find(MARKER);
+    const bool expected = first != std::string::npos && first + 32 <= bytes.size();
+    const searchResult result = search(bytes);
+    ASSERT_EQ(result.marker.found_rescatMarker, expected) << "round " << round;
+    if (expected) {
+      ASSERT_EQ(result.marker.records_rescatMarker, first + 32) << "round " << round;
     }
   }
 }

@@ -4,19 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "support/name_catalog.h"
+#include "support/text.h"
 #include "vtx.h"
 
 namespace {
-
-int sign(int x) {
-  return (x > 0) - (x < 0);
-}
 
 TEST(NameOrderTest, SortsAsTheLookupSearches) {
   struct pairCase {
@@ -42,31 +39,16 @@ TEST(NameOrderTest, SortsAsTheLookupSearches) {
   EXPECT_FALSE(rescatNameBefore("same", "same"));
 }
 
-// A catalog of heap-free names for the sort: the test keeps the texts.
-struct nameCatalog {
-  explicit nameCatalog(const std::vector<std::string>& names) : texts(names) {
-    catalog = static_cast<rescatCatalog*>(std::calloc(1, sizeof(rescatCatalog)));
-    for (std::string& text : texts) {
-      catalog->name_rescatCatalog[catalog->count_rescatCatalog++] = text.data();
-    }
-  }
-  ~nameCatalog() { std::free(catalog); }
-  nameCatalog(const nameCatalog&) = delete;
-  nameCatalog& operator=(const nameCatalog&) = delete;
-
-  std::vector<std::uint32_t> sorted() const {
-    std::vector<std::uint32_t> order(catalog->count_rescatCatalog);
-    rescatSortNames(catalog, order);
-    return order;
-  }
-
-  std::vector<std::string> texts;
-  rescatCatalog* catalog;
-};
+// The order rescatSortNames gives the names of catalog.
+std::vector<std::uint32_t> sorted(const rescatNameCatalog& names) {
+  std::vector<std::uint32_t> order(names.catalog->count_rescatCatalog);
+  rescatSortNames(names.catalog, order);
+  return order;
+}
 
 TEST(NameOrderTest, EqualNamesKeepTheirCatalogOrder) {
-  const nameCatalog names({"x", "b", "X", "x", "B", "a"});
-  EXPECT_EQ(names.sorted(), (std::vector<std::uint32_t>{5, 4, 1, 2, 0, 3}));
+  const rescatNameCatalog names({"x", "b", "X", "x", "B", "a"});
+  EXPECT_EQ(sorted(names), (std::vector<std::uint32_t>{5, 4, 1, 2, 0, 3}));
 }
 
 // Random names with every kind of byte that can tell the orders apart:
@@ -85,23 +67,17 @@ TEST(NameOrderTest, TheLookupFindsEveryNameInEitherCase) {
       }
       names.push_back(name);
     }
-    const nameCatalog catalog(names);
-    const std::vector<std::uint32_t> order = catalog.sorted();
+    const rescatNameCatalog catalog(names);
+    const std::vector<std::uint32_t> order = sorted(catalog);
     std::vector<const char*> table;
     for (std::uint32_t index : order) {
-      table.push_back(catalog.texts[index].c_str());
+      table.push_back(catalog.names[index].c_str());
     }
     for (std::size_t i = 1; i < table.size(); ++i) {
       ASSERT_LE(stricmp(table[i - 1], table[i]), 0) << table[i - 1] << " | " << table[i];
     }
     for (const std::string& name : names) {
-      std::string upper = name;
-      std::string lower = name;
-      std::transform(name.begin(), name.end(), upper.begin(),
-                     [](char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; });
-      std::transform(name.begin(), name.end(), lower.begin(),
-                     [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; });
-      for (const std::string& key : {name, upper, lower}) {
+      for (const std::string& key : {name, rescatAsciiUpper(name), rescatAsciiLower(name)}) {
         const void* hit = std::bsearch(key.c_str(), table.data(), table.size(), sizeof(const char*),
                                        [](const void* k, const void* e) {
                                          return stricmp(static_cast<const char*>(k),
@@ -111,8 +87,8 @@ TEST(NameOrderTest, TheLookupFindsEveryNameInEitherCase) {
       }
     }
     for (std::size_t i = 1; i < names.size(); ++i) {
-      ASSERT_EQ(sign(rescatLookupCompare(names[i - 1].c_str(), names[i].c_str())),
-                sign(stricmp(names[i - 1].c_str(), names[i].c_str())));
+      ASSERT_EQ(rescatSign(rescatLookupCompare(names[i - 1].c_str(), names[i].c_str())),
+                rescatSign(stricmp(names[i - 1].c_str(), names[i].c_str())));
     }
   }
 }
@@ -124,8 +100,8 @@ TEST(NameOrderTest, AFullCatalogInReverseOrder) {
     std::snprintf(name, sizeof name, "d/%04d.msb", i);
     names.push_back(name);
   }
-  const nameCatalog catalog(names);
-  const std::vector<std::uint32_t> order = catalog.sorted();
+  const rescatNameCatalog catalog(names);
+  const std::vector<std::uint32_t> order = sorted(catalog);
   for (std::size_t i = 0; i < order.size(); ++i) {
     ASSERT_EQ(order[i], RESCAT_MAX_FILES - 1 - i);
   }

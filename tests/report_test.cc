@@ -12,6 +12,8 @@
 
 #include "host/host.h"
 #include "host/host_seam.h"
+#include "support/faults.h"
+#include "support/platform_texts.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
 
@@ -32,54 +34,31 @@ struct reportHost {
   std::optional<std::string> licence = "Test licence.";
 };
 
-hostFault textFault(hostCall call, const std::optional<std::string>& text, int nth = 1) {
-  hostFault fault = hostSeamFault(call, nth, 1);
-  fault.text_hostFault = text;
-  return fault;
-}
-
-hostFault resultFault(hostCall call, std::int64_t result, int nth = 1, int times = 1) {
-  hostFault fault = hostSeamFault(call, nth, times);
-  fault.result_hostFault = result;
-  return fault;
-}
-
-// A text with a length other than its own, as a host may report it.
-hostFault textWithLength(hostCall call, const std::string& text, std::int64_t length, int nth = 1) {
-  hostFault fault = textFault(call, text, nth);
-  fault.result_hostFault = length;
-  return fault;
-}
-
 // A located file (its path as text) or the lookup's failure number.
 hostFault lookupFault(const std::optional<std::string>& path, int failure, int nth) {
-  return path ? textFault(hostCall::tzFileLocate, path, nth)
-              : resultFault(hostCall::tzFileLocate, failure, nth);
+  return path ? rescatGiving(hostCall::tzFileLocate, nth, path)
+              : rescatAnswering(hostCall::tzFileLocate, nth, failure);
 }
 
 // Plans every host answer the report asks for, so nothing reaches the system.
 hostSeam plannedSeam(const reportHost& host) {
   hostSeam seam;
   auto& faults = seam.faults_hostSeam;
-  faults.push_back(resultFault(hostCall::vfsInit, host.vfsInit));
-  faults.push_back(textFault(hostCall::versionBanner, host.banner));
-  faults.push_back(textFault(hostCall::versionString, host.version));
+  faults.push_back(rescatAnswering(hostCall::vfsInit, 1, host.vfsInit));
+  faults.push_back(rescatGiving(hostCall::versionBanner, 1, host.banner));
+  faults.push_back(rescatGiving(hostCall::versionString, 1, host.version));
   for (std::size_t i = 0; i < host.lines.size(); ++i) {
-    faults.push_back(textFault(hostCall::sysInfoLine, host.lines[i], static_cast<int>(i) + 1));
+    faults.push_back(rescatGiving(hostCall::sysInfoLine, static_cast<int>(i) + 1, host.lines[i]));
   }
   faults.push_back(
-      resultFault(hostCall::sysInfoLine, 0, static_cast<int>(host.lines.size()) + 1, 0));
-  faults.push_back(resultFault(hostCall::vfsMode, host.roamer ? 1 : 0));
-  faults.push_back(host.tzfile ? textFault(hostCall::getEnv, host.tzfile)
-                               : resultFault(hostCall::getEnv, 0));
+      rescatAnswering(hostCall::sysInfoLine, static_cast<int>(host.lines.size()) + 1, 0, 0));
+  faults.push_back(rescatAnswering(hostCall::vfsMode, 1, host.roamer ? 1 : 0));
+  faults.push_back(host.tzfile ? rescatGiving(hostCall::getEnv, 1, host.tzfile)
+                               : rescatAnswering(hostCall::getEnv, 1, 0));
   faults.push_back(lookupFault(host.small, host.smallFailure, 1));
   faults.push_back(lookupFault(host.large, host.largeFailure, 2));
-  faults.push_back(textFault(hostCall::licenceText, host.licence));
+  faults.push_back(rescatGiving(hostCall::licenceText, 1, host.licence));
   return seam;
-}
-
-int callCount(const hostSeam& seam, hostCall call) {
-  return seam.calls_hostSeam[static_cast<std::size_t>(call)];
 }
 
 // The report's beginning for the default host, up to the underline.
@@ -122,7 +101,7 @@ TEST(Report, FullPathsReportEverything) {
   // The layer starts before anything else is asked, once.
   ASSERT_FALSE(seam.log_hostSeam.empty());
   EXPECT_EQ(seam.log_hostSeam.front(), hostCall::vfsInit);
-  EXPECT_EQ(callCount(seam, hostCall::vfsInit), 1);
+  EXPECT_EQ(rescatCalls(seam, hostCall::vfsInit), 1);
 }
 
 TEST(Report, BaseNamesDifferOnlyInTheFileLines) {
@@ -207,9 +186,9 @@ TEST(Report, NoBannerWritesOnlyTheDirectMessage) {
     EXPECT_EQ(run.out, "Version information cannot be obtained.\n");
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.status, 255);
-    EXPECT_EQ(callCount(seam, hostCall::versionString), 0);
-    EXPECT_EQ(callCount(seam, hostCall::sysInfoLine), 0);
-    EXPECT_EQ(callCount(seam, hostCall::tzFileLocate), 0);
+    EXPECT_EQ(rescatCalls(seam, hostCall::versionString), 0);
+    EXPECT_EQ(rescatCalls(seam, hostCall::sysInfoLine), 0);
+    EXPECT_EQ(rescatCalls(seam, hostCall::tzFileLocate), 0);
   }
 }
 
@@ -249,7 +228,7 @@ TEST(Report, SystemLinesLeftOutByEitherKeyword) {
             "Kept: first\nNodes: 4\nZentra\nx\n"
             "\n\nTIMEZONE INFORMATION\n--------------------\n" +
                 homeLine + smallFull + largeFull + "\nTest licence.\n");
-  EXPECT_EQ(callCount(seam, hostCall::sysInfoLine), static_cast<int>(host.lines.size()) + 1);
+  EXPECT_EQ(rescatCalls(seam, hostCall::sysInfoLine), static_cast<int>(host.lines.size()) + 1);
 }
 
 // The report ends each line itself, at the length the host gives and at
@@ -261,7 +240,7 @@ TEST(Report, SystemLinesEndAtTheirLengthAndAt254Bytes) {
   host.lines = {whole253, std::string(254, 'b'), std::string(299, 'c') + "\n", "unused"};
   hostSeam seam = plannedSeam(host);
   seam.faults_hostSeam.insert(seam.faults_hostSeam.begin(),
-                              textWithLength(hostCall::sysInfoLine, "end of the line\n", 3, 4));
+                              rescatGivingAs(hostCall::sysInfoLine, 4, "end of the line\n", 3));
   const rescatRunResult run = rescatRunInProcess({"rescat", "-v"}, seam);
   EXPECT_EQ(run.out, "Test host services 7.6\n7.6.5.4.3\n" + whole253 + std::string(254, 'b') +
                          std::string(254, 'c') + "end" +
@@ -287,11 +266,11 @@ TEST(Report, ZenTzFileLineOnlyWhenSetAndNotEmpty) {
     std::string expected;
   };
   const std::vector<tzfileCase> cases = {
-      {"set", textFault(hostCall::getEnv, "my_tz.dat"), used},
-      {"empty", textFault(hostCall::getEnv, ""), ""},
-      {"unset", resultFault(hostCall::getEnv, -1), ""},
+      {"set", rescatGiving(hostCall::getEnv, 1, "my_tz.dat"), used},
+      {"empty", rescatGiving(hostCall::getEnv, 1, ""), ""},
+      {"unset", rescatAnswering(hostCall::getEnv, 1, -1), ""},
       // Printed by the length the host gives, not up to a terminator.
-      {"by length", textWithLength(hostCall::getEnv, "my_tz.dat", 5),
+      {"by length", rescatGivingAs(hostCall::getEnv, 1, "my_tz.dat", 5),
        "Time zone file my_tz set in ZEN_TZFILE environment variable will be used.\n"},
   };
   for (const tzfileCase& c : cases) {
@@ -341,8 +320,8 @@ TEST(Report, SmallFileNotLocated) {
       const rescatRunResult run = rescatRunInProcess({"rescat", mode}, seam);
       EXPECT_EQ(run.out, headText + (c.roamer ? roamerLine : homeLine) + c.expected);
       EXPECT_EQ(run.status, 255);
-      EXPECT_EQ(callCount(seam, hostCall::tzFileLocate), 1);
-      EXPECT_EQ(callCount(seam, hostCall::licenceText), 0);
+      EXPECT_EQ(rescatCalls(seam, hostCall::tzFileLocate), 1);
+      EXPECT_EQ(rescatCalls(seam, hostCall::licenceText), 0);
     }
   }
 }
@@ -366,33 +345,11 @@ TEST(Report, LargeFileNotLocatedPrintsNoHint) {
     EXPECT_EQ(base.out, start + "Small timezone file = tzsmall.dat\n" + error);
     EXPECT_EQ(full.status, 255);
     EXPECT_EQ(base.status, 255);
-    EXPECT_EQ(callCount(fullSeam, hostCall::licenceText), 0);
+    EXPECT_EQ(rescatCalls(fullSeam, hostCall::licenceText), 0);
   }
 }
 
 // --- The built program on the real host ------------------------------------
-
-// The system lines the report prints on this machine: all but the node name
-// and the product home.
-std::string printedSystemLines() {
-  std::string lines;
-  std::array<char, 256> line;
-  for (int index = 0;; ++index) {
-    const int n = hostSysInfoLine(index, line.data(), 254);
-    if (n <= 0) {
-      return lines;
-    }
-    const std::string text(line.data(), std::min(n, 254));
-    if (text.rfind("Node name", 0) != 0 && text.rfind("ZENTRA_HOME", 0) != 0) {
-      lines += text;
-    }
-  }
-}
-
-std::string realHead() {
-  return std::string(hostVersionBanner()) + hostVersionString(0) + "\n" + printedSystemLines() +
-         "\n\nTIMEZONE INFORMATION\n--------------------\n";
-}
 
 TEST(ReportProgram, ProductHomeReportsBothFiles) {
   rescatTempDir home;
@@ -403,7 +360,7 @@ TEST(ReportProgram, ProductHomeReportsBothFiles) {
 
   const rescatRunResult full = rescatRunBinary({"-v"}, home.path, env);
   const rescatRunResult base = rescatRunBinary({"-t"}, home.path, env);
-  const std::string start = realHead() + homeLine;
+  const std::string start = rescatReportHead() + homeLine;
   const std::string end = std::string("\n") + hostLicenceText() + "\n";
   EXPECT_EQ(full.out, start + "Small timezone file = " + value +
                           "\\zencore\\zoneinfo\\tzsmall.dat\n" + "Large timezone file = " + value +
@@ -421,13 +378,14 @@ TEST(ReportProgram, MissingSmallFileFailsWithHint) {
   const std::string value = home.path.string();
 
   const rescatRunResult run = rescatRunBinary({"-v"}, home.path, {{"ZENTRA_HOME", value}});
-  EXPECT_EQ(run.out, realHead() + homeLine + "Error: Cannot get path of the small timezone file: " +
+  EXPECT_EQ(run.out, rescatReportHead() + homeLine +
+                         "Error: Cannot get path of the small timezone file: " +
                          std::to_string(HOST_TZ_MISSING) + "\n" + homeHint);
   EXPECT_EQ(run.status, 255);
 
   const rescatRunResult named =
       rescatRunBinary({"-t"}, home.path, {{"ZENTRA_HOME", value}, {"ZEN_TZFILE", "mine.dat"}});
-  EXPECT_EQ(named.out, realHead() + homeLine +
+  EXPECT_EQ(named.out, rescatReportHead() + homeLine +
                            "Time zone file mine.dat set in ZEN_TZFILE environment variable will be "
                            "used.\n"
                            "Error: Time zone file mine.dat is invalid\n" +
@@ -441,7 +399,7 @@ TEST(ReportProgram, RoamerModeLooksBesideTheProgram) {
   ASSERT_FALSE(std::filesystem::exists(rescatBinary().parent_path() / "zencore"));
   rescatTempDir work;
   const rescatRunResult run = rescatRunBinary({"-t"}, work.path, {{"ZENTRA_HOME", ""}});
-  EXPECT_EQ(run.out, realHead() + roamerLine +
+  EXPECT_EQ(run.out, rescatReportHead() + roamerLine +
                          "Error: Cannot get path of the small timezone file: " +
                          std::to_string(HOST_TZ_MISSING) + "\n" + roamerHint);
   EXPECT_EQ(run.status, 255);

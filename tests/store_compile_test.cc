@@ -16,10 +16,11 @@
 #include <vector>
 
 #include "image/layout.h"
-#include "support/image_file.h"
+#include "support/c_build.h"
 #include "support/library_file.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"
+#include "support/text.h"
 #include "support/tool_run.h"
 
 namespace fs = std::filesystem;
@@ -57,31 +58,10 @@ constexpr std::string_view EXTENSIONS = ".msb .dat";
 constexpr std::size_t SRC_OFF = 32;  // marker and header
 constexpr std::uint64_t COPY_CHUNK = 2048;
 
-std::uint64_t align8(std::uint64_t x) {
-  return (x + 7) / 8 * 8;
-}
-
 // Where each file's name and contents go, counted from SrcOff, for files in
 // image order; and the image's length.
-struct imageLayout {
-  std::vector<std::uint64_t> name;
-  std::vector<std::uint64_t> data;
-  std::uint64_t totalBytes = 0;
-};
-imageLayout layoutOf(const std::vector<rescatTreeFile>& files) {
-  imageLayout layout;
-  std::uint64_t at = 16 * files.size();
-  for (const rescatTreeFile& file : files) {
-    layout.name.push_back(at);
-    at += file.name.size() + 1;
-  }
-  at = align8(at);
-  for (const rescatTreeFile& file : files) {
-    layout.data.push_back(at);
-    at += align8(file.bytes.size());
-  }
-  layout.totalBytes = SRC_OFF + at;
-  return layout;
+rescatImagePlaces layoutOf(const std::vector<rescatTreeFile>& files) {
+  return rescatPlacesOf(rescatImageFilesOf(files));
 }
 
 // A library compiled from the source that `rescat -c` generated for the tree
@@ -123,47 +103,10 @@ rescatRunResult store(const rescatTempDir& home, const fs::path& library) {
 }
 
 // before, the library's bytes, as a store of files (in image order) leaves
-// them: the store version set to the create version, then records, names
-// and contents at their places; every other byte as it was.
-std::string storedImage(std::string before, std::size_t marker,
+// them.
+std::string storedImage(const std::string& before, std::size_t marker,
                         const std::vector<rescatTreeFile>& files) {
-  const imageLayout layout = layoutOf(files);
-  const std::size_t srcOff = marker + SRC_OFF;
-  rescatSetWordAt(before, marker + RESCAT_PATLEN + 4 * RESCAT_HDR_STORE_VERSION,
-                  rescatHeaderWord(before, marker, RESCAT_HDR_CREATE_VERSION));
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    const std::size_t record = srcOff + 16 * i;
-    rescatSetWordAt(before, record, static_cast<std::uint32_t>(layout.data[i]));
-    rescatSetWordAt(before, record + 4, static_cast<std::uint32_t>(layout.name[i]));
-    rescatSetWordAt(before, record + 8, static_cast<std::uint32_t>(files[i].bytes.size()));
-    rescatSetWordAt(before, record + 12, 0);
-    before.replace(srcOff + layout.name[i], files[i].name.size() + 1, files[i].name + '\0');
-    before.replace(srcOff + layout.data[i], files[i].bytes.size(), files[i].bytes);
-  }
-  return before;
-}
-
-// Empty when actual equals expected; otherwise where they first differ, also
-// counted from the marker when one is given, with what each holds there.
-std::string difference(std::string_view actual, std::string_view expected,
-                       std::optional<std::size_t> marker = std::nullopt) {
-  if (actual == expected) {
-    return "";
-  }
-  const auto a =
-      std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end()).first;
-  const std::size_t at = static_cast<std::size_t>(a - actual.begin());
-  auto around = [at](std::string_view text) {
-    return testing::PrintToString(std::string(text.substr(at, 24)));
-  };
-  std::string where = std::to_string(at);
-  if (marker) {
-    where += " (" + std::to_string(static_cast<long long>(at) - static_cast<long long>(*marker)) +
-             " from the marker)";
-  }
-  return "sizes " + std::to_string(actual.size()) + " and " + std::to_string(expected.size()) +
-         ", first difference at " + where + ": actual " + around(actual) + ", expected " +
-         around(expected);
+  return rescatStoredLibrary(before, marker, rescatImageFilesOf(files));
 }
 
 // The summary line of `rescat -s` for files, with its words after the head.
@@ -197,13 +140,6 @@ std::string hex(std::string_view bytes) {
   return text;
 }
 
-std::string recased(std::string name, char from, char to, char first) {
-  for (char& c : name) {
-    c = c >= from && c <= to ? static_cast<char>(c - from + first) : c;
-  }
-  return name;
-}
-
 // The loader's report on a library that holds files in image order: every
 // record's name, and each file's bytes under its name in all three cases.
 std::string loadedReport(const std::vector<rescatTreeFile>& files) {
@@ -216,8 +152,8 @@ std::string loadedReport(const std::vector<rescatTreeFile>& files) {
     const std::string answer =
         ": " + std::to_string(file.bytes.size()) + " " + hex(file.bytes) + "\n";
     report += file.name + answer;
-    report += recased(file.name, 'a', 'z', 'A') + answer;
-    report += recased(file.name, 'A', 'Z', 'a') + answer;
+    report += rescatAsciiUpper(file.name) + answer;
+    report += rescatAsciiLower(file.name) + answer;
   }
   return report;
 }
@@ -230,7 +166,7 @@ void expectLoads(const fs::path& library, const std::vector<rescatTreeFile>& fil
   }
   const rescatShellResult loaded = rescatRunLoader(library, "vtxei", names);
   EXPECT_EQ(loaded.status, 0) << loaded.output;
-  EXPECT_EQ(difference(loaded.output, loadedReport(files)), "");
+  EXPECT_TRUE(rescatSameBytes(loaded.output, loadedReport(files)));
 }
 
 void expectStored(const rescatRunResult& stored, const std::vector<rescatTreeFile>& files,
@@ -258,12 +194,12 @@ TEST_P(StoreMatrixTest, StoresEveryFileWhereTheLibraryFindsIt) {
 
   expectStored(store(home, built.path), TREE);
   const std::string once = rescatReadFile(built.path);
-  EXPECT_EQ(difference(once, storedImage(built.fresh, built.marker, TREE), built.marker), "");
+  EXPECT_TRUE(rescatSameBytes(once, storedImage(built.fresh, built.marker, TREE), built.marker));
   expectLoads(built.path, TREE);
 
   // Nothing changed, so nothing changes.
   expectStored(store(home, built.path), TREE);
-  EXPECT_EQ(difference(rescatReadFile(built.path), once, built.marker), "");
+  EXPECT_TRUE(rescatSameBytes(rescatReadFile(built.path), once, built.marker));
 }
 
 INSTANTIATE_TEST_SUITE_P(EachCompilerAndLevel, StoreMatrixTest,
@@ -307,9 +243,9 @@ TEST(StoreCompileTest, AChangedFileThatFitsIsStoredAgainInPlace) {
 
     expectStored(store(changed, library), files);
     const std::string again = rescatReadFile(library);
-    EXPECT_EQ(difference(again, storedImage(first, built.marker, files), built.marker), "");
+    EXPECT_TRUE(rescatSameBytes(again, storedImage(first, built.marker, files), built.marker));
     expectLoads(library, files);
-    if (align8(c.bytes.size()) != align8(TREE[c.index].bytes.size())) {
+    if (rescatRoundUp8(c.bytes.size()) != rescatRoundUp8(TREE[c.index].bytes.size())) {
       continue;
     }
     // Of the records only the changed file's size differs.
@@ -329,7 +265,7 @@ TEST(StoreCompileTest, AChangedFileThatFitsIsStoredAgainInPlace) {
 // files would have filled at the end of its first chunk to pass capacity;
 // 0 when everything fits.
 std::uint64_t firstNeedPast(const std::vector<rescatTreeFile>& files, std::uint64_t capacity) {
-  const imageLayout layout = layoutOf(files);
+  const rescatImagePlaces layout = layoutOf(files);
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::uint64_t size = files[i].bytes.size();
     for (std::uint64_t copied = 0; copied < size;) {
@@ -394,7 +330,7 @@ TEST(StoreCompileTest, AStoreThatDoesNotFitLeavesTheLibraryUnchanged) {
     EXPECT_EQ(stored.status, 1);
     EXPECT_EQ(stored.out, message);
     EXPECT_EQ(stored.err, message);
-    EXPECT_EQ(difference(rescatReadFile(library), built.fresh, built.marker), "");
+    EXPECT_TRUE(rescatSameBytes(rescatReadFile(library), built.fresh, built.marker));
   }
 }
 

@@ -5,104 +5,32 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "diagnostics/diagnostics.h"
 #include "host/host_seam.h"
 #include "image/layout.h"
+#include "support/faults.h"
 #include "support/library_file.h"
+#include "support/name_catalog.h"
 #include "support/platform_texts.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"
+#include "support/text.h"
 #include "support/tool_run.h"
 
 namespace {
 
-// What the array held before the store, in every byte after the header.
-constexpr char OLD = '\xAA';
-const std::string MARKER = rescatMarkerBytes();
-
-std::string word(std::uint32_t value) {
-  return rescatWordBytes(value);
-}
-std::string filler(std::size_t size, int seed = 0) {
-  return rescatFiller(size, seed);
-}
-
-// Library files are compared by their first difference, not dumped.
-testing::AssertionResult sameBytes(const std::string& actual, const std::string& expected) {
-  if (actual == expected) {
-    return testing::AssertionSuccess();
-  }
-  if (actual.size() != expected.size()) {
-    return testing::AssertionFailure() << actual.size() << " bytes instead of " << expected.size();
-  }
-  const auto at = std::mismatch(actual.begin(), actual.end(), expected.begin()).first;
-  return testing::AssertionFailure() << "the first difference is at byte " << (at - actual.begin());
-}
-
-using dataFile = rescatImageFile;
-using libraryShape = rescatLibraryShape;
-
-std::uint64_t align8(std::uint64_t x) {
-  return (x + 7) / 8 * 8;
-}
-std::uint64_t imageBytes(const std::vector<dataFile>& files) {
-  return rescatImageBytes(files);
-}
-libraryShape shapeFor(const std::vector<dataFile>& files) {
-  return rescatShapeFor(files);
-}
-
-// A library file: HEAD, the array (marker, header, OLD bytes), TAIL.
-const std::string HEAD = filler(100, 1);
-const std::string TAIL = filler(333, 2);
-constexpr std::size_t ARRAY_AT = 100;
-
-std::string makeLibrary(const libraryShape& shape) {
-  return rescatLibraryBytes(shape, HEAD, TAIL, OLD);
-}
-
-// library after storing files, which are in image order: written the
-// layout's way, independently of the code under test.
-std::string stored(std::string library, const std::vector<dataFile>& files) {
-  const std::size_t srcOff = ARRAY_AT + 32;
-  library.replace(ARRAY_AT + 20, 4, word(hostLibVersion()));
-  std::uint64_t nameAt = 16 * files.size();
-  std::uint64_t names = 0;
-  for (const dataFile& file : files) {
-    names += file.name.size() + 1;
-  }
-  std::uint64_t dataAt = align8(nameAt + names);
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    const dataFile& file = files[i];
-    library.replace(srcOff + 16 * i, 16,
-                    word(static_cast<std::uint32_t>(dataAt)) +
-                        word(static_cast<std::uint32_t>(nameAt)) +
-                        word(static_cast<std::uint32_t>(file.bytes.size())) + word(0));
-    library.replace(srcOff + nameAt, file.name.size() + 1, file.name + '\0');
-    library.replace(srcOff + dataAt, file.bytes.size(), file.bytes);
-    nameAt += file.name.size() + 1;
-    dataAt += align8(file.bytes.size());
-  }
-  return library;
-}
-
 // The lines a successful store prints for files in image order.
-std::string storeReport(const std::vector<dataFile>& files, std::uint32_t arrSize) {
+std::string storeReport(const std::vector<rescatImageFile>& files, std::uint32_t arrSize) {
   std::string text;
-  for (const dataFile& file : files) {
+  for (const rescatImageFile& file : files) {
     text += "\"" + file.name + "\", size = " + std::to_string(file.bytes.size()) + "\n";
   }
-  const std::uint64_t total = imageBytes(files);
+  const std::uint64_t total = rescatImageBytes(files);
   text += "totalBytes = " + std::to_string(total) + ", arrSize = " + std::to_string(total / 4) +
           " File=" + std::to_string(files.size()) + "\n";
   text += "totalBytes rsvd = " + std::to_string(4 * std::uint64_t{arrSize}) +
@@ -118,7 +46,7 @@ TEST(StoreTest, WritesRecordsNamesAndDataExactlyWhereTheLayoutSays) {
     const char* name;
     std::vector<std::pair<std::string, std::string>> tree;  // path, bytes
     std::string list;
-    std::vector<dataFile> image;  // in image order
+    std::vector<rescatImageFile> image;  // in image order
   };
   const std::vector<layoutCase> cases = {
       {"one file", {{"a/b.msb", "12345"}}, "a\\b.msb", {{"a\\b.msb", "12345"}}},
@@ -136,9 +64,9 @@ TEST(StoreTest, WritesRecordsNamesAndDataExactlyWhereTheLayoutSays) {
        "m_a.msb m\\a.msb",
        {{"m\\a.msb", "s"}, {"m_a.msb", "u"}}},
       {"the same file twice, and one of several chunks",
-       {{"big.dat", filler(5000, 3)}, {"s.msb", "s"}},
+       {{"big.dat", rescatFiller(5000, 3)}, {"s.msb", "s"}},
        "s.msb big.dat s.msb",
-       {{"big.dat", filler(5000, 3)}, {"s.msb", "s"}, {"s.msb", "s"}}},
+       {{"big.dat", rescatFiller(5000, 3)}, {"s.msb", "s"}, {"s.msb", "s"}}},
   };
   for (const layoutCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -146,14 +74,15 @@ TEST(StoreTest, WritesRecordsNamesAndDataExactlyWhereTheLayoutSays) {
     for (const auto& [path, bytes] : c.tree) {
       dir.write(path, bytes);
     }
-    const libraryShape shape = shapeFor(c.image);
-    const std::string before = makeLibrary(shape);
+    const rescatLibraryShape shape = rescatShapeFor(c.image);
+    const std::string before = rescatLibraryFile(shape);
     dir.write("lib.so", before);
     const rescatRunResult run = rescatRunBinary({"-s", "lib.so", c.list, ".msb"}, dir.path);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, storeReport(c.image, shape.arrSize));
     EXPECT_EQ(run.err, "");
-    EXPECT_TRUE(sameBytes(rescatReadFile(dir.path / "lib.so"), stored(before, c.image)));
+    EXPECT_TRUE(rescatSameBytes(rescatReadFile(dir.path / "lib.so"),
+                                rescatStoredLibrary(before, RESCAT_ARRAY_AT, c.image)));
   }
 }
 
@@ -162,48 +91,52 @@ TEST(StoreTest, TheLayoutExamplesByNumber) {
   const rescatTempDir dir;
   dir.write("x.nlb", "");
   dir.write("y.msb", "123456789");
-  dir.write("lib.so", makeLibrary({hostLibVersion(), 2, 24}));
+  dir.write("lib.so", rescatLibraryFile({hostLibVersion(), 2, 24}));
   ASSERT_EQ(rescatRunBinary({"-s", "lib.so", "x.nlb y.msb"}, dir.path).status, 0);
   const std::string bytes = rescatReadFile(dir.path / "lib.so");
   auto at = [&](std::size_t position) {
-    return rescatGetWord(reinterpret_cast<const std::uint8_t*>(bytes.data()) + ARRAY_AT + position);
+    return rescatGetWord(reinterpret_cast<const std::uint8_t*>(bytes.data()) + RESCAT_ARRAY_AT +
+                         position);
   };
   EXPECT_EQ(at(20), at(16)) << "the store version is the create version";
   EXPECT_EQ(std::vector<std::uint32_t>({at(32), at(36), at(40), at(44)}),
             std::vector<std::uint32_t>({48, 32, 0, 0}));
   EXPECT_EQ(std::vector<std::uint32_t>({at(48), at(52), at(56), at(60)}),
             std::vector<std::uint32_t>({48, 38, 9, 0}));
-  EXPECT_EQ(bytes.substr(ARRAY_AT + 64, 12), std::string("x.nlb\0y.msb\0", 12));
-  EXPECT_EQ(bytes.substr(ARRAY_AT + 80, 9), "123456789");
+  EXPECT_EQ(bytes.substr(RESCAT_ARRAY_AT + 64, 12), std::string("x.nlb\0y.msb\0", 12));
+  EXPECT_EQ(bytes.substr(RESCAT_ARRAY_AT + 80, 9), "123456789");
 }
 
 TEST(StoreTest, StoringAgainGivesTheSameBytesAndTakesDataChangedWithinItsRounding) {
   const rescatTempDir dir;
   dir.write("d/a.msb", "hello");
-  dir.write("d/b.msb", filler(3000));
-  const std::vector<dataFile> files = {{"d/a.msb", "hello"}, {"d/b.msb", filler(3000)}};
-  const std::string before = makeLibrary(shapeFor(files));
+  dir.write("d/b.msb", rescatFiller(3000));
+  const std::vector<rescatImageFile> files = {{"d/a.msb", "hello"},
+                                              {"d/b.msb", rescatFiller(3000)}};
+  const std::string before = rescatLibraryFile(rescatShapeFor(files));
   dir.write("lib.so", before);
   const std::vector<std::string> args = {"-s", "lib.so", "d/"};
   ASSERT_EQ(rescatRunBinary(args, dir.path).status, 0);
   const std::string once = rescatReadFile(dir.path / "lib.so");
-  EXPECT_TRUE(sameBytes(once, stored(before, files)));
+  EXPECT_TRUE(rescatSameBytes(once, rescatStoredLibrary(before, RESCAT_ARRAY_AT, files)));
   ASSERT_EQ(rescatRunBinary(args, dir.path).status, 0);
-  EXPECT_TRUE(sameBytes(rescatReadFile(dir.path / "lib.so"), once));
+  EXPECT_TRUE(rescatSameBytes(rescatReadFile(dir.path / "lib.so"), once));
 
   // 5 bytes grown to 8 still fit the 8 that were reserved.
   dir.write("d/a.msb", "goodbye!");
   const rescatRunResult again = rescatRunBinary(args, dir.path);
   EXPECT_EQ(again.status, 0) << again.out;
-  EXPECT_TRUE(sameBytes(rescatReadFile(dir.path / "lib.so"),
-                        stored(before, {{"d/a.msb", "goodbye!"}, {"d/b.msb", filler(3000)}})));
+  EXPECT_TRUE(rescatSameBytes(
+      rescatReadFile(dir.path / "lib.so"),
+      rescatStoredLibrary(before, RESCAT_ARRAY_AT,
+                          {{"d/a.msb", "goodbye!"}, {"d/b.msb", rescatFiller(3000)}})));
 }
 
 // The two long messages reach standard output first, then standard error.
 TEST(StoreTest, AMismatchIsToldOnBothStreamsInThatOrder) {
   const rescatTempDir dir;
   dir.write("a.msb", "a");
-  dir.write("lib.so", makeLibrary({hostLibVersion(), 2, 64}));
+  dir.write("lib.so", rescatLibraryFile({hostLibVersion(), 2, 64}));
   const rescatShellResult run =
       rescatShell("cd " + rescatShellQuote(dir.path.string()) + " && " +
                   rescatShellQuote(rescatBinary().string()) + " -s lib.so a.msb 2>&1");
@@ -219,49 +152,19 @@ TEST(StoreTest, AMismatchIsToldOnBothStreamsInThatOrder) {
 struct failureTree {
   failureTree() {
     dir.write("d/a.msb", "hello");
-    dir.write("d/b.msb", filler(3000, 4));
+    dir.write("d/b.msb", rescatFiller(3000, 4));
     dir.write("d/c.msb", "");
   }
   std::string root() const { return dir.path.string(); }
-  std::vector<dataFile> files() const {
+  std::vector<rescatImageFile> files() const {
     return {{root() + "/d/a.msb", "hello"},
-            {root() + "/d/b.msb", filler(3000, 4)},
+            {root() + "/d/b.msb", rescatFiller(3000, 4)},
             {root() + "/d/c.msb", ""}};
   }
   std::string library() const { return root() + "/lib.so"; }
 
   rescatTempDir dir;
 };
-
-// Where the writes of a store into the tree's library go, from SrcOff.
-struct failurePlaces {
-  std::uint64_t names;    // 16 n
-  std::uint64_t data[3];  // each file's offset
-};
-failurePlaces placesOf(const std::vector<dataFile>& files) {
-  failurePlaces places{16 * files.size(), {}};
-  std::uint64_t names = 0;
-  for (const dataFile& file : files) {
-    names += file.name.size() + 1;
-  }
-  std::uint64_t at = align8(places.names + names);
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    places.data[i] = at;
-    at += align8(files[i].bytes.size());
-  }
-  return places;
-}
-
-// The message lines of the record a planned fault fills.
-std::string recordLines(const char* call) {
-  return rescatRecordLines(rescatPlannedError(call));
-}
-
-hostFault planned(hostCall call, int nth, const char* name) {
-  hostFault fault = hostSeamFault(call, nth);
-  fault.error_hostFault = rescatPlannedError(name);
-  return fault;
-}
 
 // How much of the library a failure may have changed.
 enum class libraryAfter { unchanged, insideArray };
@@ -274,18 +177,9 @@ struct failureCase {
   bool alsoOnStderr = false;
 };
 
+// text with the tree's directory written T.
 std::string withTree(const std::string& text, const std::string& root) {
-  if (root.empty()) {
-    return text;
-  }
-  std::string result;
-  std::size_t from = 0;
-  for (std::size_t at; (at = text.find(root, from)) != std::string::npos; from = at + root.size()) {
-    result.append(text, from, at - from);
-    result += 'T';
-  }
-  result.append(text, from);
-  return result;
+  return rescatReplaceAll(text, root, "T");
 }
 
 void expectFailure(const failureCase& c, const failureTree& tree, const std::string& before,
@@ -301,30 +195,32 @@ void expectFailure(const failureCase& c, const failureTree& tree, const std::str
   const std::string after = rescatReadFile(tree.library());
   ASSERT_EQ(after.size(), before.size());
   if (c.after == libraryAfter::unchanged) {
-    EXPECT_TRUE(sameBytes(after, before)) << "the library changed";
+    EXPECT_TRUE(rescatSameBytes(after, before)) << "the library changed";
     return;
   }
-  const std::size_t end = ARRAY_AT + 4 * std::size_t{arrSize};
-  EXPECT_TRUE(sameBytes(after.substr(0, ARRAY_AT + 20), before.substr(0, ARRAY_AT + 20)));
-  EXPECT_TRUE(
-      sameBytes(after.substr(ARRAY_AT + 24, 8 + 16 * 3), before.substr(ARRAY_AT + 24, 8 + 16 * 3)))
+  const std::size_t end = RESCAT_ARRAY_AT + 4 * std::size_t{arrSize};
+  EXPECT_TRUE(rescatSameBytes(after.substr(0, RESCAT_ARRAY_AT + 20),
+                              before.substr(0, RESCAT_ARRAY_AT + 20)));
+  EXPECT_TRUE(rescatSameBytes(after.substr(RESCAT_ARRAY_AT + 24, 8 + 16 * 3),
+                              before.substr(RESCAT_ARRAY_AT + 24, 8 + 16 * 3)))
       << "the header's counts or the records changed before the last step";
-  EXPECT_TRUE(sameBytes(after.substr(end), before.substr(end))) << "a byte after the array changed";
+  EXPECT_TRUE(rescatSameBytes(after.substr(end), before.substr(end)))
+      << "a byte after the array changed";
 }
 
 TEST(StoreTest, EveryFailedStepSaysWhyAndWritesNothingOutsideTheArray) {
   const failureTree tree;
-  const std::vector<dataFile> files = tree.files();
-  const libraryShape shape = shapeFor(files);
-  const std::string before = makeLibrary(shape);
-  const failurePlaces places = placesOf(files);
-  const std::uint64_t records = ARRAY_AT + 32;
+  const std::vector<rescatImageFile> files = tree.files();
+  const rescatLibraryShape shape = rescatShapeFor(files);
+  const std::string before = rescatLibraryFile(shape);
+  const rescatImagePlaces places = rescatPlacesOf(files);
+  const std::uint64_t records = RESCAT_ARRAY_AT + 32;
   auto at = [&](std::uint64_t offset) { return std::to_string(records + offset); };
   const std::string lineA = "\"T/d/a.msb\", size = 5\n";
   const std::string lines = lineA + "\"T/d/b.msb\", size = 3000\n\"T/d/c.msb\", size = 0\n" +
-                            "totalBytes = " + std::to_string(imageBytes(files)) +
+                            "totalBytes = " + std::to_string(rescatImageBytes(files)) +
                             ", arrSize = " + std::to_string(shape.arrSize) + " File=3\n" +
-                            "totalBytes rsvd = " + std::to_string(imageBytes(files)) +
+                            "totalBytes rsvd = " + std::to_string(rescatImageBytes(files)) +
                             ", arrSize rsvd =" + std::to_string(shape.arrSize) +
                             ", Files rsvd = 3\n";
   const auto inside = libraryAfter::insideArray;
@@ -340,54 +236,55 @@ TEST(StoreTest, EveryFailedStepSaysWhyAndWritesNothingOutsideTheArray) {
        {hostSeamFault(hostCall::memAlloc, 1)},
        "Error: SlmMalloc failed in rescatStore\n"},
       {"the library cannot be locked",
-       {planned(hostCall::fileLock, 1, "fcntl")},
-       "Error: Cannot lock the target file T/lib.so\n" + recordLines("fcntl")},
+       {rescatPlannedFailure(hostCall::fileLock, 1, "fcntl")},
+       "Error: Cannot lock the target file T/lib.so\n" + rescatPlannedLines("fcntl")},
       {"its size cannot be had",
-       {planned(hostCall::fileSize, 1, "fstat")},
-       "Error: Cannot get the size of T/lib.so\n" + recordLines("fstat")},
+       {rescatPlannedFailure(hostCall::fileSize, 1, "fstat")},
+       "Error: Cannot get the size of T/lib.so\n" + rescatPlannedLines("fstat")},
       {"a file that cannot be read",
-       {planned(hostCall::fileAccess, 2, "access")},
-       "Error: Cannot open file T/d/b.msb\n" + recordLines("access")},
+       {rescatPlannedFailure(hostCall::fileAccess, 2, "access")},
+       "Error: Cannot open file T/d/b.msb\n" + rescatPlannedLines("access")},
       {"no seek to the names",
-       {planned(hostCall::fileSeek, 1, "lseek")},
-       "Error: Cannot seek to " + at(places.names) + " in target file\n" + recordLines("lseek")},
+       {rescatPlannedFailure(hostCall::fileSeek, 1, "lseek")},
+       "Error: Cannot seek to " + at(places.name[0]) + " in target file\n" +
+           rescatPlannedLines("lseek")},
       {"a name that cannot be written",
-       {planned(hostCall::fileWrite, 1, "write")},
-       "Error: Cannot write name of T/d/a.msb in the target file\n" + recordLines("write"),
+       {rescatPlannedFailure(hostCall::fileWrite, 1, "write")},
+       "Error: Cannot write name of T/d/a.msb in the target file\n" + rescatPlannedLines("write"),
        inside},
       {"no seek to the version",
-       {planned(hostCall::fileSeek, 2, "lseek")},
-       "Error: Cannot seek to vsn offset " + std::to_string(ARRAY_AT + 20) + " in file\n" +
-           recordLines("lseek"),
+       {rescatPlannedFailure(hostCall::fileSeek, 2, "lseek")},
+       "Error: Cannot seek to vsn offset " + std::to_string(RESCAT_ARRAY_AT + 20) + " in file\n" +
+           rescatPlannedLines("lseek"),
        inside},
       {"the version cannot be written",
-       {planned(hostCall::fileWrite, 2, "write")},
-       "Error: Cannot write versin in the target file\n" + recordLines("write"),
+       {rescatPlannedFailure(hostCall::fileWrite, 2, "write")},
+       "Error: Cannot write versin in the target file\n" + rescatPlannedLines("write"),
        inside},
       {"no seek to a file's data",
-       {planned(hostCall::fileSeek, 4, "lseek")},
+       {rescatPlannedFailure(hostCall::fileSeek, 4, "lseek")},
        lineA + "Error: Cannot seek to " + at(places.data[1]) + " in target file\n" +
-           recordLines("lseek"),
+           rescatPlannedLines("lseek"),
        inside},
       {"a data file that cannot be opened",
-       {planned(hostCall::fileOpen, 3, "open")},
-       lineA + "Error: Cannot read file T/d/b.msb\n" + recordLines("open"),
+       {rescatPlannedFailure(hostCall::fileOpen, 3, "open")},
+       lineA + "Error: Cannot read file T/d/b.msb\n" + rescatPlannedLines("open"),
        inside},
       {"a data file whose read fails",
-       {planned(hostCall::fileRead, 3, "read")},
-       lineA + "Error: Cannot read file T/d/b.msb\n" + recordLines("read"),
+       {rescatPlannedFailure(hostCall::fileRead, 3, "read")},
+       lineA + "Error: Cannot read file T/d/b.msb\n" + rescatPlannedLines("read"),
        inside},
       {"a chunk that cannot be written",
-       {planned(hostCall::fileWrite, 4, "write")},
-       lineA + "Error: Cannot write T/d/b.msb in the target file\n" + recordLines("write"),
+       {rescatPlannedFailure(hostCall::fileWrite, 4, "write")},
+       lineA + "Error: Cannot write T/d/b.msb in the target file\n" + rescatPlannedLines("write"),
        inside},
       {"no seek to the records",
-       {planned(hostCall::fileSeek, 6, "lseek")},
-       lines + "Error: Cannot seek to " + at(0) + " in target file\n" + recordLines("lseek"),
+       {rescatPlannedFailure(hostCall::fileSeek, 6, "lseek")},
+       lines + "Error: Cannot seek to " + at(0) + " in target file\n" + rescatPlannedLines("lseek"),
        inside},
       {"the records cannot be written",
-       {planned(hostCall::fileWrite, 5, "write")},
-       lines + "Error: Cannot write header in the target file\n" + recordLines("write"),
+       {rescatPlannedFailure(hostCall::fileWrite, 5, "write")},
+       lines + "Error: Cannot write header in the target file\n" + rescatPlannedLines("write"),
        inside},
   };
   const std::vector<std::string> args = {"rescat", "-s", tree.library(), tree.root() + "/d/"};
@@ -399,30 +296,27 @@ TEST(StoreTest, EveryFailedStepSaysWhyAndWritesNothingOutsideTheArray) {
   // array may differ from what it was.
   tree.dir.write("lib.so", before);
   hostSeam seam;
-  seam.faults_hostSeam = {planned(hostCall::fileClose, 4, "close")};
+  seam.faults_hostSeam = {rescatPlannedFailure(hostCall::fileClose, 4, "close")};
   const rescatRunResult closed = rescatRunInProcess(args, seam);
   EXPECT_EQ(closed.status, 1);
   EXPECT_EQ(withTree(closed.out, tree.root()),
-            lines + "Error: Cannot close the target file T/lib.so\n" + recordLines("close"));
+            lines + "Error: Cannot close the target file T/lib.so\n" + rescatPlannedLines("close"));
   const std::string after = rescatReadFile(tree.library());
-  EXPECT_TRUE(sameBytes(after.substr(0, ARRAY_AT), before.substr(0, ARRAY_AT)));
-  EXPECT_TRUE(sameBytes(after.substr(ARRAY_AT + imageBytes(files)),
-                        before.substr(ARRAY_AT + imageBytes(files))));
+  EXPECT_TRUE(rescatSameBytes(after.substr(0, RESCAT_ARRAY_AT), before.substr(0, RESCAT_ARRAY_AT)));
+  EXPECT_TRUE(rescatSameBytes(after.substr(RESCAT_ARRAY_AT + rescatImageBytes(files)),
+                              before.substr(RESCAT_ARRAY_AT + rescatImageBytes(files))));
 }
 
 // Everything that can be known before the first write is checked before it:
 // these leave the library byte for byte as it was.
 TEST(StoreTest, WhatCanBeKnownBeforeWritingLeavesTheLibraryUnchanged) {
   const failureTree tree;
-  const std::vector<dataFile> files = tree.files();
-  const libraryShape shape = shapeFor(files);
-  const std::uint64_t dataB = 32 + placesOf(files).data[1];  // b's first byte, from the marker
+  const std::vector<rescatImageFile> files = tree.files();
+  const rescatLibraryShape shape = rescatShapeFor(files);
+  const std::uint64_t dataB =
+      32 + rescatPlacesOf(files).data[1];  // b's first byte, from the marker
   const std::string T = tree.root();
-  const std::string version = "this=" + [] {
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "%X", hostLibVersion());
-    return std::string(hex);
-  }();
+  const std::string version = "this=" + rescatHex(hostLibVersion());
   struct shapeCase {
     failureCase failure;
     std::string library;
@@ -434,35 +328,31 @@ TEST(StoreTest, WhatCanBeKnownBeforeWritingLeavesTheLibraryUnchanged) {
         {},
         "Error: marker not found in T/lib.so\nError: version mismatch actual=0 " + version +
             " in rescatStore\n"},
-       HEAD + TAIL},
+       rescatLibraryHead() + rescatLibraryTail()},
       {{"no marker, and a client library whose version is 0",
-        {[] {
-          hostFault fault = hostSeamFault(hostCall::libVersion, 1, 0);
-          fault.result_hostFault = 0;
-          return fault;
-        }()},
+        {rescatAnswering(hostCall::libVersion, 1, 0, 0)},
         "Error: marker not found in T/lib.so\n"},
-       HEAD + TAIL},
+       rescatLibraryHead() + rescatLibraryTail()},
       {{"another version",
         {},
         "Error: version mismatch actual=2000000 " + version + " in rescatStore\n"},
-       makeLibrary({0x02000000, 3, shape.arrSize})},
+       rescatLibraryFile({0x02000000, 3, shape.arrSize})},
       {{"a file more than reserved", {}, rescatCountMessage(2, 3), libraryAfter::unchanged, true},
-       makeLibrary({hostLibVersion(), 2, shape.arrSize})},
+       rescatLibraryFile({hostLibVersion(), 2, shape.arrSize})},
       {{"a file fewer than reserved", {}, rescatCountMessage(4, 3), libraryAfter::unchanged, true},
-       makeLibrary({hostLibVersion(), 4, shape.arrSize})},
+       rescatLibraryFile({hostLibVersion(), 4, shape.arrSize})},
       {{"the last chunk does not fit",
         {},
         rescatSpaceMessage(shape.arrSize - 2, dataB + 3000),
         libraryAfter::unchanged,
         true},
-       makeLibrary({hostLibVersion(), 3, shape.arrSize - 2})},
+       rescatLibraryFile({hostLibVersion(), 3, shape.arrSize - 2})},
       {{"the first chunk does not fit",
         {},
         rescatSpaceMessage(shortByOneChunk, dataB + 2048),
         libraryAfter::unchanged,
         true},
-       makeLibrary({hostLibVersion(), 3, shortByOneChunk})},
+       rescatLibraryFile({hostLibVersion(), 3, shortByOneChunk})},
       {{"the names do not fit",
         {},
         "Error: Insufficient space to store names: the 3 names need " +
@@ -471,17 +361,18 @@ TEST(StoreTest, WhatCanBeKnownBeforeWritingLeavesTheLibraryUnchanged) {
             "on the same files.\n",
         libraryAfter::unchanged,
         true},
-       makeLibrary({hostLibVersion(), 3, namesOnly})},
+       rescatLibraryFile({hostLibVersion(), 3, namesOnly})},
       {{"an array past the end of the file",
         {},
         "Error: The array in T/lib.so runs past the end of the file: " +
             std::to_string(4 * shape.arrSize) + " bytes from 100, but the file has " +
-            std::to_string(ARRAY_AT + 4 * shape.arrSize - 1) + " bytes\n"},
-       makeLibrary(shape).substr(0, ARRAY_AT + 4 * shape.arrSize - 1)},
+            std::to_string(RESCAT_ARRAY_AT + 4 * shape.arrSize - 1) + " bytes\n"},
+       rescatLibraryFile(shape).substr(0, RESCAT_ARRAY_AT + 4 * shape.arrSize - 1)},
       {{"an array smaller than its header",
         {},
         "Error: The header in T/lib.so gives an array of 7 words, which no image has\n"},
-       HEAD + MARKER + word(hostLibVersion()) + word(0) + word(3) + word(7) + TAIL},
+       rescatLibraryHead() + rescatMarkerBytes() + rescatWordBytes(hostLibVersion()) +
+           rescatWordBytes(0) + rescatWordBytes(3) + rescatWordBytes(7) + rescatLibraryTail()},
   };
   const std::vector<std::string> args = {"rescat", "-s", tree.library(), T + "/d/"};
   for (const shapeCase& c : cases) {
@@ -524,8 +415,8 @@ TEST(StoreTest, ArgumentsAndAMissingLibrary) {
 // the built program runs.
 TEST(StoreTest, AStoreWaitsUntilTheLibraryIsNoLongerLocked) {
   const failureTree tree;
-  const std::vector<dataFile> files = tree.files();
-  const std::string before = makeLibrary(shapeFor(files));
+  const std::vector<rescatImageFile> files = tree.files();
+  const std::string before = rescatLibraryFile(rescatShapeFor(files));
   tree.dir.write("lib.so", before);
 
   hostError err{};
@@ -543,19 +434,20 @@ TEST(StoreTest, AStoreWaitsUntilTheLibraryIsNoLongerLocked) {
   const bool finishedWhileLocked = done;
   const std::string whileLocked = rescatReadFile(tree.library());
   // The holder's own write, which the store must not interleave with.
-  ASSERT_EQ(hostFileSeek(held, HOST_SEEK_SET, ARRAY_AT + 40, &err), 0);
+  ASSERT_EQ(hostFileSeek(held, HOST_SEEK_SET, RESCAT_ARRAY_AT + 40, &err), 0);
   ASSERT_EQ(hostFileWrite(held, "held", 4, &err), 4);
   ASSERT_EQ(hostFileClose(held, &err), 0);
   store.join();
 
   EXPECT_FALSE(finishedWhileLocked);
-  EXPECT_TRUE(sameBytes(whileLocked, before)) << "the store wrote while the lock was held";
+  EXPECT_TRUE(rescatSameBytes(whileLocked, before)) << "the store wrote while the lock was held";
   EXPECT_EQ(run.status, 0) << run.out << run.err;
-  std::vector<dataFile> relative = files;
-  for (dataFile& file : relative) {
+  std::vector<rescatImageFile> relative = files;
+  for (rescatImageFile& file : relative) {
     file.name = "d/" + file.name.substr(file.name.rfind('/') + 1);
   }
-  EXPECT_TRUE(sameBytes(rescatReadFile(tree.library()), stored(before, relative)));
+  EXPECT_TRUE(rescatSameBytes(rescatReadFile(tree.library()),
+                              rescatStoredLibrary(before, RESCAT_ARRAY_AT, relative)));
 }
 
 // --- The copy's own check, for a file that grows during the run ----------
@@ -566,78 +458,49 @@ TEST(StoreTest, AStoreWaitsUntilTheLibraryIsNoLongerLocked) {
 // array.
 TEST(StoreTest, TheCopyRefusesTheFirstChunkThatWouldEndPastTheArray) {
   const rescatTempDir dir;
-  const std::string data = filler(5000, 5);
+  const std::string data = rescatFiller(5000, 5);
   const std::string path = dir.write("grown.msb", data).string();
   const std::uint32_t arrSize = (32 + 16 + 16 + 3000) / 4;
-  const std::string before = makeLibrary({hostLibVersion(), 1, arrSize});
+  const std::string before = rescatLibraryFile({hostLibVersion(), 1, arrSize});
   const std::string library = dir.write("lib.so", before).string();
 
-  rescatCatalog* catalog = static_cast<rescatCatalog*>(std::calloc(1, sizeof(rescatCatalog)));
-  std::string name = path;
-  catalog->name_rescatCatalog[0] = name.data();
-  catalog->count_rescatCatalog = 1;
+  const rescatNameCatalog files({path});
   std::uint32_t order[1] = {0};
   rescatFR records[1] = {};
-  int status = 0;
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  {
-    hostSeam seam;
-    hostSeamScope scope(seam);
-    try {
-      const rescatMarker marker = rescatFindMarker(library.c_str());
-      rescatStoreData(marker, 16 + 16, catalog, order, records);
-    } catch (const hostExitRequest& exit) {
-      status = exit.status_hostExitRequest;
-    }
-  }
-  const std::string out = testing::internal::GetCapturedStdout();
-  const std::string err = testing::internal::GetCapturedStderr();
-  std::free(catalog);
+  hostSeam seam;
+  const rescatStepResult step = rescatRunStep(seam, [&] {
+    const rescatMarker marker = rescatFindMarker(library.c_str());
+    rescatStoreData(marker, 16 + 16, files.catalog, order, records);
+  });
+  const std::string& out = step.out;
 
-  EXPECT_EQ(status, 1);
+  EXPECT_EQ(step.status, 1);
   const std::string storing = "storing: " + std::to_string(32 + 32 + 4096) + " phase";
   EXPECT_NE(out.find("reserved: " + std::to_string(arrSize) + " " + storing), std::string::npos)
       << out;
-  EXPECT_EQ(err, out);
+  EXPECT_EQ(step.err, out);
   std::string expected = before;
-  expected.replace(ARRAY_AT + 20, 4, word(hostLibVersion()));
-  expected.replace(ARRAY_AT + 64, 2048, data.substr(0, 2048));
-  EXPECT_TRUE(sameBytes(rescatReadFile(library), expected));
+  expected.replace(RESCAT_ARRAY_AT + 20, 4, rescatWordBytes(hostLibVersion()));
+  expected.replace(RESCAT_ARRAY_AT + 64, 2048, data.substr(0, 2048));
+  EXPECT_TRUE(rescatSameBytes(rescatReadFile(library), expected));
 }
 
 // Sizes are added in 64 bits: a file of nearly 4 GiB cannot wrap past the
 // space check into a small number that seems to fit.
 TEST(StoreTest, ASizeNearFourGigabytesDoesNotWrapPastTheSpaceCheck) {
-  rescatCatalog* catalog = static_cast<rescatCatalog*>(std::calloc(1, sizeof(rescatCatalog)));
-  std::string a = "a";
-  std::string b = "b";
-  catalog->name_rescatCatalog[0] = a.data();
-  catalog->name_rescatCatalog[1] = b.data();
-  catalog->size_rescatCatalog[0] = 0xFFFFFFF0u;
-  catalog->size_rescatCatalog[1] = 16;
-  catalog->count_rescatCatalog = 2;
+  const rescatNameCatalog files({"a", "b"});
+  files.catalog->size_rescatCatalog[0] = 0xFFFFFFF0u;
+  files.catalog->size_rescatCatalog[1] = 16;
   const std::uint32_t order[2] = {0, 1};
   rescatMarker marker;
   marker.found_rescatMarker = true;
   marker.numFiles_rescatMarker = 2;
   marker.arrSize_rescatMarker = 0x3FFFFFFE;  // the largest image there is
-  int status = 0;
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  {
-    hostSeam seam;
-    hostSeamScope scope(seam);
-    try {
-      rescatCheckFit(marker, catalog, order);
-    } catch (const hostExitRequest& exit) {
-      status = exit.status_hostExitRequest;
-    }
-  }
-  const std::string out = testing::internal::GetCapturedStdout();
-  testing::internal::GetCapturedStderr();
-  std::free(catalog);
-  EXPECT_EQ(status, 1);
+  hostSeam seam;
+  const rescatStepResult step =
+      rescatRunStep(seam, [&] { rescatCheckFit(marker, files.catalog, order); });
+  const std::string& out = step.out;
+  EXPECT_EQ(step.status, 1);
   // The data starts 40 bytes after SrcOff; the last chunk of a would end
   // 72 + 0xFFFFFFF0 bytes from the marker.
   EXPECT_EQ(out.rfind("Error: Insufficient space to store data: reserved: 1073741822 storing: "

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/host_seam.h"
+#include "support/faults.h"
 #include "support/library_file.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
@@ -52,10 +53,9 @@ hostFault faultAt(const std::vector<hostCall>& log, std::size_t index) {
   const hostCall call = log[index];
   const auto nth =
       std::count(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(index) + 1, call);
-  hostFault fault = hostSeamFault(call, static_cast<int>(nth));
-  fault.error_hostFault =
-      hostSeamError(HOST_ERROR_SYSTEM, "planned failure", "sweep", "planned by the sweep", EIO);
-  return fault;
+  return rescatFailing(
+      call, static_cast<int>(nth),
+      hostSeamError(HOST_ERROR_SYSTEM, "planned failure", "sweep", "planned by the sweep", EIO));
 }
 
 void sweep(const sweepCase& c) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/host_seam.h"
+#include "support/faults.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
 
@@ -33,32 +34,12 @@ std::string listing(const catalogRows& rows) {
   return text;
 }
 
-hostFault failure(hostCall call, int nth, const hostError& error) {
-  hostFault fault = hostSeamFault(call, nth);
-  fault.error_hostFault = error;
-  return fault;
-}
-
-hostFault withText(hostCall call, int nth, int times, const std::string& text,
-                   std::uint32_t size = 0) {
-  hostFault fault = hostSeamFault(call, nth, times);
-  fault.text_hostFault = text;
-  fault.size_hostFault = size;
-  return fault;
-}
-
-hostFault withResult(hostCall call, int nth, std::int64_t result) {
-  hostFault fault = hostSeamFault(call, nth);
-  fault.result_hostFault = result;
-  return fault;
-}
-
 // Fixed operating-system texts, so that an error record prints the same
 // lines on every system.
 void planErrorTexts(hostSeam& seam) {
-  seam.faults_hostSeam.push_back(withText(hostCall::osErrorText, 1, 0, "ENOENT"));
+  seam.faults_hostSeam.push_back(rescatGiving(hostCall::osErrorText, 1, "ENOENT", 0));
   seam.faults_hostSeam.push_back(
-      withText(hostCall::osErrorMessage, 1, 0, "No such file or directory"));
+      rescatGiving(hostCall::osErrorMessage, 1, "No such file or directory", 0));
 }
 
 // The lines of a record (code -2, ENOENT texts as planned above).
@@ -75,10 +56,6 @@ std::string openFailureLines(const std::string& info) {
 
 hostError openFailure(const std::string& info) {
   return hostSeamError(HOST_ERROR_SYSTEM, "opendir failed", "opendir", info.c_str(), 2);
-}
-
-int calls(const hostSeam& seam, hostCall call) {
-  return seam.calls_hostSeam[static_cast<std::size_t>(call)];
 }
 
 rescatRunResult listInProcess(const std::string& list, hostSeam& seam) {
@@ -135,7 +112,7 @@ TEST(WalkTest, CatalogsInEnumerationOrderAndDescendsWhereADirectoryIsMet) {
     const rescatRunResult run = listInProcess(c.list, seam);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, listing(c.rows));
-    EXPECT_EQ(calls(seam, hostCall::dirClose), calls(seam, hostCall::dirOpen));
+    EXPECT_EQ(rescatCalls(seam, hostCall::dirClose), rescatCalls(seam, hostCall::dirOpen));
   }
 }
 
@@ -192,7 +169,7 @@ TEST(WalkTest, PassesOverTheSkipListOnlyForExactNames) {
                               {3, s + "/files/QV"},
                               {4, s + "/qv.msb"}}));
   // s, Attic and files: no descent into a skipped directory.
-  EXPECT_EQ(calls(seam, hostCall::dirOpen), 3);
+  EXPECT_EQ(rescatCalls(seam, hostCall::dirOpen), 3);
 
   // An entry that names a skipped directory gives nothing either.
   hostSeam named;
@@ -206,7 +183,7 @@ TEST(WalkTest, AnUnopenableDirectoryPrintsItsRecordAndTheWalkGoesOn) {
   // A list entry: its lines, and the next entry is walked.
   hostSeam seam;
   planErrorTexts(seam);
-  seam.faults_hostSeam.push_back(failure(hostCall::dirOpen, 1, openFailure("gone/*.msb")));
+  seam.faults_hostSeam.push_back(rescatFailing(hostCall::dirOpen, 1, openFailure("gone/*.msb")));
   rescatRunResult run = listInProcess("gone/*.msb " + d + "/*.msb", seam);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out,
@@ -215,12 +192,12 @@ TEST(WalkTest, AnUnopenableDirectoryPrintsItsRecordAndTheWalkGoesOn) {
   // A descent: its lines where it was met, and the parent goes on.
   hostSeam descent;
   planErrorTexts(descent);
-  descent.faults_hostSeam.push_back(failure(hostCall::dirOpen, 2, openFailure("")));
+  descent.faults_hostSeam.push_back(rescatFailing(hostCall::dirOpen, 2, openFailure("")));
   run = listInProcess(d + "/*", descent);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, openFailureLines("") +
                          listing({{1, d + "/a.msb"}, {2, d + "/b.msb"}, {5, d + "/z.txt"}}));
-  EXPECT_EQ(calls(descent, hostCall::dirClose), 1);
+  EXPECT_EQ(rescatCalls(descent, hostCall::dirClose), 1);
 }
 
 // The enumeration of r yields ".", "..", "a.msb", "b.msb" (a dangling link,
@@ -248,7 +225,7 @@ TEST(WalkTest, AnUnreadableNameIsSkippedAndEveryOtherReadFailureEndsTheEntry) {
   };
   auto readFault = [](std::int32_t code, const char* message, std::int64_t result) {
     hostFault fault =
-        failure(hostCall::dirRead, 4, hostSeamError(code, message, "stat", "b.msb", 2));
+        rescatFailing(hostCall::dirRead, 4, hostSeamError(code, message, "stat", "b.msb", 2));
     fault.result_hostFault = result;
     return fault;
   };
@@ -270,19 +247,19 @@ TEST(WalkTest, AnUnreadableNameIsSkippedAndEveryOtherReadFailureEndsTheEntry) {
     EXPECT_EQ(run.status, 0);
     // No message of its own: the skipped name and the ended entry are silent.
     EXPECT_EQ(run.out, listing(c.rows));
-    EXPECT_EQ(calls(seam, hostCall::dirOpen), 2);
-    EXPECT_EQ(calls(seam, hostCall::dirClose), 2);
+    EXPECT_EQ(rescatCalls(seam, hostCall::dirOpen), 2);
+    EXPECT_EQ(rescatCalls(seam, hostCall::dirClose), 2);
   }
 }
 
 // The lookup and ZENTRA_HOME as the seam gives them: home "/zh".
 void planTimeZones(hostSeam& seam, int pairs) {
-  seam.faults_hostSeam.push_back(withText(hostCall::getEnv, 1, 0, "/zh"));
+  seam.faults_hostSeam.push_back(rescatGiving(hostCall::getEnv, 1, "/zh", 0));
   for (int i = 0; i < pairs; ++i) {
-    seam.faults_hostSeam.push_back(withText(hostCall::tzFileLocate, 2 * i + 1, 1,
-                                            "/zh\\zencore\\zoneinfo\\tzsmall.dat", 1234));
-    seam.faults_hostSeam.push_back(withText(hostCall::tzFileLocate, 2 * i + 2, 1,
-                                            "/zh\\zencore\\zoneinfo\\tzlarge.dat", 4000000000u));
+    seam.faults_hostSeam.push_back(
+        rescatLocating(2 * i + 1, "/zh\\zencore\\zoneinfo\\tzsmall.dat", 1234));
+    seam.faults_hostSeam.push_back(
+        rescatLocating(2 * i + 2, "/zh\\zencore\\zoneinfo\\tzlarge.dat", 4000000000u));
   }
 }
 
@@ -290,8 +267,7 @@ TEST(WalkTest, TheTimeZoneEntryStandsForTheTwoLocatedFiles) {
   hostSeam seam;
   planTimeZones(seam, 2);
   planErrorTexts(seam);
-  seam.faults_hostSeam.push_back(failure(hostCall::dirOpen, 1, openFailure("")));
-  seam.faults_hostSeam.back().times_hostFault = 0;
+  seam.faults_hostSeam.push_back(rescatFailing(hostCall::dirOpen, 1, openFailure(""), 0));
   // Only the first two entries are special; the others are enumerated.
   const rescatRunResult run = listInProcess(
       "zencore\\zoneinfo\\*.dat zencore/zoneinfo Zencore/zoneinfo/*.dat zencore\\zoneinf "
@@ -304,8 +280,8 @@ TEST(WalkTest, TheTimeZoneEntryStandsForTheTwoLocatedFiles) {
       run.out,
       openFailureLines("") + openFailureLines("") + openFailureLines("") +
           listing({{1234, small}, {4000000000u, large}, {1234, small}, {4000000000u, large}}));
-  EXPECT_EQ(calls(seam, hostCall::tzFileLocate), 4);
-  EXPECT_EQ(calls(seam, hostCall::dirOpen), 3);
+  EXPECT_EQ(rescatCalls(seam, hostCall::tzFileLocate), 4);
+  EXPECT_EQ(rescatCalls(seam, hostCall::dirOpen), 3);
 }
 
 TEST(WalkTest, TimeZoneFailuresEndTheRun) {
@@ -314,27 +290,26 @@ TEST(WalkTest, TimeZoneFailuresEndTheRun) {
     std::vector<hostFault> faults;
     std::string out;
   };
-  auto home = [](const char* value) { return withText(hostCall::getEnv, 1, 0, value); };
-  auto located = [](int nth, const char* path) {
-    return withText(hostCall::tzFileLocate, nth, 1, path, 10);
-  };
+  auto home = [](const char* value) { return rescatGiving(hostCall::getEnv, 1, value, 0); };
+  auto located = [](int nth, const char* path) { return rescatLocating(nth, path, 10); };
   auto outside = [](const char* path) {
     return std::string("Error: The 1 timezone file ") + path +
            " does not lie in a directory below ZENTRA_HOME (/zh)\n";
   };
   const tzCase cases[] = {
       {"ZENTRA_HOME unset",
-       {located(1, "/zh\\zencore\\zoneinfo\\tzsmall.dat"), withResult(hostCall::getEnv, 1, 0)},
+       {located(1, "/zh\\zencore\\zoneinfo\\tzsmall.dat"), rescatAnswering(hostCall::getEnv, 1, 0)},
        "Error: Cannot get ZENTRA_HOME\n"},
       {"ZENTRA_HOME too long",
-       {located(1, "/zh\\zencore\\zoneinfo\\tzsmall.dat"), withResult(hostCall::getEnv, 1, -1)},
+       {located(1, "/zh\\zencore\\zoneinfo\\tzsmall.dat"),
+        rescatAnswering(hostCall::getEnv, 1, -1)},
        "Error: Cannot get ZENTRA_HOME\n"},
       {"small file missing",
-       {withResult(hostCall::tzFileLocate, 1, HOST_TZ_MISSING)},
+       {rescatAnswering(hostCall::tzFileLocate, 1, HOST_TZ_MISSING)},
        "Error: Cannot get path and size of the 1 timezone file\n"},
       {"large file missing",
        {home("/zh"), located(1, "/zh\\zencore\\zoneinfo\\tzsmall.dat"),
-        withResult(hostCall::tzFileLocate, 2, HOST_TZ_NOT_FILE)},
+        rescatAnswering(hostCall::tzFileLocate, 2, HOST_TZ_NOT_FILE)},
        "Error: Cannot get path and size of the 2 timezone file\n"},
       {"another directory",
        {home("/zh"), located(1, "/other\\zencore\\zoneinfo\\tzsmall.dat")},
@@ -377,8 +352,8 @@ TEST(WalkTest, TimeZoneNamesAreThePathBelowTheHome) {
   for (const nameCase& c : cases) {
     SCOPED_TRACE(c.located);
     hostSeam seam;
-    seam.faults_hostSeam = {withText(hostCall::getEnv, 1, 0, c.home),
-                            withText(hostCall::tzFileLocate, 1, 1, c.located, 99)};
+    seam.faults_hostSeam = {rescatGiving(hostCall::getEnv, 1, c.home, 0),
+                            rescatLocating(1, c.located, 99)};
     char directory[255] = {};
     char baseName[255] = {};
     std::uint32_t size = 0;
@@ -395,33 +370,23 @@ TEST(WalkTest, TimeZoneNamesAreThePathBelowTheHome) {
 TEST(WalkTest, ZentraHomeIsNeededOnlyForTheTimeZoneEntry) {
   const dataTree tree;
   hostSeam seam;
-  seam.faults_hostSeam.push_back(withResult(hostCall::getEnv, 1, 0));
-  seam.faults_hostSeam.back().times_hostFault = 0;
+  seam.faults_hostSeam.push_back(rescatAnswering(hostCall::getEnv, 1, 0, 0));
   const rescatRunResult run = listInProcess(tree.root() + "/data/*.msb", seam);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, listing({{1, tree.root() + "/data/a.msb"}, {2, tree.root() + "/data/b.msb"}}));
-  EXPECT_EQ(calls(seam, hostCall::getEnv), 0);
+  EXPECT_EQ(rescatCalls(seam, hostCall::getEnv), 0);
 }
 
 TEST(WalkTest, AnEntryLongerThanTheEntryBufferEndsTheRun) {
   std::string list = std::string(5000, 'a') + std::string(4000, 'b');
   auto catalog = std::make_unique<rescatCatalog>();
   hostSeam seam;
-  testing::internal::CaptureStdout();
-  int status = 0;
-  {
-    hostSeamScope scope(seam);
-    try {
-      rescatWalkList(list.data(), nullptr, catalog.get());
-    } catch (const hostExitRequest& exit) {
-      status = exit.status_hostExitRequest;
-    }
-  }
-  EXPECT_EQ(status, 1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "Error: Path too long in the directory walk: " + std::string(96, 'a') + "..." +
-                std::string(96, 'b') + " (9000 bytes)\n");
-  EXPECT_EQ(calls(seam, hostCall::dirOpen), 0);
+  const rescatStepResult step =
+      rescatRunStep(seam, [&] { rescatWalkList(list.data(), nullptr, catalog.get()); });
+  EXPECT_EQ(step.status, 1);
+  EXPECT_EQ(step.out, "Error: Path too long in the directory walk: " + std::string(96, 'a') +
+                          "..." + std::string(96, 'b') + " (9000 bytes)\n");
+  EXPECT_EQ(rescatCalls(seam, hostCall::dirOpen), 0);
 }
 
 // --- The built program on real trees ---------------------------------------

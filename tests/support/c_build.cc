@@ -1,5 +1,9 @@
 #include "support/c_build.h"
 
+#include <gtest/gtest.h>
+
+#include <string_view>
+
 namespace fs = std::filesystem;
 
 fs::path rescatClientInclude() {
@@ -22,4 +26,162 @@ rescatShellResult rescatCompileC(const std::string& compiler, const std::vector<
   rescatAppendWord(command, library.string());
   rescatAppendWord(command, "-Wl,-rpath," + library.parent_path().string());
   return rescatShell(command);
+}
+
+fs::path rescatCompileLibrary(const rescatTempDir& dir, const std::string& compiler,
+                              const std::string& level, const std::string& source) {
+  const fs::path file = dir.write("generated.c", source);
+  const fs::path library = dir.path / "libgenerated.so";
+  // The fixed text warns at -Wall; these three, which newer compilers reject
+  // anyway, would mean that vtx.h does not declare what the text relies on.
+  std::vector<std::string> flags = {"-shared", "-fPIC", "-Werror=implicit-function-declaration",
+                                    "-Werror=incompatible-pointer-types", "-Werror=int-conversion"};
+  if (!level.empty()) {
+    flags.push_back(level);
+  }
+  const rescatShellResult built = rescatCompileC(compiler, flags, file, library);
+  EXPECT_EQ(built.status, 0) << built.output;
+  EXPECT_EQ(built.output.find("error"), std::string::npos) << built.output;
+  return library;
+}
+
+namespace {
+
+constexpr std::string_view LOADER_SOURCE = R"loader(#include <stdio.h>
+#include <string.h>
+#include <vtx.h>
+
+typedef sword (*initFunction)(dvoid *, dvoid *, ub4, sword, dvoid **);
+typedef ub4 (*countFunction)(void);
+typedef const zentext *(*nameFunction)(ub4);
+
+/* The address of prefix followed by suffix in lib, or null. */
+static void *symbol(VTXLibrary *lib, const char *prefix, const char *suffix) {
+  char name[256];
+  snprintf(name, sizeof(name), "%s%s", prefix, suffix);
+  return VTXLibrarySymbol(lib, name);
+}
+
+static const char *shown(const zentext *text) {
+  return text != NULL ? (const char *)text : "(none)";
+}
+
+/* Asks the client library for the file asked and prints what it gives. */
+static void lookup(const char *asked) {
+  ub4 size = 0;
+  ub4 i;
+  const ub1 *contents = VTXGetFile(asked, &size);
+  if (contents == NULL) {
+    printf("%s: missing\n", asked);
+    return;
+  }
+  printf("%s: %u ", asked, size);
+  for (i = 0; i < size; ++i) {
+    printf("%02x", contents[i]);
+  }
+  printf("\n");
+}
+
+/* name with the letters of one case turned into the other: from..to become
+   the letters from first on.  0 when it does not fit into out. */
+static int recased(const char *name, char from, char to, char first, char *out, size_t room) {
+  size_t i;
+  size_t length = strlen(name);
+  if (length >= room) {
+    return 0;
+  }
+  for (i = 0; i <= length; ++i) {
+    char c = name[i];
+    out[i] = (c >= from && c <= to) ? (char)(c - from + first) : c;
+  }
+  return 1;
+}
+
+/* Usage: loader library prefix [name...] */
+int main(int argc, char **argv) {
+  VTXLibrary *lib;
+  void *initAddress, *countAddress, *nameAddress;
+  initFunction init;
+  countFunction count;
+  nameFunction fileName;
+  sword status;
+  ub4 i;
+  int arg;
+  char other[4096];
+  if (argc < 3) {
+    return 2;
+  }
+  lib = VTXOpenLibrary(argv[1]);
+  if (lib == NULL) {
+    printf("cannot load: %s\n", VTXLibraryError());
+    return 3;
+  }
+  initAddress = symbol(lib, argv[2], "Init");
+  countAddress = symbol(lib, argv[2], "GetNumFiles");
+  nameAddress = symbol(lib, argv[2], "GetFileName");
+  if (initAddress == NULL || countAddress == NULL || nameAddress == NULL) {
+    printf("missing accessor: %s\n", VTXLibraryError());
+    return 4;
+  }
+  memcpy(&init, &initAddress, sizeof(init));
+  memcpy(&count, &countAddress, sizeof(count));
+  memcpy(&fileName, &nameAddress, sizeof(fileName));
+  status = init(NULL, NULL, 0, 0, NULL);
+  printf("init=%d files=%u small=%s large=%s\n", status, count(), shown(VTXGetTzFileName(1)),
+         shown(VTXGetTzFileName(2)));
+  if (argc == 3 || status != VTX_SUCCESS) {
+    return 0;
+  }
+  for (i = 0; i < count(); ++i) {
+    printf("file %u: %s\n", i, shown(fileName(i)));
+  }
+  for (arg = 3; arg < argc; ++arg) {
+    lookup(argv[arg]);
+    if (!recased(argv[arg], 'a', 'z', 'A', other, sizeof(other))) {
+      return 5;
+    }
+    lookup(other);
+    if (!recased(argv[arg], 'A', 'Z', 'a', other, sizeof(other))) {
+      return 5;
+    }
+    lookup(other);
+  }
+  return 0;
+}
+)loader";
+
+}  // namespace
+
+const rescatBuiltProgram& rescatLoader() {
+  static const rescatTempDir dir;
+  static const rescatBuiltProgram program = [] {
+    const fs::path source = dir.write("loader.c", LOADER_SOURCE);
+    const fs::path path = dir.path / "loader";
+    return rescatBuiltProgram{path, rescatCompileC(RESCAT_C_COMPILER, {"-Werror"}, source, path)};
+  }();
+  return program;
+}
+
+rescatShellResult rescatRunLoader(const fs::path& library, const std::string& prefix,
+                                  const std::vector<std::string>& names) {
+  std::string command = rescatShellQuote(rescatLoader().path.string()) + " " +
+                        rescatShellQuote(library.string()) + " " + rescatShellQuote(prefix);
+  for (const std::string& name : names) {
+    rescatAppendWord(command, name);
+  }
+  return rescatShell(command);
+}
+
+void PrintTo(const rescatCCompiler& compiler, std::ostream* out) {
+  *out << compiler.program;
+}
+
+void PrintTo(const rescatCLevel& level, std::ostream* out) {
+  *out << level.name;
+}
+
+const std::vector<rescatCCompiler>& rescatCCompilers() {
+  static const std::vector<rescatCCompiler> compilers = {
+      {"cmake", RESCAT_C_COMPILER}, {"gcc", "gcc"}, {"clang", "clang"}};
+  return compilers;
 }

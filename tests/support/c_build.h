@@ -1,12 +1,15 @@
 // Building C code from tests: the generated source against the client
-// stand-in, and small C programs that load what was built.
+// stand-in, compiled into a shared library by each C compiler, and a small
+// C program that loads what was built.
 #pragma once
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "support/shell.h"
+#include "support/temp_dir.h"
 
 // The include directory that holds vtx.h, and the built client stand-in.
 std::filesystem::path rescatClientInclude();
@@ -19,3 +22,48 @@ std::filesystem::path rescatClientLibrary();
 rescatShellResult rescatCompileC(const std::string& compiler, const std::vector<std::string>& flags,
                                  const std::filesystem::path& source,
                                  const std::filesystem::path& output);
+
+// The generated source written into dir and compiled there by compiler into
+// a shared library, at level (a language or optimisation flag; empty: the
+// compiler's default), with the warnings that would mean vtx.h misses a
+// declaration the source relies on made errors.  The library's path; a
+// failed build is a failure of the running test.
+std::filesystem::path rescatCompileLibrary(const rescatTempDir& dir, const std::string& compiler,
+                                           const std::string& level, const std::string& source);
+
+// A C compiler that the compile tests try, and a language or optimisation
+// level.  Test names carry them; PrintTo keeps GoogleTest from dumping bytes.
+struct rescatCCompiler {
+  std::string name;  // for the test's name
+  std::string program;
+};
+struct rescatCLevel {
+  std::string name;
+  std::string flag;  // empty: the compiler's default
+};
+void PrintTo(const rescatCCompiler& compiler, std::ostream* out);
+void PrintTo(const rescatCLevel& level, std::ostream* out);
+
+// CMake's C compiler, gcc and clang; a test skips the ones not installed.
+const std::vector<rescatCCompiler>& rescatCCompilers();
+
+struct rescatBuiltProgram {
+  std::filesystem::path path;
+  rescatShellResult build;  // status 0 when path can be run
+};
+
+// The loader, built once per test process with CMake's C compiler and
+// warnings as errors.
+const rescatBuiltProgram& rescatLoader();
+
+// The loader on library, whose accessors carry prefix.  It loads the library
+// through the stand-in, calls <prefix>Init and prints
+//   init=<status> files=<GetNumFiles> small=<name> large=<name>
+// with the time zone names the client library then knows ("(none)" for
+// none).  When names are given and Init succeeded, it goes on with
+//   file <i>: <GetFileName(i)>            for every i below GetNumFiles
+//   <asked>: <size> <contents in hex>     or "<asked>: missing"
+// the second for each name as given, in upper case and in lower case (A-Z
+// and a-z only), which is what VTXGetFile gives for them.
+rescatShellResult rescatRunLoader(const std::filesystem::path& library, const std::string& prefix,
+                                  const std::vector<std::string>& names = {});

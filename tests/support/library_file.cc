@@ -1,5 +1,7 @@
 #include "support/library_file.h"
 
+#include <algorithm>
+
 #include "host/host.h"
 #include "image/layout.h"
 
@@ -13,6 +15,20 @@ std::string rescatWordBytes(std::uint32_t word) {
   return bytes;
 }
 
+std::uint32_t rescatWordAt(std::string_view bytes, std::size_t position) {
+  std::uint32_t word = 0;
+  for (int i = 3; i >= 0; --i) {
+    word = word << 8 | static_cast<std::uint8_t>(bytes[position + static_cast<std::size_t>(i)]);
+  }
+  return word;
+}
+
+void rescatSetWordAt(std::string& bytes, std::size_t position, std::uint32_t word) {
+  for (std::size_t i = 0; i < 4; ++i) {
+    bytes[position + i] = static_cast<char>(word >> (8 * i) & 0xFF);
+  }
+}
+
 std::string rescatFiller(std::size_t size, int seed) {
   std::string bytes(size, '\0');
   for (std::size_t i = 0; i < size; ++i) {
@@ -21,14 +37,42 @@ std::string rescatFiller(std::size_t size, int seed) {
   return bytes;
 }
 
-std::uint64_t rescatImageBytes(const std::vector<rescatImageFile>& files) {
-  std::uint64_t names = 0;
-  std::uint64_t data = 0;
-  for (const rescatImageFile& file : files) {
-    names += file.name.size() + 1;
-    data += (file.bytes.size() + 7) / 8 * 8;
+std::uint64_t rescatRoundUp8(std::uint64_t size) {
+  return (size + 7) / 8 * 8;
+}
+
+void rescatWriteTree(const rescatTempDir& dir, const std::vector<rescatTreeFile>& files) {
+  for (const rescatTreeFile& file : files) {
+    dir.write(file.path, file.bytes);
   }
-  return 32 + 16 * files.size() + (names + 7) / 8 * 8 + data;
+}
+
+std::vector<rescatImageFile> rescatImageFilesOf(const std::vector<rescatTreeFile>& files) {
+  std::vector<rescatImageFile> image;
+  for (const rescatTreeFile& file : files) {
+    image.push_back({file.name, file.bytes});
+  }
+  return image;
+}
+
+rescatImagePlaces rescatPlacesOf(const std::vector<rescatImageFile>& files) {
+  rescatImagePlaces places;
+  std::uint64_t at = 16 * files.size();
+  for (const rescatImageFile& file : files) {
+    places.name.push_back(at);
+    at += file.name.size() + 1;
+  }
+  at = rescatRoundUp8(at);
+  for (const rescatImageFile& file : files) {
+    places.data.push_back(at);
+    at += rescatRoundUp8(file.bytes.size());
+  }
+  places.totalBytes = 32 + at;
+  return places;
+}
+
+std::uint64_t rescatImageBytes(const std::vector<rescatImageFile>& files) {
+  return rescatPlacesOf(files).totalBytes;
 }
 
 rescatLibraryShape rescatShapeFor(const std::vector<rescatImageFile>& files) {
@@ -36,16 +80,88 @@ rescatLibraryShape rescatShapeFor(const std::vector<rescatImageFile>& files) {
           static_cast<std::uint32_t>(rescatImageBytes(files) / 4)};
 }
 
+std::string rescatHeaderBytes(const rescatLibraryShape& shape, std::uint32_t storeVersion) {
+  return rescatWordBytes(shape.version) + rescatWordBytes(storeVersion) +
+         rescatWordBytes(shape.numFiles) + rescatWordBytes(shape.arrSize);
+}
+
 std::string rescatLibraryBytes(const rescatLibraryShape& shape, std::string_view head,
                                std::string_view tail, char fill) {
   std::string bytes(head);
-  bytes += rescatMarkerBytes();
-  bytes += rescatWordBytes(shape.version) + rescatWordBytes(0) + rescatWordBytes(shape.numFiles) +
-           rescatWordBytes(shape.arrSize);
+  bytes += rescatMarkerBytes() + rescatHeaderBytes(shape);
   const std::size_t array = 4 * std::size_t{shape.arrSize};
   bytes.append(array > 32 ? array - 32 : 0, fill);
   bytes += tail;
   return bytes;
+}
+
+const std::string& rescatLibraryHead() {
+  static const std::string head = rescatFiller(RESCAT_ARRAY_AT, 1);
+  return head;
+}
+
+const std::string& rescatLibraryTail() {
+  static const std::string tail = rescatFiller(333, 2);
+  return tail;
+}
+
+std::string rescatLibraryFile(const rescatLibraryShape& shape) {
+  return rescatLibraryBytes(shape, rescatLibraryHead(), rescatLibraryTail(), RESCAT_OLD_BYTE);
+}
+
+rescatMarkerHits rescatMarkerIn(std::string_view bytes) {
+  const std::string marker = rescatMarkerBytes();
+  rescatMarkerHits hits;
+  for (std::size_t at = bytes.find(marker); at != std::string_view::npos;
+       at = bytes.find(marker, at + 1)) {
+    hits.first = hits.count == 0 ? at : hits.first;
+    ++hits.count;
+  }
+  return hits;
+}
+
+std::uint32_t rescatHeaderWord(std::string_view bytes, std::size_t marker, int word) {
+  return rescatWordAt(bytes, marker + RESCAT_PATLEN + 4 * static_cast<std::size_t>(word));
+}
+
+std::string rescatStoredLibrary(std::string library, std::size_t marker,
+                                const std::vector<rescatImageFile>& files) {
+  const rescatImagePlaces places = rescatPlacesOf(files);
+  const std::size_t srcOff = marker + 32;
+  rescatSetWordAt(library, marker + RESCAT_PATLEN + 4 * RESCAT_HDR_STORE_VERSION,
+                  rescatHeaderWord(library, marker, RESCAT_HDR_CREATE_VERSION));
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const rescatImageFile& file = files[i];
+    library.replace(srcOff + 16 * i, 16,
+                    rescatWordBytes(static_cast<std::uint32_t>(places.data[i])) +
+                        rescatWordBytes(static_cast<std::uint32_t>(places.name[i])) +
+                        rescatWordBytes(static_cast<std::uint32_t>(file.bytes.size())) +
+                        rescatWordBytes(0));
+    library.replace(srcOff + places.name[i], file.name.size() + 1, file.name + '\0');
+    library.replace(srcOff + places.data[i], file.bytes.size(), file.bytes);
+  }
+  return library;
+}
+
+testing::AssertionResult rescatSameBytes(std::string_view actual, std::string_view expected,
+                                         std::optional<std::size_t> marker) {
+  if (actual == expected) {
+    return testing::AssertionSuccess();
+  }
+  const auto a =
+      std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end()).first;
+  const auto at = static_cast<std::size_t>(a - actual.begin());
+  auto around = [at](std::string_view bytes) {
+    return testing::PrintToString(std::string(bytes.substr(at, 24)));
+  };
+  testing::AssertionResult failure = testing::AssertionFailure();
+  failure << "sizes " << actual.size() << " and " << expected.size() << ", first difference at "
+          << at;
+  if (marker) {
+    failure << " (" << static_cast<long long>(at) - static_cast<long long>(*marker)
+            << " from the marker)";
+  }
+  return failure << ": actual " << around(actual) << ", expected " << around(expected);
 }
 
 std::string rescatCountMessage(std::uint64_t reserved, std::uint64_t storing) {

@@ -1,5 +1,5 @@
-// What the host says differently on each platform, for tests that compare
-// the tool's message lines.
+// What the host says differently on each platform, or on each machine, for
+// tests that compare the tool's message lines.
 #pragma once
 
 #include <string>
@@ -11,3 +11,8 @@ inline const std::string RESCAT_NO_SUCH_FILE = "ERROR_FIL";
 #else
 inline const std::string RESCAT_NO_SUCH_FILE = "ENOENT";
 #endif
+
+// The report's lines on this machine up to the underline of its time zone
+// heading: the banner, the version, and the system lines it prints (all
+// but the node name and the product home).
+std::string rescatReportHead();

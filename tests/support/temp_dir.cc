@@ -35,12 +35,7 @@ rescatTempDir::~rescatTempDir() {
 fs::path rescatTempDir::write(const std::string& relative, std::string_view bytes) const {
   fs::path file = path / relative;
   fs::create_directories(file.parent_path());
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) {
-    throw std::runtime_error("cannot write " + file.string());
-  }
-  return file;
+  return rescatWriteFile(file, bytes);
 }
 
 fs::path rescatTempDir::mkdir(const std::string& relative) const {
@@ -54,4 +49,17 @@ std::string rescatReadFile(const fs::path& file) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+fs::path rescatWriteFile(const fs::path& file, std::string_view bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) {
+    throw std::runtime_error("cannot write " + file.string());
+  }
+  return file;
+}
+
+bool rescatCanRead(const fs::path& file) {
+  return std::ifstream(file).is_open();
 }

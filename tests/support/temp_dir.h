@@ -1,4 +1,5 @@
-// A fresh directory for one test, removed with everything in it afterwards.
+// A fresh directory for one test, removed with everything in it afterwards;
+// and reading and writing whole files.
 #pragma once
 
 #include <filesystem>
@@ -22,3 +23,9 @@ struct rescatTempDir {
 
 // The whole content of a file, or the empty text when it cannot be read.
 std::string rescatReadFile(const std::filesystem::path& file);
+// Replaces the content of file, whose directory exists, with bytes; returns
+// file.  Throws when it cannot be written.
+std::filesystem::path rescatWriteFile(const std::filesystem::path& file, std::string_view bytes);
+// Whether this process can open file for reading: permissions that were
+// taken away do not bind every user.
+bool rescatCanRead(const std::filesystem::path& file);

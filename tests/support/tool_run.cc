@@ -2,14 +2,31 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <string_view>
 
-#include "diagnostics/diagnostics.h"
 #include "driver/driver.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"
+
+rescatStepResult rescatRunStep(hostSeam& seam, const std::function<void()>& step) {
+  rescatStepResult result;
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  {
+    hostSeamScope scope(seam);
+    try {
+      step();
+    } catch (const hostExitRequest& exit) {
+      result.status = exit.status_hostExitRequest;
+    }
+    result.left = static_cast<int>(seam.blocks_hostSeam.size() + seam.files_hostSeam.size() +
+                                   seam.dirs_hostSeam.size());
+  }
+  result.out = testing::internal::GetCapturedStdout();
+  result.err = testing::internal::GetCapturedStderr();
+  return result;
+}
 
 rescatRunResult rescatRunInProcess(const std::vector<std::string>& args, hostSeam& seam) {
   std::vector<std::string> storage(args);
@@ -18,24 +35,12 @@ rescatRunResult rescatRunInProcess(const std::vector<std::string>& args, hostSea
     argv.push_back(arg.data());
   }
   argv.push_back(nullptr);
-  int status = 0;
-  int left = 0;
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  {
-    hostSeamScope scope(seam);
-    try {
-      status = rescatMain(static_cast<int>(storage.size()), argv.data());
-    } catch (const hostExitRequest& exit) {
-      status = exit.status_hostExitRequest;
-    }
-    // Counted before the scope releases what a fatal exit left behind.
-    left = static_cast<int>(seam.blocks_hostSeam.size() + seam.files_hostSeam.size() +
-                            seam.dirs_hostSeam.size());
-  }
-  std::string out = testing::internal::GetCapturedStdout();
-  std::string err = testing::internal::GetCapturedStderr();
-  return {status & 0xFF, std::move(out), std::move(err), left};
+  int returned = 0;
+  rescatStepResult run = rescatRunStep(
+      seam, [&] { returned = rescatMain(static_cast<int>(storage.size()), argv.data()); });
+  // A fatal exit never returns, so one of the two is the status.
+  const int status = run.status != 0 ? run.status : returned;
+  return {status & 0xFF, std::move(run.out), std::move(run.err), run.left};
 }
 
 rescatRunResult rescatRunInProcess(const std::vector<std::string>& args) {
@@ -102,14 +107,4 @@ std::filesystem::path rescatBinary() {
 
 std::filesystem::path rescatSourceDir() {
   return RESCAT_SOURCE_DIR;
-}
-
-hostError rescatPlannedError(const char* detail, std::int32_t code) {
-  return hostSeamError(code, "planned failure", detail, "planned", EIO);
-}
-
-std::string rescatRecordLines(const hostError& err) {
-  char text[RESCAT_ERROR_TEXT];
-  rescatFormatError(&err, text);
-  return text;
 }

@@ -1,9 +1,10 @@
 // Runs the tool, in this process through the host seam, or as the built
-// program on the real host.
+// program on the real host; and one step of it in this process.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,18 +26,25 @@ struct rescatRunResult {
 rescatRunResult rescatRunInProcess(const std::vector<std::string>& args, hostSeam& seam);
 rescatRunResult rescatRunInProcess(const std::vector<std::string>& args);
 
+// What a step of the tool run directly (a phase's function, not rescatMain)
+// left: the status of its fatal exit, 0 when it returned; its output.
+struct rescatStepResult {
+  int status = 0;
+  std::string out;  // standard output
+  std::string err;  // standard error
+  int left = 0;     // blocks, files and enumerations the step left open
+};
+
+// Runs step with seam installed and both streams captured; a fatal exit
+// ends only the step.  What it left open is counted before the seam's scope
+// releases it.
+rescatStepResult rescatRunStep(hostSeam& seam, const std::function<void()>& step);
+
 // The built rescat with args (argv[1] first) in directory, with ZENTRA_HOME
 // and ZEN_TZFILE removed from the environment and then env set.
 rescatRunResult rescatRunBinary(const std::vector<std::string>& args,
                                 const std::filesystem::path& directory,
                                 const std::vector<std::pair<std::string, std::string>>& env = {});
-
-// A record as a failed system call fills it, for planning faults: "planned
-// failure", the call's name as detail, "planned" as information, EIO.
-hostError rescatPlannedError(const char* detail, std::int32_t code = HOST_ERROR_SYSTEM);
-// The message lines the tool prints for err, with this host's name and
-// text for its error number.
-std::string rescatRecordLines(const hostError& err);
 
 // The path of the built program.
 std::filesystem::path rescatBinary();

@@ -119,18 +119,53 @@ TEST(CreateTest, ThePrefixIsTheFifthArgumentAsItStands) {
   const struct {
     std::vector<std::string> args;
     std::string prefix;
+    std::string warning;
   } cases[] = {
-      {{"-c", "*.msb"}, "vtxei"},
-      {{"-c", "*.msb", ".msb"}, "vtxei"},
-      {{"-c", "*.msb", ".msb", "my_"}, "my_"},
-      {{"-c", "*.msb", ".msb", "my_", "more", "arguments"}, "my_"},
-      {{"-c", "*.msb", ".msb", ""}, ""},
+      {{"-c", "*.msb"}, "vtxei", ""},
+      {{"-c", "*.msb", ".msb"}, "vtxei", ""},
+      {{"-c", "*.msb", ".msb", "mylib_"}, "mylib_", ""},
+      {{"-c", "*.msb", ".msb", "_x9"}, "_x9", ""},
+      {{"-c", "*.msb", ".msb", "my_", "more", "arguments"},
+       "my_",
+       "rescat: warning: 2 arguments after \"my_\" are ignored; quote each list as one "
+       "argument\n"},
+      {{"-c", "*.msb", ".msb", ""}, "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.size());
     const rescatRunResult run = tree.run(c.args);
-    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, expectedSource(c.prefix, 2, 200));
+    EXPECT_EQ(run.err, c.warning);
+  }
+}
+
+// The prefix begins every name of the generated C, so it must be empty or a
+// C identifier: anything else would be code in the client's library.  It is
+// refused before the catalog is built, and shown so that it cannot garble
+// the terminal.
+TEST(CreateTest, APrefixThatIsNotACIdentifierIsRefused) {
+  createTree tree;
+  tree.dir.write("a.msb", "a");
+  const std::string longText = std::string(299, 'p') + "!";  // cut where it is shown
+  const struct {
+    std::string prefix;
+    std::string shown;
+  } cases[] = {
+      {"p%s%d\\_", "p%s%d\\_"},         {"nls/lang_en.nlb", "nls/lang_en.nlb"},
+      {"x; int y", "x; int y"},         {"1abc", "1abc"},
+      {"a\x1b[2Jb", "a\\x1b[2Jb"},      {"say \"hi\"", "say \\\"hi\\\""},
+      {"caf\xc3\xa9", "caf\\xc3\\xa9"}, {longText, std::string(64, 'p') + "..."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    hostSeam seam;
+    const rescatRunResult run =
+        rescatRunInProcess({"rescat", "-c", tree.path("a.msb"), ".msb", c.prefix}, seam);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "Error: The symbol prefix \"" + c.shown + "\" is not a C identifier\n");
+    EXPECT_EQ(rescatCalls(seam, hostCall::dirOpen), 0) << "the catalog was not built";
   }
 }
 
@@ -208,10 +243,10 @@ TEST(CreateTest, ASizeThatDisagreesIsAWarningAheadOfTheSource) {
     seam.faults_hostSeam = {rescatAnswering(hostCall::fileTell, 1, c.told)};
     const rescatRunResult run = rescatRunInProcess({"rescat", "-c", file}, seam);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "Error: File " + file +
+    EXPECT_EQ(run.err, "Error: File " + file +
                            ", index number 0 has size = 100, but ftell returns " +
-                           std::to_string(c.told) + "\n" +
-                           expectedSource("vtxei", 1, 32 + 16 + name + rescatAlign8(c.stored)));
+                           std::to_string(c.told) + "\n");
+    EXPECT_EQ(run.out, expectedSource("vtxei", 1, 32 + 16 + name + rescatAlign8(c.stored)));
   }
 }
 
@@ -224,10 +259,17 @@ TEST(CreateTest, EveryFailureEndsTheRunBeforeTheFirstLine) {
   const std::string second = tree.dir.write("d/b.msb", "bb").string();
   const std::string list = tree.path("d/*.msb");
   const hostError err = hostSeamError(HOST_ERROR_SYSTEM, "planned", "sys", "the path", EIO);
+  const std::string sourceNeeds =
+      "rescat: hint: the generated source names both time zone files whatever the directory "
+      "list holds, so they must exist\n";
+  const auto notLocated = [&](const char* which) {
+    return "rescat: hint: the " + std::string(which) + " time zone file cannot be located (" +
+           "ZENTRA_HOME=" + tree.home() + ")\n" + sourceNeeds;
+  };
   const struct {
     const char* name;
     std::vector<hostFault> faults;
-    std::string expected;
+    std::string expected;  // on standard error, with the hints after it
   } cases[] = {
       {"no catalog",
        {hostSeamFault(hostCall::memAlloc)},
@@ -247,10 +289,10 @@ TEST(CreateTest, EveryFailureEndsTheRunBeforeTheFirstLine) {
            "Error: Cannot open file " + second + "\n" + rescatRecordLines(err)},
       {"no small time zone file",
        {hostSeamFault(hostCall::tzFileLocate, 1)},
-       "Error: Cannot get path and size of the 1 timezone file\n"},
+       "Error: Cannot get path and size of the 1 timezone file\n" + notLocated("small")},
       {"no large time zone file",
        {hostSeamFault(hostCall::tzFileLocate, 2)},
-       "Error: Cannot get path and size of the 2 timezone file\n"},
+       "Error: Cannot get path and size of the 2 timezone file\n" + notLocated("large")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -258,7 +300,8 @@ TEST(CreateTest, EveryFailureEndsTheRunBeforeTheFirstLine) {
     seam.faults_hostSeam = c.faults;
     const rescatRunResult run = rescatRunInProcess({"rescat", "-c", list}, seam);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, c.expected);
+    EXPECT_EQ(run.err, c.expected);
+    EXPECT_EQ(run.out, "");
   }
 }
 
@@ -270,7 +313,15 @@ TEST(CreateTest, NeedsTheTimeZoneFilesEvenWithoutThem) {
   const rescatRunResult run =
       rescatRunBinary({"-c", "a.msb"}, tree.dir.path, {{"ZENTRA_HOME", tree.path("elsewhere")}});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "Error: Cannot get path and size of the 1 timezone file\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "Error: Cannot get path and size of the 1 timezone file\n"
+            "rescat: hint: the small time zone file " +
+                tree.path("elsewhere") + "\\zencore\\zoneinfo\\tzsmall.dat does not exist " +
+                "(ZENTRA_HOME=" + tree.path("elsewhere") +
+                ")\n"
+                "rescat: hint: the generated source names both time zone files whatever the "
+                "directory list holds, so they must exist\n");
 }
 
 // Positions in the image are 32-bit: 4 GiB - 8 bytes is the largest image,
@@ -295,8 +346,8 @@ TEST(CreateTest, TheLargestImageIsFourGibibytesLessEight) {
                           rescatAnswering(hostCall::fileTell, 2, fits)};
   rescatRunResult run = rescatRunInProcess({"rescat", "-c", list}, seam);
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, warning(0, first, large) + warning(1, second, fits) +
-                         expectedSource("vtxei", 2, RESCAT_MAX_IMAGE_BYTES));
+  EXPECT_EQ(run.err, warning(0, first, large) + warning(1, second, fits));
+  EXPECT_EQ(run.out, expectedSource("vtxei", 2, RESCAT_MAX_IMAGE_BYTES));
   EXPECT_NE(run.out.find("#define vtxei_ARRSIZE    1073741822    /* totalBytes = 4294967288 */\n"),
             std::string::npos);
 
@@ -305,7 +356,8 @@ TEST(CreateTest, TheLargestImageIsFourGibibytesLessEight) {
                           rescatAnswering(hostCall::fileTell, 2, fits + 1)};
   run = rescatRunInProcess({"rescat", "-c", list}, seam);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, warning(0, first, large) + warning(1, second, fits + 1) +
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, warning(0, first, large) + warning(1, second, fits + 1) +
                          "Error: The 2 files need 4294967296 bytes, more than the 4294967288 "
                          "bytes an image can hold\n");
 }

@@ -166,6 +166,8 @@ struct matrixRow {
   const char* golden = nullptr;        // the golden file that holds expected instead
   int status = 1;
   streams to = streams::out;
+  // The hint and warning lines that follow the messages on standard error.
+  std::string hints = {};
   std::vector<matrixFault> faults = {};
   std::vector<std::pair<std::string, std::string>> env = {};
   // The library file lib.so for the tree's files as the run names them.
@@ -264,6 +266,37 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
 
   const auto openCall = hostCall::fileOpen;
 
+  // The hints that follow the store's messages on standard error.
+  const auto markerHint = [](const std::string& path) {
+    return "rescat: hint: " + path +
+           " holds no array reserved by `rescat -c`: it was not linked from the source that "
+           "`rescat -c` wrote, or it is not the library that the build made\n";
+  };
+  const std::string rebuildHint =
+      "rescat: hint: the files differ from those `rescat -c` sized the array for: run `rescat -c` "
+      "again and rebuild the library, then `rescat -s`\n";
+  // A data file swapped for something that is not a regular file after -c.
+  const auto notRegular = [](const char* detail) {
+    return std::string("Error: Cannot open file d/b.msb\n") +
+           "ZEN-27300: not a regular file, EINVAL\nZEN-27301: Invalid argument\n" +
+           "ZEN-27302: " + detail + "\nZEN-27303: d/b.msb\n";
+  };
+  const auto swapB = [](const std::string& command) {
+    return [command](const fs::path& tree) {
+      const fs::path b = tree / "d/b.msb";
+      fs::remove(b);
+      const rescatShellResult made =
+          rescatShell(rescatReplaceAll(command, "$B", rescatShellQuote(b.string())));
+      ASSERT_EQ(made.status, 0) << made.output;
+    };
+  };
+  // A library that a store completed: its store version set.
+  const libraryMaker storedFor = [](const std::vector<rescatImageFile>& files) {
+    std::string bytes = rescatLibraryFile(rescatShapeFor(files));
+    rescatSetWordAt(bytes, RESCAT_ARRAY_AT + 20, hostLibVersion());
+    return bytes;
+  };
+
   return {
       // The command line.
       {.name = "NoKnownMode", .how = in, .args = {"-x"}, .golden = "usage.txt", .status = 255},
@@ -313,6 +346,7 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
        .how = in,
        .args = {"-c", list},
        .expected = "Error: SlmMalloc failed in rescatCreates\n",
+       .to = streams::err,
        .faults = {answering(hostCall::memAlloc, 1, 0)},
        .env = home},
       {.name = "StoreNoMemoryForTheCatalog",
@@ -353,7 +387,8 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
       {.name = "AReadThatFailsEndsTheDirectory",
        .how = in,
        .args = {"-d", list},
-       .expected = "\nThe catalog has 1 entries.\n0         :5          $T/d/a.msb\n",
+       .expected = rescatPlannedLines("readdir") +
+                   "\nThe catalog has 1 entries.\n0         :5          $T/d/a.msb\n",
        .status = 0,
        .faults = {failing(hostCall::dirRead, 2, "readdir")}},
       {.name = "ADirectoryLoop",
@@ -375,16 +410,29 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
        .how = in,
        .args = {"-d", "zencore/zoneinfo"},
        .expected = "Error: Cannot get ZENTRA_HOME\n",
+       .hints = "rescat: hint: ZENTRA_HOME is unset or empty: the time zone files are named by "
+                "their paths below it; set it to the product home and run rescat there\n"
+                "rescat: hint: the directory list's entry zencore/zoneinfo stands for the two "
+                "time zone files\n",
        .faults = {locating(1, "/zh\\zencore\\zoneinfo\\tzsmall.dat")}},
       {.name = "CreateNeedsTheSmallTimeZoneFileWithoutTheEntry",
        .how = program,
        .args = {"-c", "d/*.msb"},
        .expected = "Error: Cannot get path and size of the 1 timezone file\n",
+       .to = streams::err,
+       .hints = "rescat: hint: the small time zone file $T/nohome\\zencore\\zoneinfo\\tzsmall.dat "
+                "does not exist (ZENTRA_HOME=$T/nohome)\n"
+                "rescat: hint: the generated source names both time zone files whatever the "
+                "directory list holds, so they must exist\n",
        .env = {{"ZENTRA_HOME", "$T/nohome"}}},
       {.name = "TheTimeZoneEntryWithoutTheLargeFile",
        .how = program,
        .args = {"-d", "zencore/zoneinfo"},
        .expected = "Error: Cannot get path and size of the 2 timezone file\n",
+       .hints = "rescat: hint: the large time zone file $T/half\\zencore\\zoneinfo\\tzlarge.dat "
+                "does not exist (ZENTRA_HOME=$T/half)\n"
+                "rescat: hint: the directory list's entry zencore/zoneinfo stands for the two "
+                "time zone files\n",
        .env = {{"ZENTRA_HOME", "$T/half"}}},
       {.name = "ATimeZoneFileOutsideZentraHome",
        .how = in,
@@ -401,6 +449,7 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
        .expected = "Error: Cannot open file d/pipe.msb\n"
                    "ZEN-27300: not a regular file, EINVAL\nZEN-27301: Invalid argument\n"
                    "ZEN-27302: open\nZEN-27303: d/pipe.msb\n",
+       .to = streams::err,
        .env = home,
        .setup =
            [](const fs::path& tree) {
@@ -414,6 +463,7 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
        .args = {"-c", list},
        .expected =
            "Error: Cannot seek to the end of file $T/d/a.msb\n" + rescatPlannedLines("lseek"),
+       .to = streams::err,
        .faults = {failing(hostCall::fileSeek, 1, "lseek")},
        .env = home},
       {.name = "CreateASizeThatDisagreesIsOnlyAWarning",
@@ -421,6 +471,7 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
        .args = {"-c", list},
        .expected = "Error: File $T/d/a.msb, index number 0 has size = 5, but ftell returns 120\n",
        .status = 0,
+       .to = streams::err,
        .faults = {answering(hostCall::fileTell, 1, 120)},
        .env = home,
        .sourceFollows = true},
@@ -432,6 +483,7 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
            "Error: File $T/d/b.msb, index number 1 has size = 3000, but ftell returns 2147483647\n"
            "Error: The 3 files need " +
            std::to_string(needed) + " bytes, more than the 4294967288 bytes an image can hold\n",
+       .to = streams::err,
        .faults = {answering(hostCall::fileTell, 1, 0x7FFFFFFF, 2)},
        .env = home},
 
@@ -454,6 +506,7 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
        .args = {"-s", library, store},
        .expected =
            "Error: marker not found in $T/lib.so\nError: version mismatch actual=0" + versions,
+       .hints = markerHint("$T/lib.so"),
        .faults = {failing(hostCall::fileRead, 1, "read")},
        .library = madeFor,
        .after = unchanged},
@@ -461,6 +514,7 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
        .how = program,
        .args = {"-s", "lib.so", "d/"},
        .expected = "Error: marker not found in lib.so\nError: version mismatch actual=0" + versions,
+       .hints = markerHint("lib.so"),
        .library =
            [](const std::vector<rescatImageFile>&) {
              return rescatLibraryHead() + rescatLibraryTail();
@@ -507,6 +561,7 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
        .args = {"-s", "lib.so", "d/"},
        .expected = rescatCountMessage(2, 3),
        .to = streams::outThenErr,
+       .hints = rebuildHint,
        .library = withHeader(hostLibVersion(), 2, words),
        .after = unchanged},
       {.name = "StoreTheNamesDoNotFit",
@@ -516,6 +571,7 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
                    "array, which holds 84. Rerun both phases (rescat -c, then rescat -s) on the "
                    "same files.\n",
        .to = streams::outThenErr,
+       .hints = rebuildHint,
        .library = withHeader(hostLibVersion(), 3, 21),
        .after = unchanged},
       // b's last byte would end 3112 bytes from the marker.
@@ -524,8 +580,48 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
        .args = {"-s", "lib.so", "d/"},
        .expected = rescatSpaceMessage(words - 2, 3112),
        .to = streams::outThenErr,
+       .hints = "rescat: hint: d/b.msb has 3000 bytes, but the array has room for 2992 bytes of "
+                "it\n" +
+                rebuildHint,
        .library = withHeader(hostLibVersion(), 3, words - 2),
        .after = unchanged},
+      // A data file that is no longer a regular one fails the access check.
+      {.name = "StoreAFifoSwappedInAfterCreate",
+       .how = program,
+       .args = {"-s", "lib.so", "d/"},
+       .expected = notRegular("access"),
+       .library = madeFor,
+       .after = unchanged,
+       .setup = swapB("mkfifo $B"),
+       .onWindows = false},
+      {.name = "StoreALinkToADeviceSwappedInAfterCreate",
+       .how = program,
+       .args = {"-s", "lib.so", "d/"},
+       .expected = notRegular("access"),
+       .library = madeFor,
+       .after = unchanged,
+       .setup = swapB("ln -s /dev/zero $B"),
+       .onWindows = false},
+      {.name = "StoreASocketSwappedInAfterCreate",
+       .how = program,
+       .args = {"-s", "lib.so", "d/"},
+       .expected = notRegular("access"),
+       .library = madeFor,
+       .after = unchanged,
+       .setup = swapB(
+           "python3 -c 'import socket,sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' $B"),
+       .onWindows = false},
+      // A directory is walked, not stored: the count no longer matches.
+      {.name = "StoreADirectorySwappedInAfterCreate",
+       .how = program,
+       .args = {"-s", "lib.so", "d/"},
+       .expected = rescatCountMessage(3, 2),
+       .to = streams::outThenErr,
+       .hints = rebuildHint,
+       .library = madeFor,
+       .after = unchanged,
+       .setup = swapB("mkdir $B"),
+       .onWindows = false},
 
       // The store phase from its first write on: only the array may change.
       {.name = "StoreNoSeekToTheNames",
@@ -546,21 +642,23 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
        .after = inside},
       // The store version goes in after the names, right before a's seek
       // and open.
-      {.name = "StoreNoSeekToTheStoreVersion",
+      // Over a stored library, the store version is cleared before anything
+      // else is written.
+      {.name = "StoreNoSeekToClearTheStoreVersion",
        .how = in,
        .args = {"-s", library, store},
        .expected = "Error: Cannot seek to vsn offset " + std::to_string(RESCAT_ARRAY_AT + 20) +
                    " in file\n" + rescatPlannedLines("lseek"),
-       .faults = {failingBefore(hostCall::fileSeek, 2, openCall, 2, "lseek")},
-       .library = madeFor,
-       .after = inside},
-      {.name = "StoreTheStoreVersionCannotBeWritten",
+       .faults = {failing(hostCall::fileSeek, 1, "lseek")},
+       .library = storedFor,
+       .after = unchanged},
+      {.name = "StoreTheStoreVersionCannotBeCleared",
        .how = in,
        .args = {"-s", library, store},
        .expected = "Error: Cannot write versin in the target file\n" + rescatPlannedLines("write"),
-       .faults = {failingBefore(hostCall::fileWrite, 1, openCall, 2, "write")},
-       .library = madeFor,
-       .after = inside},
+       .faults = {failing(hostCall::fileWrite, 1, "write")},
+       .library = storedFor,
+       .after = unchanged},
       {.name = "StoreNoSeekToAFilesData",
        .how = in,
        .args = {"-s", library, store},
@@ -596,13 +694,34 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
        .args = {"-s", library, store},
        .expected = progress + "Error: Cannot seek to " + position(0) + " in target file\n" +
                    rescatPlannedLines("lseek"),
-       .faults = {failingLast(hostCall::fileSeek, "lseek")},
+       .faults = {failingNear(placeFrom::end, hostCall::fileSeek, 2, hostCall::count_hostCall, 0,
+                              "lseek")},
        .library = madeFor,
        .after = inside},
       {.name = "StoreTheRecordsCannotBeWritten",
        .how = in,
        .args = {"-s", library, store},
        .expected = progress + "Error: Cannot write header in the target file\n" +
+                   rescatPlannedLines("write"),
+       .faults = {failingNear(placeFrom::end, hostCall::fileWrite, 2, hostCall::count_hostCall, 0,
+                              "write")},
+       .library = madeFor,
+       .after = inside},
+      // The store version last: a store that fails to write it leaves an
+      // image that does not pass for a stored one.
+      {.name = "StoreNoSeekToTheStoreVersion",
+       .how = in,
+       .args = {"-s", library, store},
+       .expected = progress + "Error: Cannot seek to vsn offset " +
+                   std::to_string(RESCAT_ARRAY_AT + 20) + " in file\n" +
+                   rescatPlannedLines("lseek"),
+       .faults = {failingLast(hostCall::fileSeek, "lseek")},
+       .library = madeFor,
+       .after = inside},
+      {.name = "StoreTheStoreVersionCannotBeWritten",
+       .how = in,
+       .args = {"-s", library, store},
+       .expected = progress + "Error: Cannot write versin in the target file\n" +
                    rescatPlannedLines("write"),
        .faults = {failingLast(hostCall::fileWrite, "write")},
        .library = madeFor,
@@ -751,23 +870,25 @@ void runRow(const matrixRow& row, const rescatTempDir& scratch) {
   EXPECT_EQ(run.status, row.status);
   switch (row.to) {
     case streams::out:
-      if (row.sourceFollows) {
-        ASSERT_TRUE(out.starts_with(row.expected)) << out.substr(0, 400);
-        expectWholeSource(out.substr(row.expected.size()));
-      } else if (row.golden != nullptr) {
+      if (row.golden != nullptr) {
         EXPECT_TRUE(rescatGolden(row.golden, out));
       } else {
         EXPECT_EQ(out, row.expected);
       }
-      EXPECT_EQ(err, "");
+      EXPECT_EQ(err, row.hints);
       break;
     case streams::outThenErr:
       EXPECT_EQ(out, row.expected);
-      EXPECT_EQ(err, row.expected);
+      EXPECT_EQ(err, row.expected + row.hints);
       break;
     case streams::err:
-      EXPECT_EQ(out, "");
-      EXPECT_EQ(err, row.expected);
+      // -c: standard output is the whole source, or nothing.
+      if (row.sourceFollows) {
+        expectWholeSource(out);
+      } else {
+        EXPECT_EQ(out, "");
+      }
+      EXPECT_EQ(err, row.expected + row.hints);
       break;
   }
   if (row.library && row.after != libraryAfter::notChecked) {

@@ -25,6 +25,7 @@ constexpr std::uint32_t PATH_NOT_FOUND = 3;
 constexpr std::uint32_t ACCESS_DENIED = 5;
 constexpr std::uint32_t NOT_SUPPORTED = 50;
 constexpr std::uint32_t NEGATIVE_SEEK = 131;
+constexpr std::uint32_t FILENAME_EXCED_RANGE = 206;
 constexpr std::uint32_t DIRECTORY_NOT_SUPPORTED = 336;
 constexpr std::uint32_t CANT_RESOLVE_FILENAME = 1921;
 
@@ -118,6 +119,17 @@ TEST(HostWin32Dir, AMissingDirectoryFailsWithTheSystemsRecord) {
   EXPECT_EQ(hostDirOpen(pattern.c_str(), &err), nullptr);
   // The detail field holds 12 characters of the call's name.
   expectRecord(err, HOST_ERROR_SYSTEM, "opendir failed", "FindFirstFil", pattern, PATH_NOT_FOUND);
+}
+
+// Past MAX_PATH the ANSI calls cannot reach a directory: the host says so
+// with a code of its own, which the walk turns into "Path too long".
+TEST(HostWin32Dir, APatternPastThePathLimitIsTooLong) {
+  const std::string pattern = "C:\\" + std::string(300, 'd') + "\\*.msb";
+  hostError err = cleared();
+  EXPECT_EQ(hostDirOpen(pattern.c_str(), &err), nullptr);
+  EXPECT_EQ(err.code_hostError, HOST_ERROR_TOO_LONG);
+  EXPECT_STREQ(err.message_hostError, "path too long");
+  EXPECT_EQ(err.oserr_hostError, FILENAME_EXCED_RANGE);
 }
 
 TEST(HostWin32Dir, ALiveDirectoryOpenedAgainIsALoop) {

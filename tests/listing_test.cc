@@ -133,20 +133,28 @@ const std::string treeListing =
 
 TEST(ListingProgramTest, TheExtensionListAndLaterArgumentsChangeNothing) {
   const listingTree tree;
-  const std::vector<std::vector<std::string>> commands = {
-      {"-d", "mesg/*"},
-      {"-d", "mesg/*", ".msb"},
-      {"-d", "mesg/*", ".txt"},
-      {"-d", "mesg/*", ""},
-      {"-d", "mesg/*", ".msb .nlb .dat", "extra", "x"},
-      {"-dir", "mesg/*", ".nlb"},
+  const struct {
+    std::vector<std::string> args;
+    std::string warning;  // on standard error
+  } commands[] = {
+      {{"-d", "mesg/*"}, ""},
+      {{"-d", "mesg/*", ".msb"}, ""},
+      {{"-d", "mesg/*", ".txt"}, ""},
+      {{"-d", "mesg/*", ""}, ""},
+      {{"-d", "mesg/*", ".msb .nlb .dat", "extra"},
+       "rescat: warning: 1 argument after \".msb .nlb .dat\" is ignored; quote each list as one "
+       "argument\n"},
+      {{"-d", "mesg/*", ".msb .nlb .dat", "extra", "x"},
+       "rescat: warning: 2 arguments after \".msb .nlb .dat\" are ignored; quote each list as one "
+       "argument\n"},
+      {{"-dir", "mesg/*", ".nlb"}, ""},
   };
-  for (const auto& args : commands) {
-    SCOPED_TRACE(testing::PrintToString(args));
-    const rescatRunResult run = rescatRunBinary(args, tree.dir.path);
+  for (const auto& c : commands) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const rescatRunResult run = rescatRunBinary(c.args, tree.dir.path);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, treeListing);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, c.warning);
   }
 }
 

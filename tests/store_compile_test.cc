@@ -329,7 +329,13 @@ TEST(StoreCompileTest, AStoreThatDoesNotFitLeavesTheLibraryUnchanged) {
     const rescatRunResult stored = store(home, library);
     EXPECT_EQ(stored.status, 1);
     EXPECT_EQ(stored.out, message);
-    EXPECT_EQ(stored.err, message);
+    // The message again, then what to rebuild (a file's size and room first,
+    // for data that does not fit).
+    EXPECT_TRUE(stored.err.starts_with(message + "rescat: hint: ")) << stored.err;
+    EXPECT_TRUE(
+        stored.err.ends_with("run `rescat -c` again and rebuild the library, then "
+                             "`rescat -s`\n"))
+        << stored.err;
     EXPECT_TRUE(rescatSameBytes(rescatReadFile(library), built.fresh, built.marker));
   }
 }

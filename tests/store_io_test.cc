@@ -139,10 +139,18 @@ TEST(StoreIoTest, TheSpaceCheckRefusesTheSameChunkInsideALargeRead) {
     });
     EXPECT_EQ(copied.status, 1);
     EXPECT_EQ(copied.out, rescatSpaceMessage(arrSize, expected.need));
-    EXPECT_EQ(copied.err, copied.out);
+    // The message again, then the hint with the file and the room it had.
+    const std::string room = "the array has room for " + std::to_string(c.room) + " bytes of it\n";
+    EXPECT_TRUE(copied.err.starts_with(copied.out + "rescat: hint: " + path + " has "));
+    EXPECT_NE(copied.err.find(room), std::string::npos) << copied.err;
     EXPECT_EQ(checked.out, copied.out) << "the early check and the copy disagree";
+    EXPECT_EQ(checked.err,
+              checked.out + "rescat: hint: " + path + " has " + std::to_string(c.size) +
+                  " bytes, but " + room +
+                  "rescat: hint: the files differ from those `rescat -c` "
+                  "sized the array for: run `rescat -c` again and rebuild the library, then "
+                  "`rescat -s`\n");
     std::string after = before;
-    after.replace(RESCAT_ARRAY_AT + 20, 4, rescatWordBytes(hostLibVersion()));
     after.replace(RESCAT_ARRAY_AT + start, expected.written, data.substr(0, expected.written));
     EXPECT_TRUE(rescatReadFile(library) == after) << "written: not " << expected.written;
   }
@@ -166,15 +174,14 @@ TEST(StoreIoTest, AFailedReadOrWriteOfALargeFileIsReported) {
     std::string message;
     std::uint64_t written;  // bytes of data in the library afterwards
   };
-  // One read finds the marker, then the file takes three; one write is the
-  // version, then one per read.  And a space refusal's fitting chunks are
-  // one write of their own.
+  // One read finds the marker, then the file takes three; one write per
+  // read.  And a space refusal's fitting chunks are one write of their own.
   const std::vector<ioCase> cases = {
       {"the second read", rescatPlannedFailure(hostCall::fileRead, 3, "io"),
        "Error: Cannot read file " + path + "\n", BUFFER},
       {"the last read", rescatPlannedFailure(hostCall::fileRead, 4, "io"),
        "Error: Cannot read file " + path + "\n", 2 * BUFFER},
-      {"the second write", rescatPlannedFailure(hostCall::fileWrite, 3, "io"),
+      {"the second write", rescatPlannedFailure(hostCall::fileWrite, 2, "io"),
        "Error: Cannot write " + path + " in the target file\n", BUFFER},
   };
   for (const ioCase& c : cases) {
@@ -189,7 +196,6 @@ TEST(StoreIoTest, AFailedReadOrWriteOfALargeFileIsReported) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, c.message + rescatRecordLines(c.fault.error_hostFault));
     std::string after = before;
-    after.replace(RESCAT_ARRAY_AT + 20, 4, rescatWordBytes(hostLibVersion()));
     after.replace(RESCAT_ARRAY_AT + start, c.written, data.substr(0, c.written));
     EXPECT_TRUE(rescatReadFile(library) == after);
   }
@@ -199,7 +205,7 @@ TEST(StoreIoTest, AFailedReadOrWriteOfALargeFileIsReported) {
   const auto shortSize = static_cast<std::uint32_t>((start + 3 * CHUNK) / 4);
   dir.write("lib.so", rescatLibraryFile({hostLibVersion(), 1, shortSize}));
   hostSeam seam;
-  seam.faults_hostSeam = {rescatPlannedFailure(hostCall::fileWrite, 2, "io")};
+  seam.faults_hostSeam = {rescatPlannedFailure(hostCall::fileWrite, 1, "io")};
   const rescatStepResult result = rescatRunStep(seam, [&] {
     const rescatMarker marker = rescatFindMarker(library.c_str());
     rescatStoreData(marker, dataStart, files.catalog, files.order, files.records);

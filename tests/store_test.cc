@@ -80,7 +80,8 @@ TEST(StoreTest, WritesRecordsNamesAndDataExactlyWhereTheLayoutSays) {
     const rescatRunResult run = rescatRunBinary({"-s", "lib.so", c.list, ".msb"}, dir.path);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, storeReport(c.image, shape.arrSize));
-    EXPECT_EQ(run.err, "");
+    // A list that catalogs nothing is stored as such, and warned of.
+    EXPECT_EQ(run.err, c.image.empty() ? "rescat: warning: " + c.list + " catalogs no file\n" : "");
     EXPECT_TRUE(rescatSameBytes(rescatReadFile(dir.path / "lib.so"),
                                 rescatStoredLibrary(before, RESCAT_ARRAY_AT, c.image)));
   }
@@ -132,7 +133,8 @@ TEST(StoreTest, StoringAgainGivesTheSameBytesAndTakesDataChangedWithinItsRoundin
                           {{"d/a.msb", "goodbye!"}, {"d/b.msb", rescatFiller(3000)}})));
 }
 
-// The two long messages reach standard output first, then standard error.
+// The two long messages reach standard output first, then standard error,
+// then the hint that says what to rebuild.
 TEST(StoreTest, AMismatchIsToldOnBothStreamsInThatOrder) {
   const rescatTempDir dir;
   dir.write("a.msb", "a");
@@ -142,7 +144,10 @@ TEST(StoreTest, AMismatchIsToldOnBothStreamsInThatOrder) {
                   rescatShellQuote(rescatBinary().string()) + " -s lib.so a.msb 2>&1");
   const std::string message = rescatCountMessage(2, 1);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.output, message + message);
+  EXPECT_EQ(run.output, message + message +
+                            "rescat: hint: the files differ from those `rescat -c` sized the array "
+                            "for: run `rescat -c` again and rebuild the library, then "
+                            "`rescat -s`\n");
 }
 
 // --- Failures, in this process -------------------------------------------
@@ -166,8 +171,9 @@ struct failureTree {
   rescatTempDir dir;
 };
 
-// How much of the library a failure may have changed.
-enum class libraryAfter { unchanged, insideArray };
+// How much of the library a failure may have changed: nothing; the array
+// but its header and records; the array but its header.
+enum class libraryAfter { unchanged, insideArray, beforeTheVersion };
 
 struct failureCase {
   const char* name;
@@ -175,6 +181,7 @@ struct failureCase {
   std::string expected;  // standard output; T stands for the tree's directory
   libraryAfter after = libraryAfter::unchanged;
   bool alsoOnStderr = false;
+  std::string hints = {};  // the hint lines after the messages on standard error
 };
 
 // text with the tree's directory written T.
@@ -191,7 +198,8 @@ void expectFailure(const failureCase& c, const failureTree& tree, const std::str
   const rescatRunResult run = rescatRunInProcess(args, seam);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(withTree(run.out, tree.root()), c.expected);
-  EXPECT_EQ(run.err, c.alsoOnStderr ? run.out : "");
+  EXPECT_EQ(withTree(run.err, tree.root()),
+            (c.alsoOnStderr ? withTree(run.out, tree.root()) : "") + c.hints);
   const std::string after = rescatReadFile(tree.library());
   ASSERT_EQ(after.size(), before.size());
   if (c.after == libraryAfter::unchanged) {
@@ -199,11 +207,15 @@ void expectFailure(const failureCase& c, const failureTree& tree, const std::str
     return;
   }
   const std::size_t end = RESCAT_ARRAY_AT + 4 * std::size_t{arrSize};
-  EXPECT_TRUE(rescatSameBytes(after.substr(0, RESCAT_ARRAY_AT + 20),
-                              before.substr(0, RESCAT_ARRAY_AT + 20)));
-  EXPECT_TRUE(rescatSameBytes(after.substr(RESCAT_ARRAY_AT + 24, 8 + 16 * 3),
-                              before.substr(RESCAT_ARRAY_AT + 24, 8 + 16 * 3)))
-      << "the header's counts or the records changed before the last step";
+  // The header whole, the store version included: a stopped store never
+  // leaves an image that passes for a stored one.
+  EXPECT_TRUE(rescatSameBytes(after.substr(0, RESCAT_ARRAY_AT + 32),
+                              before.substr(0, RESCAT_ARRAY_AT + 32)));
+  if (c.after == libraryAfter::insideArray) {
+    EXPECT_TRUE(rescatSameBytes(after.substr(RESCAT_ARRAY_AT + 32, 16 * 3),
+                                before.substr(RESCAT_ARRAY_AT + 32, 16 * 3)))
+        << "the records changed before every file was stored";
+  }
   EXPECT_TRUE(rescatSameBytes(after.substr(end), before.substr(end)))
       << "a byte after the array changed";
 }
@@ -226,11 +238,10 @@ TEST(StoreTest, EveryFailedStepSaysWhyAndWritesNothingOutsideTheArray) {
   const auto inside = libraryAfter::insideArray;
 
   // The calls of a clean run: the library is opened first and read in one
-  // chunk; the names are written together, then the version, then a's
-  // bytes and b's with one write each (c has none), then the records; each
-  // data file is read once (c's read gives its end) and closed in name
-  // order, the library closed last.  A failed name write names the first
-  // name it held.
+  // chunk; the names are written together, then a's bytes and b's with one
+  // write each (c has none), then the records, then the version; each data
+  // file is read once (c's read gives its end) and closed in name order, the
+  // library closed last.  A failed name write names the first name it held.
   const std::vector<failureCase> cases = {
       {"no memory for the catalog",
        {hostSeamFault(hostCall::memAlloc, 1)},
@@ -252,17 +263,8 @@ TEST(StoreTest, EveryFailedStepSaysWhyAndWritesNothingOutsideTheArray) {
        {rescatPlannedFailure(hostCall::fileWrite, 1, "write")},
        "Error: Cannot write name of T/d/a.msb in the target file\n" + rescatPlannedLines("write"),
        inside},
-      {"no seek to the version",
-       {rescatPlannedFailure(hostCall::fileSeek, 2, "lseek")},
-       "Error: Cannot seek to vsn offset " + std::to_string(RESCAT_ARRAY_AT + 20) + " in file\n" +
-           rescatPlannedLines("lseek"),
-       inside},
-      {"the version cannot be written",
-       {rescatPlannedFailure(hostCall::fileWrite, 2, "write")},
-       "Error: Cannot write versin in the target file\n" + rescatPlannedLines("write"),
-       inside},
       {"no seek to a file's data",
-       {rescatPlannedFailure(hostCall::fileSeek, 4, "lseek")},
+       {rescatPlannedFailure(hostCall::fileSeek, 3, "lseek")},
        lineA + "Error: Cannot seek to " + at(places.data[1]) + " in target file\n" +
            rescatPlannedLines("lseek"),
        inside},
@@ -275,17 +277,26 @@ TEST(StoreTest, EveryFailedStepSaysWhyAndWritesNothingOutsideTheArray) {
        lineA + "Error: Cannot read file T/d/b.msb\n" + rescatPlannedLines("read"),
        inside},
       {"a chunk that cannot be written",
-       {rescatPlannedFailure(hostCall::fileWrite, 4, "write")},
+       {rescatPlannedFailure(hostCall::fileWrite, 3, "write")},
        lineA + "Error: Cannot write T/d/b.msb in the target file\n" + rescatPlannedLines("write"),
        inside},
       {"no seek to the records",
-       {rescatPlannedFailure(hostCall::fileSeek, 6, "lseek")},
+       {rescatPlannedFailure(hostCall::fileSeek, 5, "lseek")},
        lines + "Error: Cannot seek to " + at(0) + " in target file\n" + rescatPlannedLines("lseek"),
        inside},
       {"the records cannot be written",
-       {rescatPlannedFailure(hostCall::fileWrite, 5, "write")},
+       {rescatPlannedFailure(hostCall::fileWrite, 4, "write")},
        lines + "Error: Cannot write header in the target file\n" + rescatPlannedLines("write"),
        inside},
+      {"no seek to the version",
+       {rescatPlannedFailure(hostCall::fileSeek, 6, "lseek")},
+       lines + "Error: Cannot seek to vsn offset " + std::to_string(RESCAT_ARRAY_AT + 20) +
+           " in file\n" + rescatPlannedLines("lseek"),
+       libraryAfter::beforeTheVersion},
+      {"the version cannot be written",
+       {rescatPlannedFailure(hostCall::fileWrite, 5, "write")},
+       lines + "Error: Cannot write versin in the target file\n" + rescatPlannedLines("write"),
+       libraryAfter::beforeTheVersion},
   };
   const std::vector<std::string> args = {"rescat", "-s", tree.library(), tree.root() + "/d/"};
   for (const failureCase& c : cases) {
@@ -323,35 +334,64 @@ TEST(StoreTest, WhatCanBeKnownBeforeWritingLeavesTheLibraryUnchanged) {
   };
   const std::uint32_t shortByOneChunk = static_cast<std::uint32_t>((dataB + 1000) / 4);
   const std::uint32_t namesOnly = (32 + 48) / 4 + 1;
+  const std::string markerHint =
+      "rescat: hint: T/lib.so holds no array reserved by `rescat -c`: it was not linked from the "
+      "source that `rescat -c` wrote, or it is not the library that the build made\n";
+  const std::string rebuildHint =
+      "rescat: hint: the files differ from those `rescat -c` sized the array for: run `rescat -c` "
+      "again and rebuild the library, then `rescat -s`\n";
+  // b's 3000 bytes, and the room the array has for them.
+  const auto spaceHint = [&](std::uint32_t arrSize) {
+    return "rescat: hint: T/d/b.msb has 3000 bytes, but the array has room for " +
+           std::to_string(4 * std::uint64_t{arrSize} - dataB) + " bytes of it\n" + rebuildHint;
+  };
   const std::vector<shapeCase> cases = {
       {{"no marker",
         {},
         "Error: marker not found in T/lib.so\nError: version mismatch actual=0 " + version +
-            " in rescatStore\n"},
+            " in rescatStore\n",
+        libraryAfter::unchanged,
+        false,
+        markerHint},
        rescatLibraryHead() + rescatLibraryTail()},
       {{"no marker, and a client library whose version is 0",
         {rescatAnswering(hostCall::libVersion, 1, 0, 0)},
-        "Error: marker not found in T/lib.so\n"},
+        "Error: marker not found in T/lib.so\n",
+        libraryAfter::unchanged,
+        false,
+        markerHint},
        rescatLibraryHead() + rescatLibraryTail()},
       {{"another version",
         {},
         "Error: version mismatch actual=2000000 " + version + " in rescatStore\n"},
        rescatLibraryFile({0x02000000, 3, shape.arrSize})},
-      {{"a file more than reserved", {}, rescatCountMessage(2, 3), libraryAfter::unchanged, true},
+      {{"a file more than reserved",
+        {},
+        rescatCountMessage(2, 3),
+        libraryAfter::unchanged,
+        true,
+        rebuildHint},
        rescatLibraryFile({hostLibVersion(), 2, shape.arrSize})},
-      {{"a file fewer than reserved", {}, rescatCountMessage(4, 3), libraryAfter::unchanged, true},
+      {{"a file fewer than reserved",
+        {},
+        rescatCountMessage(4, 3),
+        libraryAfter::unchanged,
+        true,
+        rebuildHint},
        rescatLibraryFile({hostLibVersion(), 4, shape.arrSize})},
       {{"the last chunk does not fit",
         {},
         rescatSpaceMessage(shape.arrSize - 2, dataB + 3000),
         libraryAfter::unchanged,
-        true},
+        true,
+        spaceHint(shape.arrSize - 2)},
        rescatLibraryFile({hostLibVersion(), 3, shape.arrSize - 2})},
       {{"the first chunk does not fit",
         {},
         rescatSpaceMessage(shortByOneChunk, dataB + 2048),
         libraryAfter::unchanged,
-        true},
+        true,
+        spaceHint(shortByOneChunk)},
        rescatLibraryFile({hostLibVersion(), 3, shortByOneChunk})},
       {{"the names do not fit",
         {},
@@ -360,7 +400,8 @@ TEST(StoreTest, WhatCanBeKnownBeforeWritingLeavesTheLibraryUnchanged) {
             " bytes of the array, which holds 84. Rerun both phases (rescat -c, then rescat -s) "
             "on the same files.\n",
         libraryAfter::unchanged,
-        true},
+        true,
+        rebuildHint},
        rescatLibraryFile({hostLibVersion(), 3, namesOnly})},
       {{"an array past the end of the file",
         {},
@@ -404,7 +445,10 @@ TEST(StoreTest, ArgumentsAndAMissingLibrary) {
     const rescatRunResult run = rescatRunInProcess(c.args);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(withTree(run.out, tree.root()).substr(0, c.expected.size()), c.expected);
-    EXPECT_EQ(run.err, "");
+    // Arguments after the extension list are read by nobody, and warned of.
+    EXPECT_EQ(run.err, c.args.size() > 5 ? "rescat: warning: 1 argument after \".msb\" is "
+                                           "ignored; quote each list as one argument\n"
+                                         : "");
   }
 }
 
@@ -478,9 +522,8 @@ TEST(StoreTest, TheCopyRefusesTheFirstChunkThatWouldEndPastTheArray) {
   const std::string storing = "storing: " + std::to_string(32 + 32 + 4096) + " phase";
   EXPECT_NE(out.find("reserved: " + std::to_string(arrSize) + " " + storing), std::string::npos)
       << out;
-  EXPECT_EQ(step.err, out);
+  EXPECT_TRUE(step.err.starts_with(out + "rescat: hint: " + path + " has ")) << step.err;
   std::string expected = before;
-  expected.replace(RESCAT_ARRAY_AT + 20, 4, rescatWordBytes(hostLibVersion()));
   expected.replace(RESCAT_ARRAY_AT + 64, 2048, data.substr(0, 2048));
   EXPECT_TRUE(rescatSameBytes(rescatReadFile(library), expected));
 }

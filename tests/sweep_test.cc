@@ -74,22 +74,24 @@ void sweep(const sweepCase& c) {
     SCOPED_TRACE(std::string(c.name) + ": " + hostCallName(fault.call_hostFault) + " call " +
                  std::to_string(fault.nth_hostFault));
     const rescatRunResult run = rescatRunInProcess(c.args, seam);
-    EXPECT_TRUE(c.statuses.count(run.status)) << run.status << "\n" << run.out;
+    // The messages: on standard output, or on standard error for -c.
+    const std::string messages = run.out + run.err;
+    EXPECT_TRUE(c.statuses.count(run.status)) << run.status << "\n" << messages;
     if (c.afterEach) {
       c.afterEach();
     }
     if (run.status == 0) {
       EXPECT_EQ(run.left, 0) << "a completed run released everything";
       if (run.out != reference.out && !c.silent.count(fault.call_hostFault)) {
-        EXPECT_NE(run.out.find("ZEN-27302: sweep"), std::string::npos)
+        EXPECT_NE(messages.find("ZEN-27302: sweep"), std::string::npos)
             << "a failure that changed the output was reported\n"
-            << run.out;
+            << messages;
       }
     } else {
       const bool said = std::any_of(
           c.failureTexts.begin(), c.failureTexts.end(),
-          [&](const std::string& text) { return run.out.find(text) != std::string::npos; });
-      EXPECT_TRUE(said) << "a failure status came with its message\n" << run.out;
+          [&](const std::string& text) { return messages.find(text) != std::string::npos; });
+      EXPECT_TRUE(said) << "a failure status came with its message\n" << messages;
       if (!c.neverOnFailure.empty()) {
         EXPECT_EQ(run.out.find(c.neverOnFailure), std::string::npos) << run.out;
       }

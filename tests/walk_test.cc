@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -222,20 +223,26 @@ TEST(WalkTest, AnUnreadableNameIsSkippedAndEveryOtherReadFailureEndsTheEntry) {
     const char* name;
     std::optional<hostFault> fault;
     catalogRows rows;
+    bool said;  // the failure's record is printed
   };
-  auto readFault = [](std::int32_t code, const char* message, std::int64_t result) {
+  // ENOENT (2) unless oserr says otherwise.
+  auto readFault = [](std::int32_t code, const char* message, std::int64_t result,
+                      std::uint32_t oserr = 2) {
     hostFault fault =
-        rescatFailing(hostCall::dirRead, 4, hostSeamError(code, message, "stat", "b.msb", 2));
+        rescatFailing(hostCall::dirRead, 4, hostSeamError(code, message, "stat", "b.msb", oserr));
     fault.result_hostFault = result;
     return fault;
   };
   const readCase cases[] = {
-      {"the real host", std::nullopt, goesOn},
-      {"stat failed", readFault(HOST_ERROR_STAT, "stat failed", -1), goesOn},
-      {"another message", readFault(HOST_ERROR_STAT, "stat failed!", -1), ends},
-      {"another code", readFault(HOST_ERROR_SYSTEM, "stat failed", -1), ends},
-      {"a read failure", readFault(HOST_ERROR_SYSTEM, "readdir failed", -1), ends},
-      {"an early end", readFault(0, "", 1), ends},
+      // The dangling link's status: it names no file (ENOENT), silently.
+      {"the real host", std::nullopt, goesOn, false},
+      {"a name that vanished", readFault(HOST_ERROR_STAT, "stat failed", -1), goesOn, false},
+      {"a status that cannot be read", readFault(HOST_ERROR_STAT, "stat failed", -1, EACCES),
+       goesOn, true},
+      {"another message", readFault(HOST_ERROR_STAT, "stat failed!", -1), ends, true},
+      {"another code", readFault(HOST_ERROR_SYSTEM, "stat failed", -1), ends, true},
+      {"a read failure", readFault(HOST_ERROR_SYSTEM, "readdir failed", -1), ends, true},
+      {"an early end", readFault(0, "", 1), ends, false},
   };
   for (const readCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -245,8 +252,9 @@ TEST(WalkTest, AnUnreadableNameIsSkippedAndEveryOtherReadFailureEndsTheEntry) {
     }
     const rescatRunResult run = listInProcess(list, seam);
     EXPECT_EQ(run.status, 0);
-    // No message of its own: the skipped name and the ended entry are silent.
-    EXPECT_EQ(run.out, listing(c.rows));
+    // A failure that loses a name is said with its record; the run goes on.
+    const std::string record = c.said ? rescatRecordLines(c.fault->error_hostFault) : "";
+    EXPECT_EQ(run.out, record + listing(c.rows));
     EXPECT_EQ(rescatCalls(seam, hostCall::dirOpen), 2);
     EXPECT_EQ(rescatCalls(seam, hostCall::dirClose), 2);
   }
@@ -359,7 +367,7 @@ TEST(WalkTest, TimeZoneNamesAreThePathBelowTheHome) {
     std::uint32_t size = 0;
     {
       hostSeamScope scope(seam);
-      rescatTzFileName(HOST_TZ_LARGE, directory, baseName, &size);
+      rescatTzFileName(HOST_TZ_LARGE, directory, baseName, &size, nullptr);
     }
     EXPECT_STREQ(directory, c.directory);
     EXPECT_STREQ(baseName, c.baseName);

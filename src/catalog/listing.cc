@@ -8,7 +8,7 @@
 namespace {
 
 constexpr const char* argumentNames[] = {"directory list", "extension list"};
-constexpr rescatArgSpec listingArguments = {3, argumentNames, 2, false};
+constexpr rescatArgSpec listingArguments = {3, argumentNames, 2};
 
 }  // namespace
 

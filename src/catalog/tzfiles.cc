@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "catalog/admission.h"
+#include "catalog/tzhints.h"
 #include "diagnostics/fatal.h"
 #include "host/host.h"
 
@@ -39,16 +40,21 @@ void copyPart(char* part, std::string_view text) {
 
 }  // namespace
 
-void rescatTzFileName(int n, char* directory, char* baseName, std::uint32_t* size) {
+void rescatTzFileName(int n, char* directory, char* baseName, std::uint32_t* size,
+                      const char* neededBy) {
   char located[locatedSize + 1];
-  if (hostTzFileLocate(n, located, locatedSize, size) < HOST_TZ_LOCATED) {
-    rescatFatal(nullptr, "Error: Cannot get path and size of the %d timezone file\n", n);
-  }
+  located[0] = '\0';
+  const int found = hostTzFileLocate(n, located, locatedSize, size);
   located[locatedSize] = '\0';
+  char hint[RESCAT_TZ_HINT];
+  if (found < HOST_TZ_LOCATED) {
+    rescatFatalHinted(nullptr, rescatTzLocateHint(n, found, located, neededBy, hint),
+                      "Error: Cannot get path and size of the %d timezone file\n", n);
+  }
   char home[homeSize + 1];
   const int homeLength = hostGetEnv("ZENTRA_HOME", 11, home, homeSize);
   if (homeLength < 1) {
-    rescatFatal(nullptr, "Error: Cannot get ZENTRA_HOME\n");
+    rescatFatalHinted(nullptr, rescatTzHomeHint(neededBy, hint), "Error: Cannot get ZENTRA_HOME\n");
   }
   home[homeLength < static_cast<int>(homeSize) ? homeLength : homeSize] = '\0';
   // The catalog name is the path below the home directory, split into its
@@ -68,11 +74,11 @@ void rescatTzFileName(int n, char* directory, char* baseName, std::uint32_t* siz
   copyPart(baseName, relative.substr(split + 1));
 }
 
-void rescatAddTzFile(int n, rescatCatalog* catalog) {
+void rescatAddTzFile(int n, rescatCatalog* catalog, const char* neededBy) {
   char directory[RESCAT_TZ_PART];
   char baseName[RESCAT_TZ_PART];
   std::uint32_t size = 0;
-  rescatTzFileName(n, directory, baseName, &size);
+  rescatTzFileName(n, directory, baseName, &size, neededBy);
   char path[joinedSize];
   hostFormat(path, sizeof path, "%s\\%s", directory, baseName);
   hostDirEntry record{};
@@ -80,7 +86,7 @@ void rescatAddTzFile(int n, rescatCatalog* catalog) {
   rescatAddFile(path, tzSelector, &record, catalog);
 }
 
-void rescatAddTzFiles(rescatCatalog* catalog) {
-  rescatAddTzFile(HOST_TZ_SMALL, catalog);
-  rescatAddTzFile(HOST_TZ_LARGE, catalog);
+void rescatAddTzFiles(rescatCatalog* catalog, const char* neededBy) {
+  rescatAddTzFile(HOST_TZ_SMALL, catalog, neededBy);
+  rescatAddTzFile(HOST_TZ_LARGE, catalog, neededBy);
 }

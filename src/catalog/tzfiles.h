@@ -13,11 +13,13 @@ inline constexpr std::size_t RESCAT_TZ_PART = 255;
 // The time zone file n (HOST_TZ_SMALL, HOST_TZ_LARGE): its directory relative
 // to ZENTRA_HOME and its base name (RESCAT_TZ_PART-byte buffers), and its
 // size.  Ends the process when the file cannot be located or lies outside
-// ZENTRA_HOME.
-void rescatTzFileName(int n, char* directory, char* baseName, std::uint32_t* size);
+// ZENTRA_HOME; the hints then say what was tried and, when neededBy is not
+// null, the line it holds: what needs the file.
+void rescatTzFileName(int n, char* directory, char* baseName, std::uint32_t* size,
+                      const char* neededBy);
 
 // Catalogs the time zone file n as "<directory>\<base name>".
-void rescatAddTzFile(int n, rescatCatalog* catalog);
+void rescatAddTzFile(int n, rescatCatalog* catalog, const char* neededBy);
 
 // Catalogs the small, then the large time zone file.
-void rescatAddTzFiles(rescatCatalog* catalog);
+void rescatAddTzFiles(rescatCatalog* catalog, const char* neededBy);

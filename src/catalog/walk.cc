@@ -17,6 +17,7 @@
 #include "catalog/tzfiles.h"
 #include "diagnostics/diagnostics.h"
 #include "diagnostics/fatal.h"
+#include "diagnostics/hints.h"
 #include "host/host.h"
 
 namespace {
@@ -105,6 +106,15 @@ void walkLevel(char* entry, const char* selector, rescatCatalog* catalog) {
     if (isSkipped(name)) {
       continue;
     }
+    // The image and the directory list read '\\' as a separator, and so does
+    // the host when it opens the path: such a name would be cataloged but
+    // another file, or none, read in its place.  Windows forbids the name.
+    if (name.find('\\') != std::string_view::npos) {
+      rescatFatal(nullptr,
+                  "Error: The file name %.*s%.*s holds a backslash, which rescat reads as a "
+                  "separator; rename the file\n",
+                  static_cast<int>(directory), entry, static_cast<int>(name.size()), name.data());
+    }
     const bool isDirectory = (record.attrib_hostDirEntry & HOST_ATTRIB_DIRECTORY) != 0;
     const std::size_t tail = isDirectory ? 2 : 0;  // "<sep>*"
     if (directory + name.size() + tail + 1 > static_cast<std::size_t>(RESCAT_ENTRY_BUFFER)) {
@@ -159,13 +169,23 @@ void rescatWalkList(char* pathList, const char* extensions, rescatCatalog* catal
       pathTooLong(std::string_view(start, length), {});
     }
     std::memcpy(entry, start, length + 1);
+    // An entry that catalogs nothing and said nothing is most often a typo
+    // in a wildcard: the build would go on without the files it meant.
+    const std::uint32_t before = catalog->count_rescatCatalog;
+    const int recordsBefore = rescatRecordsPrinted();
     rescatWalkEntry(entry, extensions, catalog);
+    if (catalog->count_rescatCatalog == before && rescatRecordsPrinted() == recordsBefore) {
+      rescatWarning("%s catalogs no file", start);
+    }
   }
 }
 
 void rescatWalkEntry(char* entry, const char* selector, rescatCatalog* catalog) {
   if (isTzEntry(entry)) {
-    rescatAddTzFiles(catalog);
+    char neededBy[RESCAT_ENTRY_BUFFER + 96];
+    hostFormat(neededBy, sizeof neededBy,
+               "the directory list's entry %s stands for the two time zone files", entry);
+    rescatAddTzFiles(catalog, neededBy);
     return;
   }
   walkLevel(entry, chooseSelector(entry, selector), catalog);
@@ -178,10 +198,14 @@ int rescatDirStep(const char* entry, hostDirEntry* record) {
   if (record->handle_hostDirEntry == nullptr) {
     record->handle_hostDirEntry = hostDirOpen(entry, &err);
     if (record->handle_hostDirEntry == nullptr) {
-      // Following a loop would never end; every other unreadable directory
-      // only loses its own files.
+      // Following a loop would never end, and a directory the system cannot
+      // reach would lose its files unseen; every other unreadable directory
+      // only loses its own files, and says so.
       if (err.code_hostError == HOST_ERROR_LOOP) {
         rescatFatal(&err, "Error: Directory loop at %s\n", entry);
+      }
+      if (err.code_hostError == HOST_ERROR_TOO_LONG) {
+        pathTooLong(entry, {});
       }
       rescatPrintError(&err);
       return 0;
@@ -190,9 +214,21 @@ int rescatDirStep(const char* entry, hostDirEntry* record) {
   if (hostDirRead(record->handle_hostDirEntry, &err, record) == 0) {
     return 1;
   }
+  if (err.code_hostError == HOST_ERROR_TOO_LONG) {
+    pathTooLong(fieldText(err.info_hostError, sizeof err.info_hostError), {});
+  }
+  // A name whose status cannot be read is passed over, and said so unless
+  // it vanished since the directory was listed: then both phases agree that
+  // it is gone.  Any other failure ends the enumeration, and says so.
   if (err.code_hostError == HOST_ERROR_STAT &&
       fieldText(err.message_hostError, messageField) == "stat failed") {
+    if (hostOsErrorIsMissing(err.oserr_hostError) == 0) {
+      rescatPrintError(&err);
+    }
     return -1;
+  }
+  if (err.code_hostError != 0) {
+    rescatPrintError(&err);
   }
   hostDirClose(record->handle_hostDirEntry, &err);
   record->handle_hostDirEntry = nullptr;

@@ -3,15 +3,10 @@
 #include <cstring>
 
 #include "diagnostics/fatal.h"
+#include "diagnostics/hints.h"
 #include "diagnostics/limits.h"
-#include "diagnostics/messages.h"
 
 void rescatCheckArguments(int argc, char** argv, const rescatArgSpec& expected) {
-  // -c writes its source to standard output, so its complaints go to
-  // standard error where they cannot end up inside the generated file.
-  if (expected.toStderr_rescatArgSpec) {
-    rescatSetMessageStream(HOST_STDERR);
-  }
   if (argc < expected.minArgc_rescatArgSpec) {
     rescatFatal(nullptr, "Error: too few arguments (argc >= %d does not hold)\n",
                 expected.minArgc_rescatArgSpec);
@@ -22,5 +17,12 @@ void rescatCheckArguments(int argc, char** argv, const rescatArgSpec& expected) 
                   expected.names_rescatArgSpec[i], 2 + i, RESCAT_MAX_FILENAME);
     }
   }
-  rescatSetMessageStream(HOST_STDOUT);
+  const int read = 2 + expected.checked_rescatArgSpec;
+  if (argc > read) {
+    char last[RESCAT_SHOWN_TEXT];
+    rescatShowText(argv[read - 1], last);
+    const int ignored = argc - read;
+    rescatWarning("%d argument%s after \"%s\" %s ignored; quote each list as one argument", ignored,
+                  ignored == 1 ? "" : "s", last, ignored == 1 ? "is" : "are");
+  }
 }

@@ -5,11 +5,13 @@
 struct rescatArgSpec {
   int minArgc_rescatArgSpec;               // the least argc: 3 or 4
   const char* const* names_rescatArgSpec;  // what argv[2], argv[3], ... hold, for messages
-  int checked_rescatArgSpec;               // how many of argv[2]... are length-checked
-  bool toStderr_rescatArgSpec;             // messages on standard error (-c) or output
+  int checked_rescatArgSpec;               // how many of argv[2]... the mode reads
 };
 
-// Checks argc and the length of each checked argument that is present
+// Checks argc and the length of each argument the mode reads that is present
 // (shorter than RESCAT_MAX_FILENAME bytes).  On the first failed condition,
-// one "Error: " line that names it, and the process ends with status 1.
+// one "Error: " line that names it on the message stream, and the process
+// ends with status 1.  Arguments after those the mode reads change nothing:
+// a warning says how many, since they are usually a list that the shell
+// split or expanded.
 void rescatCheckArguments(int argc, char** argv, const rescatArgSpec& expected);

@@ -76,7 +76,18 @@ void rescatFormatError(const hostError* err, char* buffer) {
   }
 }
 
+namespace {
+
+int recordsPrinted = 0;
+
+}  // namespace
+
+int rescatRecordsPrinted() {
+  return recordsPrinted;
+}
+
 void rescatPrintError(const hostError* err) {
+  ++recordsPrinted;
   char text[RESCAT_ERROR_TEXT];
   rescatFormatError(err, text);
   rescatMessage("%s", text);

@@ -13,3 +13,7 @@ void rescatFormatError(const hostError* err, char* buffer);
 
 // Formats err and prints the lines on the message stream as plain text.
 void rescatPrintError(const hostError* err);
+
+// How many records rescatPrintError has printed in this process: a step that
+// printed none has nothing to answer for.
+int rescatRecordsPrinted();

@@ -1,22 +1,51 @@
 #include "diagnostics/fatal.h"
 
 #include <cstdarg>
+#include <string_view>
 
 #include "diagnostics/diagnostics.h"
+#include "diagnostics/hints.h"
 #include "diagnostics/messages.h"
 
-void rescatFatal(const hostError* err, const char* format, ...) {
-  std::va_list args;
-  va_start(args, format);
+namespace {
+
+// Each line of hint as a hint line of its own.
+void hintLines(const char* hint) {
+  for (std::string_view rest = hint; !rest.empty();) {
+    const std::size_t end = rest.find('\n');
+    const std::string_view line = rest.substr(0, end);
+    rescatHint("%.*s", static_cast<int>(line.size()), line.data());
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+  }
+}
+
+[[noreturn]] void fatal(const hostError* err, const char* hint, const char* format,
+                        std::va_list args) {
   hostVPrintf(rescatMessageStream(), format, args);
-  va_end(args);
   if (err != nullptr) {
     rescatPrintError(err);
+  }
+  if (hint != nullptr) {
+    hintLines(hint);
   }
   hostExit(1);
 }
 
-void rescatFatalTwice(const char* format, ...) {
+}  // namespace
+
+void rescatFatal(const hostError* err, const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  fatal(err, nullptr, format, args);
+}
+
+void rescatFatalHinted(const hostError* err, const char* hint, const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  fatal(err, hint, format, args);
+}
+
+void rescatFatalTwice(const char* hint, const char* format, ...) {
   std::va_list args;
   va_start(args, format);
   std::va_list again;
@@ -27,5 +56,8 @@ void rescatFatalTwice(const char* format, ...) {
   hostVPrintf(HOST_STDERR, format, again);
   va_end(again);
   va_end(args);
+  if (hint != nullptr) {
+    hintLines(hint);
+  }
   hostExit(1);
 }

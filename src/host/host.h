@@ -31,6 +31,7 @@ inline constexpr std::int32_t HOST_ERROR_INTERNAL = -1;  // misuse or internal f
 inline constexpr std::int32_t HOST_ERROR_SYSTEM = -2;    // a system call failed; see oserr
 inline constexpr std::int32_t HOST_ERROR_STAT = -5;      // with "stat failed": status unreadable
 inline constexpr std::int32_t HOST_ERROR_LOOP = -6;      // a directory already being enumerated
+inline constexpr std::int32_t HOST_ERROR_TOO_LONG = -7;  // a path longer than the system can reach
 
 // Opaque handles.
 struct hostFile;
@@ -180,6 +181,9 @@ int hostGetEnv(const char* name, std::size_t nameLength, char* buffer, std::size
 // -1 when the system refuses (an empty name or one holding '=').  The tool
 // itself never calls it; tests do, to run the lookups on a chosen environment.
 int hostSetEnv(const char* name, const char* value);
+// The working directory into buffer (size bytes, terminated): its length,
+// or -1 when it does not fit or cannot be had.  For messages only.
+int hostWorkingDirectory(char* buffer, std::size_t size);
 
 // --- Error texts ---------------------------------------------------------
 
@@ -189,13 +193,18 @@ void hostOsErrorText(std::uint32_t oserr, char* buffer, std::size_t size);
 // The long message of an operating-system error, cut to fit size bytes.
 // 1 when it wrote one, 0 when there is none (for instance for 0).
 int hostOsErrorMessage(std::uint32_t oserr, char* buffer, std::size_t size);
+// 1 when oserr says that the file named does not exist (or no longer does:
+// it vanished between the directory's listing and its status call), else 0.
+int hostOsErrorIsMissing(std::uint32_t oserr);
 
 // --- Time zone files -----------------------------------------------------
 
 // Locates the small (HOST_TZ_SMALL) or large (HOST_TZ_LARGE) time zone
 // file.  On success the full path is in buffer (size bytes), its size in
 // *fileSize, and the result is HOST_TZ_LOCATED; otherwise one of the
-// HOST_TZ_* failure numbers.
+// HOST_TZ_* failure numbers.  After HOST_TZ_MISSING, HOST_TZ_NOT_FILE and
+// HOST_TZ_TOO_LARGE the buffer holds the path that was tried, when it fits;
+// after any other failure it is untouched.
 int hostTzFileLocate(int which, char* buffer, std::size_t size, std::uint32_t* fileSize);
 
 // --- Version and system description --------------------------------------

@@ -1,8 +1,10 @@
 // Directory enumeration on a POSIX system, with the wildcards and the fixed
 // name order that every platform's host gives.  Only generic POSIX code.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -158,13 +160,21 @@ hostDir* hostSysDirOpen(const char* pattern, hostError* err) {
                                      : prefixLength == 1 ? "/"
                                                          : text.substr(0, prefixLength - 1);
   hostSysPath sysDir;
-  if (!hostToSystemPath(directory, sysDir)) {
+  hostSysAt at;
+  if (!hostSysReach(directory, sysDir, at)) {
     hostFailSystem(err, "opendir failed", "opendir", text);
     return nullptr;
   }
-  DIR* stream = opendir(sysDir.data());
+  int fd;
+  do {
+    fd = openat(at.dir_hostSysAt, at.path_hostSysAt, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  DIR* stream = fd >= 0 ? fdopendir(fd) : nullptr;
   if (stream == nullptr) {
     hostFailSystem(err, "opendir failed", "opendir", text);
+    if (fd >= 0) {
+      close(fd);
+    }
     return nullptr;
   }
   struct stat status;
@@ -200,20 +210,31 @@ int hostSysDirRead(hostDir* dir, hostError* err, hostDirEntry* entry) {
   const std::string& name = dir->names_hostDir[dir->next_hostDir++];
   // Following links: a link to a directory is a directory to the walk.
   hostSysPath sysPath;
+  hostSysAt at;
   struct stat status;
+  hostSysPath joined;
   const std::string_view prefix = dir->sysPrefix_hostDir;
   const bool fits = prefix.size() + name.size() <= HOST_SYS_PATH_MAX;
   if (fits) {
-    std::memcpy(sysPath.data(), prefix.data(), prefix.size());
-    std::memcpy(sysPath.data() + prefix.size(), name.c_str(), name.size() + 1);
+    std::memcpy(joined.data(), prefix.data(), prefix.size());
+    std::memcpy(joined.data() + prefix.size(), name.data(), name.size());
   }
-  if (!fits || stat(sysPath.data(), &status) != 0) {
+  const std::string_view path(joined.data(), fits ? prefix.size() + name.size() : 0);
+  if (!fits || !hostSysReach(path, sysPath, at) ||
+      fstatat(at.dir_hostSysAt, at.path_hostSysAt, &status, 0) != 0) {
     const int error = fits ? errno : ENAMETOOLONG;
     // The path in the caller's spelling: its directory part and the name.
     std::array<char, HOST_SYS_PATH_MAX + 1 + sizeof entry->name_hostDirEntry> full;
     const auto end =
         std::copy(dir->prefix_hostDir.begin(), dir->prefix_hostDir.end(), full.begin());
     const auto last = std::copy(name.begin(), name.end(), end);
+    // A path past the host's own limit is no status failure: no call can
+    // reach it, and the caller must not take it for a vanished name.
+    if (error == ENAMETOOLONG) {
+      hostFail(err, HOST_ERROR_TOO_LONG, "path too long", "stat",
+               std::string_view(full.data(), static_cast<std::size_t>(last - full.begin())), error);
+      return -1;
+    }
     hostFail(err, HOST_ERROR_STAT, "stat failed", "stat",
              std::string_view(full.data(), static_cast<std::size_t>(last - full.begin())), error);
     return -1;

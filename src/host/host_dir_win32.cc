@@ -133,6 +133,11 @@ DWORD collectNames(const std::string& pattern, std::vector<hostDirName>& names, 
 // the record filled, when that cannot be read.
 bool followLink(const hostDir& dir, const std::string& name, hostError* err, hostDirName& found) {
   const std::string path = dir.prefix_hostDir + name;
+  if (path.size() >= MAX_PATH) {
+    hostFail(err, HOST_ERROR_TOO_LONG, "path too long", "CreateFileA", path,
+             ERROR_FILENAME_EXCED_RANGE);
+    return false;
+  }
   HANDLE handle = openForInformation(path);
   BY_HANDLE_FILE_INFORMATION info;
   if (handle == INVALID_HANDLE_VALUE) {
@@ -166,6 +171,14 @@ hostDir* hostSysDirOpen(const char* pattern, hostError* err) {
   hostDir* dir = new (std::nothrow) hostDir{};
   if (dir == nullptr) {
     hostFailCode(err, "opendir failed", "FindFirstFileA", text, ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  // Past MAX_PATH the ANSI calls fail or, worse, act on a cut path; a walk
+  // that went on without the directory would lose its files unnoticed.
+  if (text.size() + 1 >= MAX_PATH) {
+    hostFail(err, HOST_ERROR_TOO_LONG, "path too long", "FindFirstFileA", text,
+             ERROR_FILENAME_EXCED_RANGE);
+    delete dir;
     return nullptr;
   }
   const char* call = "FindFirstFileA";

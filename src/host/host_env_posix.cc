@@ -61,3 +61,10 @@ int hostSysProgramDirectory(char* buffer, std::size_t size) {
   buffer[slash] = '\0';
   return static_cast<int>(slash);
 }
+
+int hostWorkingDirectory(char* buffer, std::size_t size) {
+  if (buffer == nullptr || size == 0 || getcwd(buffer, size) == nullptr) {
+    return -1;
+  }
+  return static_cast<int>(std::strlen(buffer));
+}

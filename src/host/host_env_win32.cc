@@ -76,3 +76,11 @@ int hostSysProgramDirectory(char* buffer, std::size_t size) {
   buffer[separator] = '\0';
   return static_cast<int>(separator);
 }
+
+int hostWorkingDirectory(char* buffer, std::size_t size) {
+  if (buffer == nullptr || size == 0 || size > MAXDWORD) {
+    return -1;
+  }
+  const DWORD length = GetCurrentDirectoryA(static_cast<DWORD>(size), buffer);
+  return length == 0 || length >= size ? -1 : static_cast<int>(length);
+}

@@ -99,3 +99,7 @@ int hostSysOsErrorMessage(std::uint32_t oserr, char* buffer, std::size_t size) {
   hostCopyField({buffer, size}, std::strerror(static_cast<int>(oserr)));
   return 1;
 }
+
+int hostOsErrorIsMissing(std::uint32_t oserr) {
+  return oserr == ENOENT ? 1 : 0;
+}

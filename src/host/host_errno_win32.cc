@@ -98,3 +98,7 @@ int hostSysOsErrorMessage(std::uint32_t oserr, char* buffer, std::size_t size) {
   hostCopyField({buffer, size}, message);
   return 1;
 }
+
+int hostOsErrorIsMissing(std::uint32_t oserr) {
+  return oserr == ERROR_FILE_NOT_FOUND || oserr == ERROR_PATH_NOT_FOUND ? 1 : 0;
+}

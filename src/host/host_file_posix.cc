@@ -28,7 +28,8 @@ hostFile* hostSysFileOpen(const char* path, int mode, hostError* err) {
     return nullptr;
   }
   hostSysPath sysPath;
-  if (!hostToSystemPath(path, sysPath)) {
+  hostSysAt at;
+  if (!hostSysReach(path, sysPath, at)) {
     hostFailSystem(err, "open failed", "open", path);
     return nullptr;
   }
@@ -39,7 +40,7 @@ hostFile* hostSysFileOpen(const char* path, int mode, hostError* err) {
       (mode == HOST_FILE_READ ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   int fd;
   do {
-    fd = open(sysPath.data(), flags);
+    fd = openat(at.dir_hostSysAt, at.path_hostSysAt, flags);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     hostFailSystem(err, "open failed", "open", path);
@@ -221,8 +222,23 @@ int hostSysFileAccess(const char* path, int mode, hostError* err) {
     return -1;
   }
   hostSysPath sysPath;
-  if (!hostToSystemPath(path, sysPath) || access(sysPath.data(), R_OK) != 0) {
+  hostSysAt at;
+  if (!hostSysReach(path, sysPath, at) ||
+      faccessat(at.dir_hostSysAt, at.path_hostSysAt, R_OK, 0) != 0) {
     hostFailSystem(err, "access failed", "access", path);
+    return -1;
+  }
+  // Only a regular file can be opened (hostSysFileOpen), and whoever asks
+  // means to open it: a FIFO, a device, a socket or a directory fails here,
+  // before anything has been written.
+  struct stat status;
+  if (fstatat(at.dir_hostSysAt, at.path_hostSysAt, &status, 0) != 0) {
+    hostFailSystem(err, "access failed", "stat", path);
+    return -1;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    hostFail(err, HOST_ERROR_SYSTEM, "not a regular file", "access", path,
+             S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
     return -1;
   }
   return 0;
@@ -230,8 +246,10 @@ int hostSysFileAccess(const char* path, int mode, hostError* err) {
 
 int hostSysFileStatus(const char* path, std::uint64_t* size, bool* regular) {
   hostSysPath sysPath;
+  hostSysAt at;
   struct stat status;
-  if (path == nullptr || !hostToSystemPath(path, sysPath) || stat(sysPath.data(), &status) != 0) {
+  if (path == nullptr || !hostSysReach(path, sysPath, at) ||
+      fstatat(at.dir_hostSysAt, at.path_hostSysAt, &status, 0) != 0) {
     return -1;
   }
   *size = status.st_size < 0 ? 0 : static_cast<std::uint64_t>(status.st_size);

@@ -30,3 +30,20 @@ inline bool hostToSystemPath(std::string_view path, hostSysPath& out) {
   out[path.size()] = '\0';
   return true;
 }
+
+// A path as the system's *at calls take it: a directory and a path relative
+// to it that is short enough for one call.  Closes the directory it holds.
+struct hostSysAt {
+  int dir_hostSysAt;           // AT_FDCWD, or a directory opened on the way
+  const char* path_hostSysAt;  // points into the buffer it was made from
+  hostSysAt();
+  hostSysAt(const hostSysAt&) = delete;
+  hostSysAt& operator=(const hostSysAt&) = delete;
+  ~hostSysAt();
+};
+
+// Makes path (in the caller's spelling) reachable: its system spelling in
+// buffer, and at ready for one *at call, however long the path is.  False
+// with errno set when the path does not fit the buffer or one of the
+// directories on the way cannot be opened.
+bool hostSysReach(std::string_view path, hostSysPath& buffer, hostSysAt& at);

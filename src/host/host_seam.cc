@@ -74,6 +74,9 @@ const hostFault* hostSeamEnter(hostCall call, hostError* err) {
   }
   const int n = ++seam->calls_hostSeam[static_cast<std::size_t>(call)];
   seam->log_hostSeam.push_back(call);
+  if (seam->watch_hostSeam) {
+    seam->watch_hostSeam(call, n);
+  }
   for (const hostFault& fault : seam->faults_hostSeam) {
     if (fault.call_hostFault != call || n < fault.nth_hostFault) {
       continue;

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -85,6 +86,10 @@ struct hostSeam {
   std::vector<void*> blocks_hostSeam;                 // live hostMemAlloc blocks
   std::vector<hostFile*> files_hostSeam;              // open files
   std::vector<hostDir*> dirs_hostSeam;                // open enumerations
+  // Called at every call, with the call and its number, before any fault
+  // is looked up: a test watches the run's progress from inside it (what
+  // has reached standard output by the n-th open, say).
+  std::function<void(hostCall, int)> watch_hostSeam;
 };
 
 // What hostExit throws while a seam is installed.

@@ -138,6 +138,8 @@ int hostTzFileLocate(int which, char* buffer, std::size_t size, std::uint32_t* f
   *end = '\0';
   std::uint32_t located = 0;
   if (const int checked = checkFile(path.data(), &located); checked != HOST_TZ_LOCATED) {
+    // The path tried, for the message that explains the failure.
+    std::memcpy(buffer, path.data(), length + 1);
     return checked;
   }
   std::memcpy(buffer, path.data(), length + 1);

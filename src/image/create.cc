@@ -2,12 +2,16 @@
 // source of an array exactly large enough to hold them.
 #include "image/create.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "catalog/tzfiles.h"
+#include "catalog/tzhints.h"
 #include "catalog/walk.h"
 #include "diagnostics/arguments.h"
 #include "diagnostics/fatal.h"
+#include "diagnostics/hints.h"
 #include "diagnostics/messages.h"
 #include "host/host.h"
 #include "image/layout.h"
@@ -16,9 +20,27 @@
 namespace {
 
 constexpr const char* argumentNames[] = {"directory list", "extension list", "symbol prefix"};
-constexpr rescatArgSpec createArguments = {3, argumentNames, 3, true};
+constexpr rescatArgSpec createArguments = {3, argumentNames, 3};
 
 constexpr const char* defaultPrefix = "vtxei";
+
+// What needs the time zone files when the list has no entry for them.
+constexpr const char* sourceNeedsTz =
+    "the generated source names both time zone files whatever the directory list holds, so "
+    "they must exist";
+
+// The prefix is copied into the generated C in front of every name, so it
+// must make each of them an identifier: empty, or [A-Za-z_][A-Za-z0-9_]*.
+bool isIdentifier(std::string_view prefix) {
+  const auto letter = [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+  };
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (!prefix.empty() && !letter(prefix.front())) {
+    return false;
+  }
+  return std::all_of(prefix.begin(), prefix.end(), [&](char c) { return letter(c) || digit(c); });
+}
 
 // The size entry i of catalog takes in the image: its length as the open
 // file reports it.  When the position cannot be had (hostFileTell fails, as
@@ -29,14 +51,16 @@ std::uint64_t measureFile(const rescatCatalog* catalog, std::uint32_t i, hostErr
   const std::uint32_t listed = catalog->size_rescatCatalog[i];
   hostFile* file = hostFileOpen(path, HOST_FILE_READ, err);
   if (file == nullptr) {
-    rescatFatal(err, "Error: Cannot open file %s\n", path);
+    char hint[RESCAT_TZ_HINT];
+    rescatFatalHinted(err, rescatTzPlaceHint(path, hint), "Error: Cannot open file %s\n", path);
   }
   if (hostFileSeek(file, HOST_SEEK_END, 0, err) != 0) {
     rescatFatal(err, "Error: Cannot seek to the end of file %s\n", path);
   }
   const std::int32_t told = hostFileTell(file, err);
   if (told < 0 || static_cast<std::uint32_t>(told) != listed) {
-    // Only a warning: it stands ahead of the source, and the run goes on.
+    // Only a warning, on standard error with every other message of the
+    // phase; the run goes on.
     rescatMessage("Error: File %s, index number %d has size = %u, but ftell returns %d\n", path,
                   static_cast<int>(i), listed, told);
   }
@@ -47,10 +71,18 @@ std::uint64_t measureFile(const rescatCatalog* catalog, std::uint32_t i, hostErr
 }  // namespace
 
 void rescatCreates(int argc, char** argv) {
+  // Standard output is the generated source and nothing else.
+  rescatSetMessageStream(HOST_STDERR);
   rescatCheckArguments(argc, argv, createArguments);
+  const char* prefix = argc > 4 ? argv[4] : defaultPrefix;
+  if (!isIdentifier(prefix)) {
+    char shown[RESCAT_SHOWN_TEXT];
+    rescatShowText(prefix, shown);
+    rescatFatal(nullptr, "Error: The symbol prefix \"%s\" is not a C identifier\n", shown);
+  }
   rescatCatalog* catalog =
       rescatCatalogList(argv[2], argc > 3 ? argv[3] : nullptr, "rescatCreates");
-  rescatWriteSource(catalog, argc > 4 ? argv[4] : defaultPrefix);
+  rescatWriteSource(catalog, prefix);
   rescatFreeCatalog(catalog);
 }
 
@@ -75,8 +107,8 @@ void rescatWriteSource(const rescatCatalog* catalog, const char* prefix) {
   char largeTz[RESCAT_TZ_PART];
   std::uint32_t tzSize = 0;
   // Both names go into the source whatever the catalog holds.
-  rescatTzFileName(HOST_TZ_SMALL, directory, smallTz, &tzSize);
-  rescatTzFileName(HOST_TZ_LARGE, directory, largeTz, &tzSize);
+  rescatTzFileName(HOST_TZ_SMALL, directory, smallTz, &tzSize, sourceNeedsTz);
+  rescatTzFileName(HOST_TZ_LARGE, directory, largeTz, &tzSize, sourceNeedsTz);
   rescatPrintSource({prefix, hostLibVersion(), catalog->count_rescatCatalog,
                      static_cast<std::uint32_t>(totalBytes), smallTz, largeTz});
 }

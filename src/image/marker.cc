@@ -6,6 +6,7 @@
 #include <span>
 
 #include "diagnostics/fatal.h"
+#include "diagnostics/hints.h"
 #include "diagnostics/messages.h"
 #include "image/layout.h"
 
@@ -42,6 +43,10 @@ bool takeHeader(hostFile* file, std::span<std::uint8_t> chunk, std::size_t end, 
 rescatMarker notFound(hostFile* file, const char* path, hostError* err) {
   hostFileClose(file, err);
   rescatMessage("Error: marker not found in %s\n", path);
+  rescatHint(
+      "%s holds no array reserved by `rescat -c`: it was not linked from the source that "
+      "`rescat -c` wrote, or it is not the library that the build made",
+      path);
   return rescatMarker{};
 }
 
@@ -106,6 +111,7 @@ rescatMarker rescatFindMarker(const char* path) {
       marker.records_rescatMarker = candidate + RESCAT_SRC_OFF;
       marker.file_rescatMarker = file;
       marker.createVersion_rescatMarker = rescatGetWord(header + 4 * RESCAT_HDR_CREATE_VERSION);
+      marker.storeVersion_rescatMarker = rescatGetWord(header + 4 * RESCAT_HDR_STORE_VERSION);
       marker.numFiles_rescatMarker = rescatGetWord(header + 4 * RESCAT_HDR_NUMFILES);
       marker.arrSize_rescatMarker = rescatGetWord(header + 4 * RESCAT_HDR_ARRSIZE);
       return marker;

@@ -20,6 +20,7 @@ struct rescatMarker {
   std::uint64_t records_rescatMarker = 0;  // file position of SrcOff: the marker's + 32
   hostFile* file_rescatMarker = nullptr;   // the library, open for update; the caller closes it
   std::uint32_t createVersion_rescatMarker = 0;  // header word 0
+  std::uint32_t storeVersion_rescatMarker = 0;   // header word 1
   std::uint32_t numFiles_rescatMarker = 0;       // header word 2
   std::uint32_t arrSize_rescatMarker = 0;        // header word 3, in words
 };

@@ -5,9 +5,11 @@
 #include <cstring>
 #include <span>
 
+#include "catalog/tzhints.h"
 #include "catalog/walk.h"
 #include "diagnostics/arguments.h"
 #include "diagnostics/fatal.h"
+#include "diagnostics/hints.h"
 #include "diagnostics/limits.h"
 #include "diagnostics/messages.h"
 #include "image/name_order.h"
@@ -15,7 +17,7 @@
 namespace {
 
 constexpr const char* argumentNames[] = {"library file name", "directory list", "extension list"};
-constexpr rescatArgSpec storeArguments = {4, argumentNames, 3, false};
+constexpr rescatArgSpec storeArguments = {4, argumentNames, 3};
 
 static_assert(RESCAT_COPY_BUFFER % RESCAT_SPACE_CHUNK == 0,
               "a read must end on a space-check boundary");
@@ -40,6 +42,21 @@ constexpr const char* SPACE_MESSAGE =
 constexpr const char* NAMES_MESSAGE =
     "Error: Insufficient space to store names: the %u names need %llu bytes of the array, which "
     "holds %llu. Rerun both phases (rescat -c, then rescat -s) on the same files.\n";
+
+// What the three mismatch messages ask of the user's own build.
+constexpr const char* REBUILD_HINT =
+    "the files differ from those `rescat -c` sized the array for: run `rescat -c` again and "
+    "rebuild the library, then `rescat -s`";
+
+// The hint for a data file that does not fit where it goes: its path, its
+// size (at least), and the room the array has for it.
+const char* spaceHint(const char* path, std::uint64_t size, std::uint64_t room, char* hint,
+                      std::size_t hintSize) {
+  hostFormat(hint, hintSize, "%s has %llu bytes, but the array has room for %llu bytes of it\n%s",
+             path, static_cast<unsigned long long>(size), static_cast<unsigned long long>(room),
+             REBUILD_HINT);
+  return hint;
+}
 
 void clear(hostError* err) {
   err->code_hostError = 0;
@@ -139,7 +156,10 @@ std::uint64_t copyFile(const rescatMarker& marker, std::uint64_t offset, hostFil
       if (fits > 0 && hostFileWrite(library, buffer.data(), fits, err) < 0) {
         rescatFatal(err, "Error: Cannot write %s in the target file\n", path);
       }
+      char hint[RESCAT_MAX_FILENAME + 512];
       rescatFatalTwice(
+          spaceHint(path, size + count, capacity - std::min(capacity, RESCAT_SRC_OFF + offset),
+                    hint, sizeof hint),
           SPACE_MESSAGE, marker.arrSize_rescatMarker,
           static_cast<unsigned long long>(start + std::min(fits + RESCAT_SPACE_CHUNK, count)));
     }
@@ -160,8 +180,10 @@ void rescatOrderNames(const rescatCatalog* catalog, std::span<std::uint32_t> ord
   hostError err;
   for (std::uint32_t i = 0; i < catalog->count_rescatCatalog; ++i) {
     clear(&err);
-    if (hostFileAccess(catalog->name_rescatCatalog[i], HOST_ACCESS_READ, &err) < 0) {
-      rescatFatal(&err, "Error: Cannot open file %s\n", catalog->name_rescatCatalog[i]);
+    const char* path = catalog->name_rescatCatalog[i];
+    if (hostFileAccess(path, HOST_ACCESS_READ, &err) < 0) {
+      char hint[RESCAT_TZ_HINT];
+      rescatFatalHinted(&err, rescatTzPlaceHint(path, hint), "Error: Cannot open file %s\n", path);
     }
   }
   rescatSortNames(catalog, order);
@@ -171,7 +193,7 @@ void rescatCheckFit(const rescatMarker& marker, const rescatCatalog* catalog,
                     std::span<const std::uint32_t> order) {
   const std::uint32_t n = catalog->count_rescatCatalog;
   if (marker.numFiles_rescatMarker != n) {
-    rescatFatalTwice(COUNT_MESSAGE, marker.numFiles_rescatMarker, n);
+    rescatFatalTwice(REBUILD_HINT, COUNT_MESSAGE, marker.numFiles_rescatMarker, n);
   }
   const std::uint64_t capacity = capacityOf(marker);
   std::uint64_t namesEnd = RESCAT_FR_SIZE * std::uint64_t{n};
@@ -179,7 +201,8 @@ void rescatCheckFit(const rescatMarker& marker, const rescatCatalog* catalog,
     namesEnd += std::strlen(catalog->name_rescatCatalog[index]) + 1;
   }
   if (RESCAT_SRC_OFF + namesEnd > capacity) {
-    rescatFatalTwice(NAMES_MESSAGE, n, static_cast<unsigned long long>(RESCAT_SRC_OFF + namesEnd),
+    rescatFatalTwice(REBUILD_HINT, NAMES_MESSAGE, n,
+                     static_cast<unsigned long long>(RESCAT_SRC_OFF + namesEnd),
                      static_cast<unsigned long long>(capacity));
   }
   // The sizes the walk found a moment ago: a file that has outgrown the
@@ -189,8 +212,12 @@ void rescatCheckFit(const rescatMarker& marker, const rescatCatalog* catalog,
   for (std::uint32_t index : order) {
     const std::uint64_t size = catalog->size_rescatCatalog[index];
     if (size > 0 && RESCAT_SRC_OFF + offset + size > capacity) {
-      rescatFatalTwice(SPACE_MESSAGE, marker.arrSize_rescatMarker,
-                       static_cast<unsigned long long>(firstNeedPast(offset, size, capacity)));
+      char hint[RESCAT_MAX_FILENAME + 512];
+      rescatFatalTwice(
+          spaceHint(catalog->name_rescatCatalog[index], size,
+                    capacity - std::min(capacity, RESCAT_SRC_OFF + offset), hint, sizeof hint),
+          SPACE_MESSAGE, marker.arrSize_rescatMarker,
+          static_cast<unsigned long long>(firstNeedPast(offset, size, capacity)));
     }
     offset += rescatAlign8(size);
   }
@@ -243,18 +270,6 @@ void rescatStoreData(const rescatMarker& marker, std::uint64_t dataStart,
                      std::span<rescatFR> records) {
   hostError err;
   clear(&err);
-  hostFile* library = marker.file_rescatMarker;
-  const std::int64_t versionAt = positionOf(marker, 0) - (RESCAT_ARR_HDR - 4);
-  if (hostFileSeek(library, HOST_SEEK_SET, versionAt, &err) != 0) {
-    rescatFatal(&err, "Error: Cannot seek to vsn offset %lld in file\n",
-                static_cast<long long>(versionAt));
-  }
-  std::array<std::uint8_t, 4> version;
-  rescatPutWord(version.data(), hostLibVersion());
-  if (hostFileWrite(library, version.data(), version.size(), &err) < 0) {
-    rescatFatal(&err, "Error: Cannot write versin in the target file\n");
-  }
-
   std::span<std::uint8_t> buffer = buffers.copy_rescatStoreBuffers;
   std::uint64_t offset = dataStart;
   for (std::size_t i = 0; i < order.size(); ++i) {
@@ -270,6 +285,9 @@ void rescatStoreData(const rescatMarker& marker, std::uint64_t dataStart,
     records[i].size_rescatFR = static_cast<std::uint32_t>(size);
     records[i].attrib_rescatFR = 0;
     hostPrintf("\"%s\", size = %llu\n", path, static_cast<unsigned long long>(size));
+    // Each line as soon as its file is stored, for a log that is followed
+    // while the build runs.
+    hostFlush(HOST_STDOUT);
     offset += rescatAlign8(size);
   }
   const std::uint64_t capacity = capacityOf(marker);
@@ -280,6 +298,21 @@ void rescatStoreData(const rescatMarker& marker, std::uint64_t dataStart,
   hostPrintf("totalBytes rsvd = %llu, arrSize rsvd =%u, Files rsvd = %u\n",
              static_cast<unsigned long long>(capacity), marker.arrSize_rescatMarker,
              marker.numFiles_rescatMarker);
+}
+
+void rescatStoreVersion(const rescatMarker& marker, std::uint32_t version) {
+  hostError err;
+  clear(&err);
+  const std::int64_t versionAt = positionOf(marker, 0) - (RESCAT_ARR_HDR - 4);
+  if (hostFileSeek(marker.file_rescatMarker, HOST_SEEK_SET, versionAt, &err) != 0) {
+    rescatFatal(&err, "Error: Cannot seek to vsn offset %lld in file\n",
+                static_cast<long long>(versionAt));
+  }
+  std::array<std::uint8_t, 4> word;
+  rescatPutWord(word.data(), version);
+  if (hostFileWrite(marker.file_rescatMarker, word.data(), word.size(), &err) < 0) {
+    rescatFatal(&err, "Error: Cannot write versin in the target file\n");
+  }
 }
 
 void rescatStoreRecords(const rescatMarker& marker, std::span<const rescatFR> records) {
@@ -324,9 +357,16 @@ void rescatStore(int argc, char** argv) {
 
   const std::span<rescatFR> records(buffers.frs_rescatStoreBuffers.data(), n);
   std::fill(records.begin(), records.end(), rescatFR{});
+  // The store version says that the last store ran to its end: it is
+  // cleared before the first write and set after the last, so a store that
+  // is stopped anywhere between leaves an image that says so.
+  if (marker.storeVersion_rescatMarker != 0) {
+    rescatStoreVersion(marker, 0);
+  }
   const std::uint64_t dataStart = rescatStoreNames(marker, catalog, order, records);
   rescatStoreData(marker, dataStart, catalog, order, records);
   rescatStoreRecords(marker, records);
+  rescatStoreVersion(marker, hostLibVersion());
   hostError err;
   clear(&err);
   if (hostFileClose(marker.file_rescatMarker, &err) < 0) {

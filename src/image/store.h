@@ -4,10 +4,11 @@
 // the marker and the header, that the array lies inside the file, that every
 // file can be read, that the count matches the records reserved and that the
 // names and the files' present sizes fit.  Then the writes come in this
-// order: the names, the store version, the contents file by file in name
-// order, and the records last, so that the record area keeps its earlier
-// contents until every file has been copied.  Nothing is ever written outside
-// the array.
+// order: 0 into the store version (when it is not 0 already), the names, the
+// contents file by file in name order, the records, and the store version
+// last.  So the record area keeps its earlier contents until every file has
+// been copied, and "store version = create version" holds exactly when the
+// last store ran to its end.  Nothing is ever written outside the array.
 #pragma once
 
 #include <cstddef>
@@ -50,7 +51,7 @@ void rescatCheckFit(const rescatMarker& marker, const rescatCatalog* catalog,
 std::uint64_t rescatStoreNames(const rescatMarker& marker, const rescatCatalog* catalog,
                                std::span<const std::uint32_t> order, std::span<rescatFR> records);
 
-// Writes the store version, then every file's contents from dataStart on,
+// Writes every file's contents from dataStart on,
 // each padded to 8 bytes, filling the records' offsets and sizes; prints one
 // line per file and the two summary lines.  Each file is read
 // RESCAT_COPY_BUFFER bytes at a time and written with one write per read;
@@ -59,6 +60,9 @@ std::uint64_t rescatStoreNames(const rescatMarker& marker, const rescatCatalog* 
 void rescatStoreData(const rescatMarker& marker, std::uint64_t dataStart,
                      const rescatCatalog* catalog, std::span<const std::uint32_t> order,
                      std::span<rescatFR> records);
+
+// Writes version into the header's store version word.
+void rescatStoreVersion(const rescatMarker& marker, std::uint32_t version);
 
 // Writes the records at SrcOff in one write.
 void rescatStoreRecords(const rescatMarker& marker, std::span<const rescatFR> records);

@@ -55,3 +55,25 @@ done
 run "$SCRATCH/right.log" "$CMAKE" -S "$project" -B "$project/build" \
   -DCMAKE_PREFIX_PATH="$prefix" "-DCALL=rescat_embed(shared DIRS data/)"
 echo "$((${#cases[@]} / 2)) wrong calls refused"
+
+# A list that misses builds, and says so in the build log in rescat's own
+# words: the generated source holds nothing else, so no compiler error
+# about it can appear.
+mkdir -p "$project/data/mesg"
+printf 'message\n' >"$project/data/mesg/a.msb"
+printf 'small' >"$project/data/zencore/zoneinfo/tzsmall.dat"
+printf 'large' >"$project/data/zencore/zoneinfo/tzlarge.dat"
+rm -rf "$project/build"
+call='rescat_embed(shared DIRS mesg/*.msb missing/ mesg/*.mbs zencore/zoneinfo
+                   WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/data)'
+run "$SCRATCH/missing.configure.log" "$CMAKE" -S "$project" -B "$project/build" \
+  -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_C_COMPILER="$C_COMPILER" "-DCALL=$call"
+log=$SCRATCH/missing.build.log
+run "$log" "$CMAKE" --build "$project/build" --verbose
+grep -qF 'ZEN-27303: missing/' "$log" || fail "no record of the missing directory" "$log"
+grep -qF 'rescat: warning: mesg/*.mbs catalogs no file' "$log" ||
+  fail "no warning for the wildcard that matches nothing" "$log"
+if grep -q 'vtxei\.c:[0-9]*:[0-9]*: error' "$log"; then
+  fail "the compiler met something in the generated source that is not C" "$log"
+fi
+echo "a list that misses builds, with rescat's words in the log"

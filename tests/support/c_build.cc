@@ -107,7 +107,7 @@ int main(int argc, char **argv) {
   sword status;
   ub4 i;
   int arg;
-  char other[4096];
+  char other[8192]; /* the longest name a catalog holds, terminator included */
   if (argc < 3) {
     return 2;
   }

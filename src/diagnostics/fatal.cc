@@ -5,6 +5,16 @@
 #include "diagnostics/diagnostics.h"
 #include "diagnostics/messages.h"
 
+namespace {
+
+int fatalStatus = RESCAT_FATAL_STATUS;
+
+}  // namespace
+
+void rescatSetFatalStatus(int status) {
+  fatalStatus = status;
+}
+
 void rescatFatal(const hostError* err, const char* format, ...) {
   std::va_list args;
   va_start(args, format);
@@ -13,7 +23,7 @@ void rescatFatal(const hostError* err, const char* format, ...) {
   if (err != nullptr) {
     rescatPrintError(err);
   }
-  hostExit(1);
+  hostExit(fatalStatus);
 }
 
 void rescatFatalTwice(const char* format, ...) {
@@ -27,5 +37,5 @@ void rescatFatalTwice(const char* format, ...) {
   hostVPrintf(HOST_STDERR, format, again);
   va_end(again);
   va_end(args);
-  hostExit(1);
+  hostExit(fatalStatus);
 }

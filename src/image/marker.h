@@ -18,8 +18,8 @@ inline constexpr std::size_t RESCAT_SEARCH_FIRST = 2048;
 // follows.  position and header are meaningful only when found is set.
 struct rescatMarkerScan {
   bool found_rescatMarkerScan = false;
-  bool readFailed_rescatMarkerScan = false;  // a read failed (err holds its record)
-  std::uint64_t position_rescatMarkerScan = 0;            // the marker's first byte in the file
+  bool readFailed_rescatMarkerScan = false;                // a read failed (err holds its record)
+  std::uint64_t position_rescatMarkerScan = 0;             // the marker's first byte in the file
   std::array<std::uint32_t, 4> header_rescatMarkerScan{};  // the header words, RESCAT_HDR_*
 };
 

@@ -360,15 +360,18 @@ bool printJson(const char* path, const char* list, const char* extensions,
   return true;
 }
 
-// Every cataloged file can be read, as -s checks before it writes.  False,
-// said, at the first that cannot.
+// Every cataloged file can be opened for reading, as -s opens each one to
+// copy it (a FIFO or a directory cannot be).  False, said, at the first that
+// cannot.
 bool readable(const rescatCatalog* catalog) {
   for (std::uint32_t i = 0; i < catalog->count_rescatCatalog; ++i) {
     hostError err{};
-    if (hostFileAccess(catalog->name_rescatCatalog[i], HOST_ACCESS_READ, &err) < 0) {
+    hostFile* file = hostFileOpen(catalog->name_rescatCatalog[i], HOST_FILE_READ, &err);
+    if (file == nullptr) {
       rescatInspectSayFailure(&err, "cannot read %s\n", catalog->name_rescatCatalog[i]);
       return false;
     }
+    hostFileClose(file, &err);
   }
   return true;
 }

@@ -25,11 +25,19 @@ struct rescatRunResult {
 rescatRunResult rescatRunInProcess(const std::vector<std::string>& args, hostSeam& seam);
 rescatRunResult rescatRunInProcess(const std::vector<std::string>& args);
 
+// rescatInspectMain, as rescatRunInProcess runs rescatMain.
+rescatRunResult rescatRunInspectInProcess(const std::vector<std::string>& args, hostSeam& seam);
+
 // The built rescat with args (argv[1] first) in directory, with ZENTRA_HOME
 // and ZEN_TZFILE removed from the environment and then env set.
 rescatRunResult rescatRunBinary(const std::vector<std::string>& args,
                                 const std::filesystem::path& directory,
                                 const std::vector<std::pair<std::string, std::string>>& env = {});
+
+// The same for the built rescat-inspect.
+rescatRunResult rescatRunInspect(const std::vector<std::string>& args,
+                                 const std::filesystem::path& directory,
+                                 const std::vector<std::pair<std::string, std::string>>& env = {});
 
 // A record as a failed system call fills it, for planning faults: "planned
 // failure", the call's name as detail, "planned" as information, EIO.
@@ -38,7 +46,8 @@ hostError rescatPlannedError(const char* detail, std::int32_t code = HOST_ERROR_
 // text for its error number.
 std::string rescatRecordLines(const hostError& err);
 
-// The path of the built program.
+// The path of the built program, and of the built rescat-inspect.
 std::filesystem::path rescatBinary();
+std::filesystem::path rescatInspectBinary();
 // The source tree (for golden files and the bundled example).
 std::filesystem::path rescatSourceDir();

@@ -47,7 +47,7 @@ TEST(InspectCommandLine, UsageErrorsExitWithTwo) {
     std::vector<std::string> args;
     std::string err;  // the line in front of the hint
   };
-  const std::vector<usageCase> cases = {
+  std::vector<usageCase> cases = {
       {{}, "missing command"},
       {{"frob", "lib.so"}, "unknown command 'frob'"},
       {{"-x"}, "unrecognized option '-x'"},
@@ -63,8 +63,12 @@ TEST(InspectCommandLine, UsageErrorsExitWithTwo) {
       {{"check", "a.so"}, "check: missing operand"},
       {{"check", "a.so", "list", "ext", "more"}, "check: too many operands"},
       {{"check", "a.so", "--all", "d", "list"}, "check: takes neither -o nor --all"},
-      {{"check", "a.so", std::string(8192, 'x')}, "check: the directory list is too long"},
   };
+#ifndef _WIN32
+  // cmd.exe takes no command line this long.
+  cases.push_back(
+      {{"check", "a.so", std::string(8192, 'x')}, "check: the directory list is too long"});
+#endif
   const rescatTempDir dir;
   for (const usageCase& c : cases) {
     SCOPED_TRACE(c.err);

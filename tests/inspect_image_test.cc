@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -470,6 +472,111 @@ TEST(InspectFaults, AFailedHostCallIsSaidWithItsRecord) {
     const std::string said = "rescat-inspect: " + fill(c.said) + "\n" +
                              (c.lines ? rescatRecordLines(c.fault.error_hostFault) : "");
     EXPECT_EQ(run.err, said);
+  }
+}
+
+// Every host call of a clean run fails in turn, one run per call: each run
+// ends with a status the subcommand can give, a failure with its message on
+// standard error (for check also the walk's own lines for a directory it
+// could not open), and nothing left open unless the walk ended the process.
+struct sweepCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::set<int> statuses;
+  std::set<hostCall> silent;  // calls whose failure is absorbed without a word
+  // For extract: whether the files a run wrote are whole, and their removal
+  // before the next run.
+  std::function<bool()> whole = [] { return true; };
+  std::function<void()> reset = [] {};
+};
+
+void sweep(const sweepCase& c, const fs::path& directory) {
+  const fs::path here = fs::current_path();
+  fs::current_path(directory);
+  hostSeam clean;
+  const rescatRunResult reference = rescatRunInspectInProcess(c.args, clean);
+  ASSERT_EQ(reference.status, 0) << c.name << "\n" << reference.err;
+  ASSERT_EQ(reference.left, 0);
+  for (std::size_t i = 0; i < clean.log_hostSeam.size(); ++i) {
+    const hostCall call = clean.log_hostSeam[i];
+    const auto nth =
+        std::count(clean.log_hostSeam.begin(),
+                   clean.log_hostSeam.begin() + static_cast<std::ptrdiff_t>(i) + 1, call);
+    hostSeam seam;
+    seam.faults_hostSeam = {hostSeamFault(call, static_cast<int>(nth))};
+    seam.faults_hostSeam.front().error_hostFault = rescatPlannedError("sweep");
+    SCOPED_TRACE(std::string(c.name) + ": " + hostCallName(call) + " call " + std::to_string(nth));
+    c.reset();
+    const rescatRunResult run = rescatRunInspectInProcess(c.args, seam);
+    EXPECT_TRUE(c.statuses.count(run.status)) << run.status << "\n" << run.err;
+    EXPECT_TRUE(run.status != 0 || c.whole()) << "a run that succeeded wrote cut files";
+    const bool ended = run.err.find("Error: ") != std::string::npos;
+    EXPECT_TRUE(run.left == 0 || ended) << "the run left something open";
+    if (c.silent.count(call) != 0) {
+      continue;
+    }
+    if (run.status == 0) {
+      EXPECT_EQ(run.out, reference.out) << "a failure that changed the output went unsaid";
+    } else {
+      // The walk says itself that a directory could not be opened.
+      const bool walkSaid = run.err.starts_with("ZEN-27300: ");
+      EXPECT_TRUE(run.err.starts_with("rescat-inspect: ") || ended || walkSaid) << run.err;
+    }
+  }
+  fs::current_path(here);
+}
+
+TEST(InspectFaults, EverySubcommandSurvivesEveryFailedCall) {
+  const rescatTempDir dir;
+  const std::vector<rescatImageFile> files = {
+      {"a.msb", "first"}, {"sub/b.msb", "second"}, {"sub/c.msb", std::string(300000, 'c')}};
+  const fs::path library = dir.write("lib.so", rescatStoredLibraryBytes(files, HEAD, TAIL));
+  for (const rescatImageFile& file : files) {
+    dir.write(file.name, file.bytes);
+  }
+  const std::string lib = library.string();
+  const std::string out = (dir.path / "out").string();
+  const fs::path single = dir.path / "c.out";
+  const auto wholeTree = [&] {
+    return std::all_of(files.begin(), files.end(), [&](const rescatImageFile& file) {
+      return rescatReadFile(fs::path(out) / file.name) == file.bytes;
+    });
+  };
+  const auto removeTree = [&] {
+    std::error_code ignored;
+    fs::remove_all(out, ignored);
+  };
+  const auto wholeFile = [&] { return rescatReadFile(single) == files[2].bytes; };
+  const auto removeFile = [&] {
+    std::error_code ignored;
+    fs::remove(single, ignored);
+  };
+  // Closing a file that was only read has nothing to lose; in the walk, a
+  // failed read ends an enumeration as its end does, and an error text that
+  // cannot be had only shortens a message.
+  const std::set<hostCall> walk = {hostCall::fileClose,      hostCall::dirRead,
+                                   hostCall::dirClose,       hostCall::osErrorText,
+                                   hostCall::osErrorMessage, hostCall::pathSplit};
+  const std::vector<sweepCase> cases = {
+      {"list", {"rescat-inspect", "list", lib}, {0, 1}, {hostCall::fileClose}},
+      {"list --json", {"rescat-inspect", "list", "--json", lib}, {0, 1}, {hostCall::fileClose}},
+      {"extract -o",
+       {"rescat-inspect", "extract", lib, "SUB/C.MSB", "-o", single.string()},
+       {0, 1},
+       {hostCall::fileClose},
+       wholeFile,
+       removeFile},
+      {"extract --all",
+       {"rescat-inspect", "extract", lib, "--all", out},
+       {0, 1},
+       {hostCall::fileClose},
+       wholeTree,
+       removeTree},
+      {"check", {"rescat-inspect", "check", lib, "a.msb sub/"}, {0, 1, 2}, walk},
+  };
+  for (const sweepCase& c : cases) {
+    sweep(c, dir.path);
+    removeTree();
   }
 }
 

@@ -97,9 +97,9 @@ int hostVPrintf(int stream, const char* format, std::va_list args);
 // Hands what the stream holds to the system.  0, or negative on failure.
 int hostFlush(int stream);
 
-// Writes count bytes as they are to standard output (HOST_STDOUT) or
-// standard error (HOST_STDERR), after what hostPrintf and hostVPrintf wrote
-// before.  count, or negative on failure.
+// Writes count bytes (fewer than 2 GiB) as they are to standard output
+// (HOST_STDOUT) or standard error (HOST_STDERR), after what hostPrintf and
+// hostVPrintf wrote before.  count, or negative on failure.
 int hostWrite(int stream, const void* bytes, std::size_t count);
 
 // snprintf into buffer (size bytes, always terminated).  Returns the length

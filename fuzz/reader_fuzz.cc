@@ -111,8 +111,8 @@ void checkRecord(std::string_view bytes, bool checked) {
 void lookUpEveryName() {
   rescatStartRecords(&cursor);
   for (;;) {
-    rescatImageIssue issue;
-    const int step = rescatNextRecord(&image, &cursor, true, &issue);
+    rescatImageFinding finding;
+    const int step = rescatNextRecord(&image, &cursor, true, &finding);
     if (step == RESCAT_STEP_END) {
       return;
     }
@@ -152,15 +152,16 @@ void readImage(std::string_view bytes, const std::filesystem::path& path) {
   rescatFuzzCheck(image.state_rescatImage == plainState(bytes, at),
                   "a state the header and the array do not give");
   const bool checked = image.state_rescatImage == rescatImageState::stored;
-  rescatImageIssue header[4];
-  const int headerIssues = rescatCheckHeader(image, header);
-  rescatFuzzCheck(headerIssues >= 0 && headerIssues <= 4, "an impossible count of header issues");
+  rescatImageFinding header[4];
+  const int headerFindings = rescatCheckHeader(image, header);
+  rescatFuzzCheck(headerFindings >= 0 && headerFindings <= 4,
+                  "an impossible count of header findings");
   rescatStartRecords(&cursor);
   std::uint32_t steps = 0;
-  int issues = headerIssues;
+  int findings = headerFindings;
   for (;;) {
-    rescatImageIssue issue;
-    const int step = rescatNextRecord(&image, &cursor, checked, &issue);
+    rescatImageFinding finding;
+    const int step = rescatNextRecord(&image, &cursor, checked, &finding);
     rescatFuzzCheck(step != RESCAT_STEP_FAILED, "a read inside the file failed");
     if (step == RESCAT_STEP_END) {
       break;
@@ -169,14 +170,14 @@ void readImage(std::string_view bytes, const std::filesystem::path& path) {
     if (step == RESCAT_STEP_RECORD) {
       checkRecord(bytes, checked);
     } else {
-      rescatFuzzCheck(checked, "an issue from a step without checks");
-      ++issues;
+      rescatFuzzCheck(checked, "a finding from a step without checks");
+      ++findings;
       char text[512];
-      rescatFormatIssue(issue, text, sizeof text);
+      rescatFormatFinding(finding, text, sizeof text);
     }
   }
   rescatFuzzCheck(steps == rescatRecordCount(image), "the steps missed records");
-  if (checked && issues == 0) {
+  if (checked && findings == 0) {
     lookUpEveryName();
   }
   rescatCloseImage(&image);

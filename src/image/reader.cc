@@ -98,20 +98,20 @@ int anyByteSet(rescatImage* image) {
   return 0;
 }
 
-rescatImageIssue issueOf(rescatIssueKind kind, std::int64_t record, std::uint64_t a,
-                         std::uint64_t b = 0, std::uint64_t c = 0) {
-  rescatImageIssue issue;
-  issue.kind_rescatImageIssue = kind;
-  issue.record_rescatImageIssue = record;
-  issue.values_rescatImageIssue[0] = a;
-  issue.values_rescatImageIssue[1] = b;
-  issue.values_rescatImageIssue[2] = c;
-  return issue;
+rescatImageFinding findingOf(rescatFindingKind kind, std::int64_t record, std::uint64_t a,
+                             std::uint64_t b = 0, std::uint64_t c = 0) {
+  rescatImageFinding finding;
+  finding.kind_rescatImageFinding = kind;
+  finding.record_rescatImageFinding = record;
+  finding.values_rescatImageFinding[0] = a;
+  finding.values_rescatImageFinding[1] = b;
+  finding.values_rescatImageFinding[2] = c;
+  return finding;
 }
 
 // The checks of one record's data and name offsets that need no read.
 bool checkOffsets(const rescatImage& image, std::uint32_t index, const rescatFR& record,
-                  rescatImageIssue* issue) {
+                  rescatImageFinding* finding) {
   const std::uint64_t records = namesStart(image);
   // From SrcOff: where the array ends for the checks.
   const std::uint64_t end = checkedEnd(image) - RESCAT_SRC_OFF;
@@ -119,15 +119,15 @@ bool checkOffsets(const rescatImage& image, std::uint32_t index, const rescatFR&
   const std::uint64_t size = record.size_rescatFR;
   const std::uint64_t name = record.name_rescatFR;
   if (offset % 8 != 0) {
-    *issue = issueOf(rescatIssueKind::dataUnaligned, index, offset);
+    *finding = findingOf(rescatFindingKind::dataUnaligned, index, offset);
   } else if (offset < records) {
-    *issue = issueOf(rescatIssueKind::dataInRecords, index, offset, records);
+    *finding = findingOf(rescatFindingKind::dataInRecords, index, offset, records);
   } else if (offset + size > end) {
-    *issue = issueOf(rescatIssueKind::dataPastArray, index, offset, size, end);
+    *finding = findingOf(rescatFindingKind::dataPastArray, index, offset, size, end);
   } else if (name < records || name >= end) {
-    *issue = issueOf(rescatIssueKind::nameOutside, index, name, records, end);
+    *finding = findingOf(rescatFindingKind::nameOutside, index, name, records, end);
   } else if (index == 0 && name != records) {
-    *issue = issueOf(rescatIssueKind::nameNotFirst, index, name, records);
+    *finding = findingOf(rescatFindingKind::nameNotFirst, index, name, records);
   } else {
     return true;
   }
@@ -221,103 +221,103 @@ bool rescatReadAt(rescatImage* image, std::uint64_t position, void* buffer, std:
   return readDirect(image, position, buffer, count);
 }
 
-void rescatFormatIssue(const rescatImageIssue& issue, char* buffer, std::size_t size) {
-  const auto v = [&issue](int i) {
-    return static_cast<unsigned long long>(issue.values_rescatImageIssue[i]);
+void rescatFormatFinding(const rescatImageFinding& finding, char* buffer, std::size_t size) {
+  const auto v = [&finding](int i) {
+    return static_cast<unsigned long long>(finding.values_rescatImageFinding[i]);
   };
-  const auto record = static_cast<long long>(issue.record_rescatImageIssue);
-  switch (issue.kind_rescatImageIssue) {
-    case rescatIssueKind::arraySize:
+  const auto record = static_cast<long long>(finding.record_rescatImageFinding);
+  switch (finding.kind_rescatImageFinding) {
+    case rescatFindingKind::arraySize:
       std::snprintf(buffer, size,
                     "header word 3 (ARRSIZE) is %llu words: an array has from %llu to %llu", v(0),
                     static_cast<unsigned long long>(minimumWords),
                     static_cast<unsigned long long>(maximumWords));
       return;
-    case rescatIssueKind::arrayPastFile:
+    case rescatFindingKind::arrayPastFile:
       std::snprintf(buffer, size,
                     "the array of %llu bytes at byte %llu runs past the end of the file, which "
                     "has %llu bytes",
                     v(0), v(1), v(2));
       return;
-    case rescatIssueKind::tooManyFiles:
+    case rescatFindingKind::tooManyFiles:
       std::snprintf(buffer, size,
                     "header word 2 (NUMFILES) is %llu, more than the %d files an image holds", v(0),
                     RESCAT_MAX_FILES);
       return;
-    case rescatIssueKind::recordsPastArray:
+    case rescatFindingKind::recordsPastArray:
       std::snprintf(buffer, size,
                     "header word 2 (NUMFILES) is %llu: its records end at byte %llu, past the "
                     "array's %llu bytes",
                     v(0), v(1), v(2));
       return;
-    case rescatIssueKind::dataUnaligned:
+    case rescatFindingKind::dataUnaligned:
       std::snprintf(buffer, size, "record %lld: data offset (word 0) %llu is not a multiple of 8",
                     record, v(0));
       return;
-    case rescatIssueKind::dataInRecords:
+    case rescatFindingKind::dataInRecords:
       std::snprintf(buffer, size,
                     "record %lld: data offset (word 0) %llu lies among the records, which end at "
                     "%llu",
                     record, v(0), v(1));
       return;
-    case rescatIssueKind::dataPastArray:
+    case rescatFindingKind::dataPastArray:
       std::snprintf(buffer, size,
                     "record %lld: data offset (word 0) %llu and size (word 2) %llu end at %llu, "
                     "past the end of the array at %llu",
                     record, v(0), v(1), v(0) + v(1), v(2));
       return;
-    case rescatIssueKind::nameOutside:
+    case rescatFindingKind::nameOutside:
       std::snprintf(buffer, size,
                     "record %lld: name offset (word 1) %llu lies outside the name area, from %llu "
                     "to the end of the array at %llu",
                     record, v(0), v(1), v(2));
       return;
-    case rescatIssueKind::nameNotFirst:
+    case rescatFindingKind::nameNotFirst:
       std::snprintf(buffer, size,
                     "record %lld: name offset (word 1) %llu is not %llu, where the name area "
                     "begins",
                     record, v(0), v(1));
       return;
-    case rescatIssueKind::nameUnterminated:
+    case rescatFindingKind::nameUnterminated:
       std::snprintf(buffer, size,
                     "record %lld: the name at offset (word 1) %llu has no terminator before the "
                     "end of the array",
                     record, v(0));
       return;
-    case rescatIssueKind::nameTooLong:
+    case rescatFindingKind::nameTooLong:
       std::snprintf(buffer, size,
                     "record %lld: the name at offset (word 1) %llu is longer than the %d bytes a "
                     "name can have",
                     record, v(0), RESCAT_MAX_FILENAME - 1);
       return;
-    case rescatIssueKind::nameOrder:
+    case rescatFindingKind::nameOrder:
       std::snprintf(buffer, size,
                     "record %lld: its name sorts before the name of record %llu, out of the "
                     "lookup's order",
                     record, v(0));
       return;
   }
-  std::snprintf(buffer, size, "record %lld: unknown issue", record);
+  std::snprintf(buffer, size, "record %lld: unknown finding", record);
 }
 
-int rescatCheckHeader(const rescatImage& image, rescatImageIssue* issues) {
+int rescatCheckHeader(const rescatImage& image, rescatImageFinding* findings) {
   int count = 0;
   const std::uint64_t words = image.arrSize_rescatImage;
   if (words < minimumWords || words > maximumWords) {
-    issues[count++] = issueOf(rescatIssueKind::arraySize, -1, words);
+    findings[count++] = findingOf(rescatFindingKind::arraySize, -1, words);
   }
   if (image.marker_rescatImage + arrayBytes(image) > image.fileSize_rescatImage) {
-    issues[count++] = issueOf(rescatIssueKind::arrayPastFile, -1, arrayBytes(image),
-                              image.marker_rescatImage, image.fileSize_rescatImage);
+    findings[count++] = findingOf(rescatFindingKind::arrayPastFile, -1, arrayBytes(image),
+                                  image.marker_rescatImage, image.fileSize_rescatImage);
   }
   const std::uint64_t files = image.numFiles_rescatImage;
   if (files > static_cast<std::uint64_t>(RESCAT_MAX_FILES)) {
-    issues[count++] = issueOf(rescatIssueKind::tooManyFiles, -1, files);
+    findings[count++] = findingOf(rescatFindingKind::tooManyFiles, -1, files);
   }
   const std::uint64_t recordsEnd = RESCAT_SRC_OFF + namesStart(image);
   if (recordsEnd > arrayBytes(image)) {
-    issues[count++] =
-        issueOf(rescatIssueKind::recordsPastArray, -1, files, recordsEnd, arrayBytes(image));
+    findings[count++] =
+        findingOf(rescatFindingKind::recordsPastArray, -1, files, recordsEnd, arrayBytes(image));
   }
   return count;
 }
@@ -387,7 +387,7 @@ int rescatReadName(rescatImage* image, std::uint64_t offset, char* name, std::si
 }
 
 int rescatNextRecord(rescatImage* image, rescatRecordCursor* cursor, bool checked,
-                     rescatImageIssue* issue) {
+                     rescatImageFinding* finding) {
   if (cursor->next_rescatRecordCursor >= rescatRecordCount(*image)) {
     return RESCAT_STEP_END;
   }
@@ -400,8 +400,8 @@ int rescatNextRecord(rescatImage* image, rescatRecordCursor* cursor, bool checke
   if (!rescatReadRecord(image, index, &record)) {
     return RESCAT_STEP_FAILED;
   }
-  if (checked && !checkOffsets(*image, index, record, issue)) {
-    return RESCAT_STEP_ISSUE;
+  if (checked && !checkOffsets(*image, index, record, finding)) {
+    return RESCAT_STEP_FINDING;
   }
   bool tooLong = false;
   const int named = rescatReadName(image, record.name_rescatFR, cursor->name_rescatRecordCursor,
@@ -417,19 +417,21 @@ int rescatNextRecord(rescatImage* image, rescatRecordCursor* cursor, bool checke
   // array unless the array runs past the end of the file, which the header
   // check reports.
   if (named == 0) {
-    *issue = issueOf(tooLong ? rescatIssueKind::nameTooLong : rescatIssueKind::nameUnterminated,
-                     index, record.name_rescatFR);
-    return RESCAT_STEP_ISSUE;
+    *finding =
+        findingOf(tooLong ? rescatFindingKind::nameTooLong : rescatFindingKind::nameUnterminated,
+                  index, record.name_rescatFR);
+    return RESCAT_STEP_FINDING;
   }
   if (RESCAT_SRC_OFF + record.name_rescatFR + cursor->length_rescatRecordCursor >=
       checkedEnd(*image)) {
-    *issue = issueOf(rescatIssueKind::nameUnterminated, index, record.name_rescatFR);
-    return RESCAT_STEP_ISSUE;
+    *finding = findingOf(rescatFindingKind::nameUnterminated, index, record.name_rescatFR);
+    return RESCAT_STEP_FINDING;
   }
   if (cursor->hasPrevious_rescatRecordCursor &&
       rescatNameBefore(cursor->name_rescatRecordCursor, cursor->previous_rescatRecordCursor)) {
-    *issue = issueOf(rescatIssueKind::nameOrder, index, cursor->previousIndex_rescatRecordCursor);
-    return RESCAT_STEP_ISSUE;
+    *finding =
+        findingOf(rescatFindingKind::nameOrder, index, cursor->previousIndex_rescatRecordCursor);
+    return RESCAT_STEP_FINDING;
   }
   std::memcpy(cursor->previous_rescatRecordCursor, cursor->name_rescatRecordCursor,
               cursor->length_rescatRecordCursor + 1);

@@ -83,7 +83,7 @@ void rescatCloseImage(rescatImage* image);
 bool rescatReadAt(rescatImage* image, std::uint64_t position, void* buffer, std::size_t count);
 
 // One finding of the checks: which part of the image, which number, why.
-enum class rescatIssueKind : int {
+enum class rescatFindingKind : int {
   arraySize,         // ARRSIZE outside 8 to RESCAT_MAX_IMAGE_BYTES / 4 words
   arrayPastFile,     // the array runs past the end of the file
   tooManyFiles,      // NUMFILES above RESCAT_MAX_FILES
@@ -98,21 +98,21 @@ enum class rescatIssueKind : int {
   nameOrder,         // a name that sorts before the one in front of it
 };
 
-struct rescatImageIssue {
-  rescatIssueKind kind_rescatImageIssue = rescatIssueKind::arraySize;
-  std::int64_t record_rescatImageIssue = -1;      // the record's index; -1 for the header
-  std::uint64_t values_rescatImageIssue[3] = {};  // the numbers the text names, by kind
+struct rescatImageFinding {
+  rescatFindingKind kind_rescatImageFinding = rescatFindingKind::arraySize;
+  std::int64_t record_rescatImageFinding = -1;      // the record's index; -1 for the header
+  std::uint64_t values_rescatImageFinding[3] = {};  // the numbers the text names, by kind
 };
 
-// The issue as one line of text without its line end, cut to fit size
+// The finding as one line of text without its line end, cut to fit size
 // bytes: "header word 3 (ARRSIZE) is ...", "record 4: name offset (word 1) ...".
-void rescatFormatIssue(const rescatImageIssue& issue, char* buffer, std::size_t size);
+void rescatFormatFinding(const rescatImageFinding& finding, char* buffer, std::size_t size);
 
 // The checks of a stored image's header: ARRSIZE a possible size, the array
 // inside the file, NUMFILES at most RESCAT_MAX_FILES and its records inside
-// the array.  Writes up to 4 issues into issues (4 entries) and gives their
+// the array.  Writes up to 4 findings into findings (4 entries) and gives their
 // number: 0 when the header passes.
-int rescatCheckHeader(const rescatImage& image, rescatImageIssue* issues);
+int rescatCheckHeader(const rescatImage& image, rescatImageFinding* findings);
 
 // The records that a step through the image visits: NUMFILES, but no more
 // than lie inside the extent and no more than RESCAT_MAX_FILES.
@@ -138,7 +138,7 @@ void rescatStartRecords(rescatRecordCursor* cursor);
 // rescatNextRecord's results.
 inline constexpr int RESCAT_STEP_END = 0;      // no record left
 inline constexpr int RESCAT_STEP_RECORD = 1;   // the record at hand is in the cursor
-inline constexpr int RESCAT_STEP_ISSUE = 2;    // the record at hand failed a check: *issue
+inline constexpr int RESCAT_STEP_FINDING = 2;  // the record at hand failed a check: *finding
 inline constexpr int RESCAT_STEP_FAILED = -1;  // a read failed: error_rescatImage
 
 // Takes the next record.  checked: the checks of a stored image, in this
@@ -151,7 +151,7 @@ inline constexpr int RESCAT_STEP_FAILED = -1;  // a read failed: error_rescatIma
 // name (up to RESCAT_MAX_FILENAME - 1 bytes) when its terminator can be
 // found inside the extent.
 int rescatNextRecord(rescatImage* image, rescatRecordCursor* cursor, bool checked,
-                     rescatImageIssue* issue);
+                     rescatImageFinding* finding);
 
 // Reads the name at offset (from SrcOff) into name (RESCAT_MAX_FILENAME
 // bytes), looking for its terminator no further than the extent.  1 with

@@ -210,13 +210,13 @@ bool compare(const char* path, const rescatCatalog* catalog,
   rescatStartRecords(&cursor);
   int step = RESCAT_STEP_RECORD;
   const auto advance = [&] {
-    rescatImageIssue issue;
-    step = rescatNextRecord(&image, &cursor, true, &issue);
+    rescatImageFinding finding;
+    step = rescatNextRecord(&image, &cursor, true, &finding);
     return step;
   };
   advance();
   for (;;) {
-    if (step == RESCAT_STEP_FAILED || step == RESCAT_STEP_ISSUE) {
+    if (step == RESCAT_STEP_FAILED || step == RESCAT_STEP_FINDING) {
       rescatInspectSayReadFailure(path, image);
       return false;
     }
@@ -382,7 +382,7 @@ int checkOpen(const char* path, const char* list, const char* extensions, bool j
       !rescatInspectVerify(path, &image, &cursor, &pass, nullptr)) {
     return RESCAT_INSPECT_TROUBLE;
   }
-  if (pass.issues_rescatInspectPass > 0) {
+  if (pass.findings_rescatInspectPass > 0) {
     rescatInspectSay("%s: the image fails its checks: cannot compare it\n", path);
     return RESCAT_INSPECT_TROUBLE;
   }

@@ -71,7 +71,7 @@ bool openChecked(const char* path, rescatInspectPass* pass) {
   }
   if (!rescatInspectNeedStored(path, image) ||
       !rescatInspectVerify(path, &image, &cursor, pass, nullptr) ||
-      pass->issues_rescatInspectPass > 0) {
+      pass->findings_rescatInspectPass > 0) {
     rescatCloseImage(&image);
     return false;
   }
@@ -143,8 +143,8 @@ bool readNames(const char* path, char* names) {
   std::uint32_t count = 0;
   rescatStartRecords(&cursor);
   for (;;) {
-    rescatImageIssue issue;
-    const int step = rescatNextRecord(&image, &cursor, true, &issue);
+    rescatImageFinding finding;
+    const int step = rescatNextRecord(&image, &cursor, true, &finding);
     if (step == RESCAT_STEP_END) {
       return true;
     }

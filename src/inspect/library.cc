@@ -47,21 +47,21 @@ void rescatInspectCount(rescatInspectPass* pass, const rescatRecordCursor& curso
 }
 
 bool rescatInspectVerify(const char* path, rescatImage* image, rescatRecordCursor* cursor,
-                         rescatInspectPass* pass, rescatImageIssue* kept) {
+                         rescatInspectPass* pass, rescatImageFinding* kept) {
   *pass = rescatInspectStartPass(*image);
-  std::array<rescatImageIssue, 4> header;
-  const int headerIssues = rescatCheckHeader(*image, header.data());
-  for (int i = 0; i < headerIssues; ++i) {
-    rescatInspectSayIssue(path, header[static_cast<std::size_t>(i)]);
+  std::array<rescatImageFinding, 4> header;
+  const int headerFindings = rescatCheckHeader(*image, header.data());
+  for (int i = 0; i < headerFindings; ++i) {
+    rescatInspectSayFinding(path, header[static_cast<std::size_t>(i)]);
     if (kept != nullptr) {
       kept[i] = header[static_cast<std::size_t>(i)];
     }
   }
-  pass->issues_rescatInspectPass = headerIssues;
+  pass->findings_rescatInspectPass = headerFindings;
   rescatStartRecords(cursor);
   for (;;) {
-    rescatImageIssue issue;
-    const int step = rescatNextRecord(image, cursor, true, &issue);
+    rescatImageFinding finding;
+    const int step = rescatNextRecord(image, cursor, true, &finding);
     if (step == RESCAT_STEP_END) {
       return true;
     }
@@ -69,12 +69,12 @@ bool rescatInspectVerify(const char* path, rescatImage* image, rescatRecordCurso
       rescatInspectSayReadFailure(path, *image);
       return false;
     }
-    if (step == RESCAT_STEP_ISSUE) {
-      rescatInspectSayIssue(path, issue);
+    if (step == RESCAT_STEP_FINDING) {
+      rescatInspectSayFinding(path, finding);
       if (kept != nullptr) {
-        kept[pass->issues_rescatInspectPass] = issue;
+        kept[pass->findings_rescatInspectPass] = finding;
       }
-      ++pass->issues_rescatInspectPass;
+      ++pass->findings_rescatInspectPass;
       continue;
     }
     rescatInspectCount(pass, *cursor);

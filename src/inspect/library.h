@@ -10,7 +10,7 @@
 
 // What a pass through the records found.
 struct rescatInspectPass {
-  int issues_rescatInspectPass = 0;  // checks failed, the header's included
+  int findings_rescatInspectPass = 0;  // checks failed, the header's included
   // The bytes the stored image uses, as the store's report counts its
   // totalBytes: marker, header, records, names padded to 8, contents.
   std::uint64_t usedBytes_rescatInspectPass = 0;
@@ -31,10 +31,10 @@ rescatInspectPass rescatInspectStartPass(const rescatImage& image);
 void rescatInspectCount(rescatInspectPass* pass, const rescatRecordCursor& cursor);
 
 // The most findings one pass can have: the header's and one per record.
-inline constexpr std::size_t RESCAT_INSPECT_MAX_ISSUES = 4 + RESCAT_MAX_FILES;
+inline constexpr std::size_t RESCAT_INSPECT_MAX_FINDINGS = 4 + RESCAT_MAX_FILES;
 
 // The checks of a stored image, header and every record, each finding said
-// and, when kept is not null (RESCAT_INSPECT_MAX_ISSUES entries), kept there
+// and, when kept is not null (RESCAT_INSPECT_MAX_FINDINGS entries), kept there
 // in order.  False when a read failed (said); the count is in pass.
 bool rescatInspectVerify(const char* path, rescatImage* image, rescatRecordCursor* cursor,
-                         rescatInspectPass* pass, rescatImageIssue* kept);
+                         rescatInspectPass* pass, rescatImageFinding* kept);

@@ -15,7 +15,7 @@ rescatImage image;
 rescatRecordCursor cursor;
 // Every finding of one run, for the JSON object's list: the header's and one
 // per record at most.
-std::array<rescatImageIssue, RESCAT_INSPECT_MAX_ISSUES> issues;
+std::array<rescatImageFinding, RESCAT_INSPECT_MAX_FINDINGS> findings;
 
 void printHeader(const char* path, bool checked, const rescatInspectPass& pass) {
   const std::uint64_t bytes = 4 * std::uint64_t{image.arrSize_rescatImage};
@@ -95,14 +95,14 @@ void printJsonTail(bool anyRow, std::size_t found) {
   rescatJsonKey(2, "problems", false);
   hostPrintf("[");
   for (std::size_t i = 0; i < found; ++i) {
-    const rescatImageIssue& issue = issues[i];
+    const rescatImageFinding& finding = findings[i];
     char text[512];
-    rescatFormatIssue(issue, text, sizeof text);
+    rescatFormatFinding(finding, text, sizeof text);
     hostPrintf("%s\n    {\"record\": ", i == 0 ? "" : ",");
-    if (issue.record_rescatImageIssue < 0) {
+    if (finding.record_rescatImageFinding < 0) {
       hostPrintf("null");
     } else {
-      hostPrintf("%lld", static_cast<long long>(issue.record_rescatImageIssue));
+      hostPrintf("%lld", static_cast<long long>(finding.record_rescatImageFinding));
     }
     hostPrintf(", \"message\": ");
     rescatJsonText(text);
@@ -122,8 +122,8 @@ int rescatInspectList(const char* path, bool json) {
   // every record, and the rows are those that passed.
   const bool checked = image.state_rescatImage == rescatImageState::stored;
   rescatInspectPass pass = rescatInspectStartPass(image);
-  bool failed = checked && !rescatInspectVerify(path, &image, &cursor, &pass, issues.data());
-  const auto found = static_cast<std::size_t>(pass.issues_rescatInspectPass);
+  bool failed = checked && !rescatInspectVerify(path, &image, &cursor, &pass, findings.data());
+  const auto found = static_cast<std::size_t>(pass.findings_rescatInspectPass);
   if (json) {
     printJsonHead(path, checked, pass);
   } else {
@@ -132,8 +132,8 @@ int rescatInspectList(const char* path, bool json) {
   bool anyRow = false;
   rescatStartRecords(&cursor);
   while (!failed) {
-    rescatImageIssue issue;
-    const int step = rescatNextRecord(&image, &cursor, checked, &issue);
+    rescatImageFinding finding;
+    const int step = rescatNextRecord(&image, &cursor, checked, &finding);
     if (step == RESCAT_STEP_END) {
       break;
     }

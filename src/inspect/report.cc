@@ -43,8 +43,8 @@ void rescatInspectSayReadFailure(const char* path, const rescatImage& image) {
   rescatInspectSayFailure(&image.error_rescatImage, "cannot read %s\n", path);
 }
 
-void rescatInspectSayIssue(const char* path, const rescatImageIssue& issue) {
+void rescatInspectSayFinding(const char* path, const rescatImageFinding& finding) {
   char text[512];
-  rescatFormatIssue(issue, text, sizeof text);
+  rescatFormatFinding(finding, text, sizeof text);
   rescatInspectSay("%s: %s\n", path, text);
 }

@@ -25,5 +25,5 @@ void rescatInspectSayFailure(const hostError* err, const char* format, ...) HOST
 // the record's lines, or the file's early end.
 void rescatInspectSayReadFailure(const char* path, const rescatImage& image);
 
-// The finding of a check: "<path>: <the issue's text>".
-void rescatInspectSayIssue(const char* path, const rescatImageIssue& issue);
+// The finding of a check: "<path>: <the finding's text>".
+void rescatInspectSayFinding(const char* path, const rescatImageFinding& finding);

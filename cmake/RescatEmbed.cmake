@@ -1,7 +1,7 @@
 # rescat_embed: embeds data files into a shared library target at build time.
 #
 #   rescat_embed(<target> DIRS <entry>... [EXTENSIONS <ext>...] [PREFIX <prefix>]
-#                [HOME <dir>] [WORKING_DIRECTORY <dir>])
+#                [HOME <dir>] [WORKING_DIRECTORY <dir>] [VERIFY])
 #
 # <target> is a shared (or module) library made by add_library in the calling
 # directory.  The DIRS entries, joined by single spaces, are the directory
@@ -24,7 +24,11 @@
 #   - <target>_rescat_store (part of the default build) stores again when the
 #     state changes although nothing relinked, say one file edited in place.
 #     A target that must see the data stored in <target> (a test that runs
-#     it, say) depends on <target>_rescat_store rather than on <target>.
+#     it, say) depends on <target>_rescat_store rather than on <target>;
+#   - with VERIFY, every store is followed by `rescat-inspect check` with the
+#     same arguments, in the same directory and environment: a library that
+#     does not hold the tree fails the step with check's lines and is
+#     removed, as a library that cannot be stored is.
 include_guard(GLOBAL)
 
 cmake_policy(PUSH)
@@ -93,7 +97,7 @@ function(_rescat_embed_directory out path fallback)
 endfunction()
 
 function(rescat_embed target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "PREFIX;HOME;WORKING_DIRECTORY" "DIRS;EXTENSIONS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "VERIFY" "PREFIX;HOME;WORKING_DIRECTORY" "DIRS;EXTENSIONS")
   if(arg_UNPARSED_ARGUMENTS)
     list(JOIN arg_UNPARSED_ARGUMENTS " " unparsed)
     _rescat_embed_fail("unexpected arguments: ${unparsed}")
@@ -113,6 +117,9 @@ function(rescat_embed target)
     endif()
   endforeach()
   _rescat_embed_check_target("${target}")
+  if(arg_VERIFY AND NOT TARGET rescat::inspect)
+    _rescat_embed_fail("VERIFY needs rescat-inspect (the target rescat::inspect), which is not there")
+  endif()
   if(NOT DEFINED arg_EXTENSIONS)
     set(arg_EXTENSIONS .msb .nlb .dat)
   endif()
@@ -140,6 +147,9 @@ function(rescat_embed target)
   set(store_run
       ${env} "${CMAKE_COMMAND}" "-DOUTPUT=${dir}/store.txt" "-DREMOVE_ON_FAILURE=${library}"
       "-DSTAMP=${stamp}" "-DSTATE=${state}")
+  if(arg_VERIFY)
+    list(APPEND store_run "-DVERIFY=$<TARGET_FILE:rescat::inspect>")
+  endif()
   set(store_command -- "${tool}" -s "${library}" "${dir_list}" "${ext_list}")
 
   file(MAKE_DIRECTORY "${dir}")

@@ -1,19 +1,20 @@
 # What `cmake --install` puts in place, and the packages CPack makes of it:
-# the program, the client stand-in's header and library, the man page and the
-# CMake package (lib/cmake/rescat) that gives other projects rescat_embed.
+# the programs (rescat and rescat-inspect), the client stand-in's header and
+# library, the man pages and the CMake package (lib/cmake/rescat) that gives
+# other projects rescat_embed.
 # Every destination is relative to the prefix, so the tree can be moved.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(RESCAT_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/rescat)
 
-install(TARGETS rescat vtx EXPORT rescat-targets
+install(TARGETS rescat rescat_inspect vtx EXPORT rescat-targets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
 )
 install(FILES include/vtx.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES docs/rescat.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES docs/rescat.1 docs/rescat-inspect.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 install(EXPORT rescat-targets
   NAMESPACE rescat::

@@ -1,5 +1,6 @@
 // Writes the seed corpus of the fuzz targets: rescat_fuzz_seeds <directory>
-// fills <directory>/marker, <directory>/dirlist and <directory>/store.  The
+// fills <directory>/marker, <directory>/dirlist, <directory>/store and
+// <directory>/reader.  The
 // committed corpus (fuzz/corpus) is its output; run it again when the layout
 // or the store target's tree changes.
 //
@@ -98,6 +99,42 @@ void storeSeeds(const std::filesystem::path& dir) {
   rescatFuzzWrite(dir / "no-marker", filler(300, 7));
 }
 
+// The reader seeds: images that the store wrote, and each state and
+// breakage from there.  The records of a stored seed begin at byte 64 + 32
+// of the file (after the head and the marker and header).
+void readerSeeds(const std::filesystem::path& dir) {
+  const shape fits = treeShape();
+  const std::string head = filler(64, 1);
+  const std::string plain = library(fits, head, filler(40, 2));
+  const std::string done = stored(plain);
+  const std::size_t header = head.size() + RESCAT_PATLEN;
+  const std::size_t records = head.size() + RESCAT_SRC_OFF;
+  const auto changed = [&done](std::size_t at, std::uint32_t value) {
+    std::string bytes = done;
+    bytes.replace(at, 4, word(value));
+    return bytes;
+  };
+  const auto recordWord = [&](int record, int w) {
+    return records + RESCAT_FR_SIZE * static_cast<std::size_t>(record) +
+           4 * static_cast<std::size_t>(w);
+  };
+  rescatFuzzWrite(dir / "stored", done);
+  rescatFuzzWrite(dir / "stored-at-start", stored(library(fits, "", "")));
+  rescatFuzzWrite(dir / "generated", plain);
+  rescatFuzzWrite(dir / "incomplete", changed(header + 4 * RESCAT_HDR_STORE_VERSION, 0));
+  rescatFuzzWrite(dir / "other-version", changed(header + 4 * RESCAT_HDR_STORE_VERSION, 7));
+  rescatFuzzWrite(dir / "fewer-files",
+                  changed(header + 4 * RESCAT_HDR_NUMFILES, fits.numFiles - 1));
+  rescatFuzzWrite(dir / "small-array", changed(header + 4 * RESCAT_HDR_ARRSIZE, fits.arrSize - 4));
+  rescatFuzzWrite(dir / "past-array", changed(recordWord(1, 0), 4 * fits.arrSize));
+  rescatFuzzWrite(dir / "wrapping", changed(recordWord(2, 0), 0xFFFFFFF8u));
+  std::string swapped = done;
+  swapped.replace(recordWord(1, 1), 4, done.substr(recordWord(2, 1), 4));
+  swapped.replace(recordWord(2, 1), 4, done.substr(recordWord(1, 1), 4));
+  rescatFuzzWrite(dir / "out-of-order", swapped);
+  rescatFuzzWrite(dir / "cut", done.substr(0, records + 100));
+}
+
 // The marker target's controls (see marker_fuzz.cc): the padding (from the
 // file's start, or from 64 bytes before the first chunk's end), its byte,
 // where the marker goes in the rest, flags.
@@ -178,5 +215,6 @@ int main(int argc, char** argv) {
   markerSeeds(root / "marker");
   dirlistSeeds(root / "dirlist");
   storeSeeds(root / "store");
+  readerSeeds(root / "reader");
   return 0;
 }

@@ -323,31 +323,44 @@ TEST_F(DemoTest, ANameTheLookupCannotFindFailsTheCheck) {
 
 // The demo's library is built with rescat_embed, whose link step stores
 // through cmake/rescat_store.cmake (and so cmake/rescat_run.cmake), as run
-// here.  A store that fails must fail the step with the tool's message and
-// take the half-stored library and the report with it; a store that succeeds
-// keeps both.
+// here: tool (rescat, or a stand-in) stores the example's files into
+// library, its report in output; with verify set, rescat-inspect checks
+// the library afterwards.
+rescatShellResult storeStep(const fs::path& tree, const fs::path& library, const fs::path& output,
+                            const std::string& tool, bool verify) {
+  const fs::path records = output.parent_path();
+  std::string command = "cd " + rescatShellQuote(tree.string()) +
+                        " && ZENTRA_HOME=" + rescatShellQuote(tree.string()) + " cmake";
+  rescatAppendWord(command, "-DOUTPUT=" + output.string());
+  rescatAppendWord(command, "-DREMOVE_ON_FAILURE=" + library.string());
+  rescatAppendWord(command, "-DSTAMP=" + (records / "store.stamp").string());
+  rescatAppendWord(command, "-DSTATE=" + (records / "state.txt").string());
+  if (verify) {
+    rescatAppendWord(command, "-DVERIFY=" + rescatInspectBinary().string());
+  }
+  command += " -DFORCE=ON -P";
+  rescatAppendWord(command, (rescatSourceDir() / "cmake/rescat_store.cmake").string());
+  command += " --";
+  for (const std::string& word :
+       {tool, std::string("-s"), library.string(), DEMO_LIST, DEMO_EXTENSIONS}) {
+    rescatAppendWord(command, word);
+  }
+  return rescatShell(command);
+}
+
+// A store that fails must fail the step with the tool's message and take the
+// half-stored library and the report with it; a store that succeeds keeps
+// both.
 TEST_F(DemoTest, TheBuildScriptRemovesALibraryThatFailedToStore) {
   if (!rescatHaveProgram("cmake")) {
     GTEST_SKIP() << "cmake not found";
   }
-  const auto store = [](const fs::path& tree, const fs::path& library, const fs::path& output) {
-    const fs::path records = output.parent_path();
-    return rescatShell(
-        "cd " + rescatShellQuote(tree.string()) + " && ZENTRA_HOME=" +
-        rescatShellQuote(tree.string()) + " cmake -DOUTPUT=" + rescatShellQuote(output.string()) +
-        " -DREMOVE_ON_FAILURE=" + rescatShellQuote(library.string()) +
-        " -DSTAMP=" + rescatShellQuote((records / "store.stamp").string()) +
-        " -DSTATE=" + rescatShellQuote((records / "state.txt").string()) + " -DFORCE=ON -P " +
-        rescatShellQuote((rescatSourceDir() / "cmake/rescat_store.cmake").string()) + " -- " +
-        rescatShellQuote(rescatBinary().string()) + " -s " + rescatShellQuote(library.string()) +
-        " " + rescatShellQuote(DEMO_LIST) + " " + rescatShellQuote(DEMO_EXTENSIONS));
-  };
-
   const exampleCopy copy;
   const fs::path output = copy.dir.path / "store.txt";
   const fs::path library = copy.dir.path / "libfresh.so";
   fs::copy_file(copy.raw, library);
-  const rescatShellResult stored = store(copy.tree, library, output);
+  const rescatShellResult stored =
+      storeStep(copy.tree, library, output, rescatBinary().string(), false);
   EXPECT_EQ(stored.status, 0) << stored.output;
   EXPECT_TRUE(fs::exists(library));
   EXPECT_NE(rescatReadFile(output).find("Files rsvd = 6\n"), std::string::npos)
@@ -357,12 +370,58 @@ TEST_F(DemoTest, TheBuildScriptRemovesALibraryThatFailedToStore) {
 
   // A seventh file that the create phase did not reserve room for.
   writeFile(copy.tree / "mesg" / "late.msb", "late");
-  const rescatShellResult failed = store(copy.tree, library, output);
+  const rescatShellResult failed =
+      storeStep(copy.tree, library, output, rescatBinary().string(), false);
   EXPECT_NE(failed.status, 0);
   EXPECT_NE(failed.output.find("reserved: 6 storing: 7"), std::string::npos) << failed.output;
   EXPECT_FALSE(fs::exists(library)) << "a half-stored library was left behind";
   EXPECT_FALSE(fs::exists(output));
   EXPECT_FALSE(fs::exists(output.string() + ".part"));
+}
+
+// VERIFY: after a store, rescat-inspect checks the library against the tree;
+// a library that does not hold it fails the step with check's lines and is
+// removed with the report.  A stand-in for rescat that stores nothing shows
+// it.
+TEST_F(DemoTest, TheBuildScriptChecksTheStoredLibrary) {
+  if (!rescatHaveProgram("cmake") || !rescatHaveProgram("true")) {
+    GTEST_SKIP() << "cmake or true not found";
+  }
+  const exampleCopy copy;
+  const fs::path output = copy.dir.path / "store.txt";
+  const fs::path library = copy.dir.path / "libfresh.so";
+  fs::copy_file(copy.raw, library);
+  const rescatShellResult stored =
+      storeStep(copy.tree, library, output, rescatBinary().string(), true);
+  EXPECT_EQ(stored.status, 0) << stored.output;
+  EXPECT_TRUE(fs::exists(library));
+  EXPECT_TRUE(fs::exists(copy.dir.path / "store.stamp"));
+
+  fs::copy_file(copy.raw, library, fs::copy_options::overwrite_existing);
+  fs::remove(copy.dir.path / "store.stamp");
+  const rescatShellResult unstored = storeStep(copy.tree, library, output, "true", true);
+  EXPECT_NE(unstored.status, 0);
+  // CMake wraps the message's lines: compare with every run of white space
+  // as one space.
+  const auto flat = [](const std::string& text) {
+    std::string out;
+    for (char c : text) {
+      const bool space = c == ' ' || c == '\n';
+      if (!space || (!out.empty() && out.back() != ' ')) {
+        out += space ? ' ' : c;
+      }
+    }
+    return out;
+  };
+  for (const std::string& said :
+       {"rescat-inspect: " + library.string() +
+            ": the image is not stored: generated, never stored",
+        "rescat-inspect check: " + library.string() + " does not hold the tree (status 2)"}) {
+    EXPECT_NE(flat(unstored.output).find(flat(said)), std::string::npos) << unstored.output;
+  }
+  EXPECT_FALSE(fs::exists(library));
+  EXPECT_FALSE(fs::exists(output));
+  EXPECT_FALSE(fs::exists(copy.dir.path / "store.stamp"));
 }
 
 }  // namespace

@@ -470,6 +470,69 @@ TEST(HostFile, AccessRefusesAnUnreadableFile) {
   expectRecord(err, HOST_ERROR_SYSTEM, "access failed", "access", path, EACCES);
 }
 
+TEST(HostFile, CreateMakesOrEmptiesARegularFileOnly) {
+  rescatTempDir tmp;
+  const fs::path path = tmp.path / "new.bin";
+  hostError err = dirtyRecord();
+  hostFile* file = hostFileCreate(path.c_str(), &err);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(hostFileWrite(file, "long contents", 13, &err), 13);
+  EXPECT_EQ(hostFileClose(file, &err), 0);
+  file = hostFileCreate(path.c_str(), &err);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(hostFileWrite(file, "short", 5, &err), 5);
+  EXPECT_EQ(hostFileClose(file, &err), 0);
+  EXPECT_EQ(rescatReadFile(path), "short");
+  EXPECT_EQ(err.code_hostError, 0);
+
+  // A link in the file's place is neither followed nor written.
+  const fs::path target = tmp.write("target.bin", "kept");
+  fs::create_symlink(target, tmp.path / "link.bin");
+  err = dirtyRecord();
+  EXPECT_EQ(hostFileCreate((tmp.path / "link.bin").c_str(), &err), nullptr);
+  expectRecord(err, HOST_ERROR_SYSTEM, "create failed", "open", (tmp.path / "link.bin").string(),
+               ELOOP);
+  EXPECT_EQ(rescatReadFile(target), "kept");
+  err = dirtyRecord();
+  EXPECT_EQ(hostFileCreate(tmp.path.c_str(), &err), nullptr);
+  EXPECT_EQ(err.oserr_hostError, static_cast<std::uint32_t>(EISDIR));
+  const std::string missing = (tmp.path / "absent" / "x.bin").string();
+  err = dirtyRecord();
+  EXPECT_EQ(hostFileCreate(missing.c_str(), &err), nullptr);
+  expectRecord(err, HOST_ERROR_SYSTEM, "create failed", "open", missing, ENOENT);
+  const fs::path fifo = tmp.path / "pipe";
+  if (std::system(("mkfifo '" + fifo.string() + "' 2>/dev/null").c_str()) == 0) {
+    // No reader: the open fails at once instead of waiting for one.
+    err = dirtyRecord();
+    EXPECT_EQ(hostFileCreate(fifo.c_str(), &err), nullptr);
+    EXPECT_EQ(err.code_hostError, HOST_ERROR_SYSTEM);
+  }
+}
+
+TEST(HostDir, MakeTellsWhatIsThere) {
+  rescatTempDir tmp;
+  hostError err = dirtyRecord();
+  const std::string made = tmp.path.string() + "\\made";
+  EXPECT_EQ(hostDirMake(made.c_str(), &err), HOST_DIR_MADE);
+  EXPECT_TRUE(fs::is_directory(tmp.path / "made"));
+  EXPECT_EQ(hostDirMake(made.c_str(), &err), HOST_DIR_EXISTED);
+  fs::create_directory_symlink(tmp.path / "made", tmp.path / "link");
+  EXPECT_EQ(hostDirMake((tmp.path / "link").c_str(), &err), HOST_DIR_LINKED);
+  EXPECT_EQ(err.code_hostError, 0);
+
+  const fs::path file = tmp.write("file", "x");
+  EXPECT_LT(hostDirMake(file.c_str(), &err), 0);
+  expectRecord(err, HOST_ERROR_SYSTEM, "not a directory", "mkdir", file.string(), ENOTDIR);
+  fs::create_symlink(file, tmp.path / "filelink");
+  err = dirtyRecord();
+  EXPECT_LT(hostDirMake((tmp.path / "filelink").c_str(), &err), 0);
+  EXPECT_EQ(err.oserr_hostError, static_cast<std::uint32_t>(ENOTDIR));
+  const std::string orphan = (tmp.path / "absent" / "sub").string();
+  err = dirtyRecord();
+  EXPECT_LT(hostDirMake(orphan.c_str(), &err), 0);
+  expectRecord(err, HOST_ERROR_SYSTEM, "mkdir failed", "mkdir", orphan, ENOENT);
+}
+
 TEST(HostFile, MisuseIsAnInternalError) {
   hostError err = dirtyRecord();
   char byte = 0;

@@ -26,6 +26,7 @@ constexpr std::uint32_t ACCESS_DENIED = 5;
 constexpr std::uint32_t NOT_SUPPORTED = 50;
 constexpr std::uint32_t NEGATIVE_SEEK = 131;
 constexpr std::uint32_t FILENAME_EXCED_RANGE = 206;
+constexpr std::uint32_t NOT_A_DIRECTORY = 267;  // ERROR_DIRECTORY
 constexpr std::uint32_t DIRECTORY_NOT_SUPPORTED = 336;
 constexpr std::uint32_t CANT_RESOLVE_FILENAME = 1921;
 
@@ -216,6 +217,50 @@ TEST(HostWin32File, OnlyDiskFilesOpen) {
     EXPECT_EQ(hostFileOpen("NUL", mode, &err), nullptr);
     expectRecord(err, HOST_ERROR_SYSTEM, "not a regular file", "GetFileType", "NUL", NOT_SUPPORTED);
   }
+}
+
+TEST(HostWin32File, CreateMakesOrEmptiesADiskFileOnly) {
+  rescatTempDir tmp;
+  const std::string path = (tmp.path / "new.bin").string();
+  hostError err = cleared();
+  hostFile* file = hostFileCreate(path.c_str(), &err);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(hostFileWrite(file, "long contents", 13, &err), 13);
+  EXPECT_EQ(hostFileClose(file, &err), 0);
+  file = hostFileCreate(path.c_str(), &err);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(hostFileWrite(file, "short", 5, &err), 5);
+  EXPECT_EQ(hostFileClose(file, &err), 0);
+  EXPECT_EQ(rescatReadFile(path), "short");
+
+  const std::string directory = tmp.path.string();
+  err = cleared();
+  EXPECT_EQ(hostFileCreate(directory.c_str(), &err), nullptr);
+  expectRecord(err, HOST_ERROR_SYSTEM, "not a regular file", "CreateFileA", directory,
+               DIRECTORY_NOT_SUPPORTED);
+  err = cleared();
+  EXPECT_EQ(hostFileCreate("NUL", &err), nullptr);
+  expectRecord(err, HOST_ERROR_SYSTEM, "not a regular file", "GetFileType", "NUL", NOT_SUPPORTED);
+  const std::string missing = tmp.path.string() + "\\absent\\x.bin";
+  err = cleared();
+  EXPECT_EQ(hostFileCreate(missing.c_str(), &err), nullptr);
+  expectRecord(err, HOST_ERROR_SYSTEM, "create failed", "CreateFileA", missing, PATH_NOT_FOUND);
+}
+
+TEST(HostWin32Dir, MakeTellsWhatIsThere) {
+  rescatTempDir tmp;
+  const std::string made = tmp.path.string() + "\\made";
+  hostError err = cleared();
+  EXPECT_EQ(hostDirMake(made.c_str(), &err), HOST_DIR_MADE);
+  EXPECT_TRUE(fs::is_directory(made));
+  EXPECT_EQ(hostDirMake(made.c_str(), &err), HOST_DIR_EXISTED);
+  const std::string file = tmp.write("file", "x").string();
+  EXPECT_LT(hostDirMake(file.c_str(), &err), 0);
+  expectRecord(err, HOST_ERROR_SYSTEM, "not a directory", "CreateDirect", file, NOT_A_DIRECTORY);
+  const std::string orphan = tmp.path.string() + "\\absent\\sub";
+  err = cleared();
+  EXPECT_LT(hostDirMake(orphan.c_str(), &err), 0);
+  expectRecord(err, HOST_ERROR_SYSTEM, "mkdir failed", "CreateDirect", orphan, PATH_NOT_FOUND);
 }
 
 TEST(HostWin32Error, NamesAndMessages) {

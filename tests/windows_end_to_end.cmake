@@ -2,12 +2,15 @@
 # rescat.exe -c on a copy of the bundled example, the generated source built
 # into a DLL by the cross compiler against the client stand-in (libvtx.dll),
 # rescat.exe -s into that DLL, and check_library.exe, which loads it with
-# LoadLibraryA and reads every embedded file back by name, byte for byte.
+# LoadLibraryA and reads every embedded file back by name, byte for byte;
+# then rescat-inspect.exe lists the DLL, checks it against the tree and
+# extracts every file, which must be the tree's.
 #
-#   cmake -DRESCAT=<rescat.exe> -DCHECK=<check_library.exe> -DEMULATOR=<wine;...>
-#         -DCC=<cross C compiler> -DINCLUDE=<include dir> -DIMPLIB=<libvtx.dll.a>
-#         -DEXAMPLE=<examples/data> -DWORK=<scratch dir> -P windows_end_to_end.cmake
-foreach(name RESCAT CHECK EMULATOR CC INCLUDE IMPLIB EXAMPLE WORK)
+#   cmake -DRESCAT=<rescat.exe> -DINSPECT=<rescat-inspect.exe> -DCHECK=<check_library.exe>
+#         -DEMULATOR=<wine;...> -DCC=<cross C compiler> -DINCLUDE=<include dir>
+#         -DIMPLIB=<libvtx.dll.a> -DEXAMPLE=<examples/data> -DWORK=<scratch dir>
+#         -P windows_end_to_end.cmake
+foreach(name RESCAT INSPECT CHECK EMULATOR CC INCLUDE IMPLIB EXAMPLE WORK)
   if(NOT DEFINED ${name})
     message(FATAL_ERROR "windows_end_to_end.cmake: ${name} is not set")
   endif()
@@ -65,3 +68,35 @@ if(NOT out MATCHES "Checked 6 files in vtxei.dll against \\.: all agree\\.")
   message(FATAL_ERROR "check_library.exe did not find every file whole:\n${out}")
 endif()
 message(STATUS "${out}")
+
+step("rescat-inspect.exe list" ${EMULATOR} ${INSPECT} list vtxei.dll)
+expect_plain_line_ends("the listing" "${out}")
+foreach(line "state: stored" "files: 6" "create version: 0x01000000")
+  string(FIND "${out}" "\n${line}\n" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "rescat-inspect.exe list does not say \"${line}\":\n${out}")
+  endif()
+endforeach()
+step("rescat-inspect.exe check" ${EMULATOR} ${INSPECT} check vtxei.dll ${list} ${extensions})
+if(NOT out STREQUAL "")
+  message(FATAL_ERROR "rescat-inspect.exe check finds differences:\n${out}")
+endif()
+
+# Every file taken out again is the tree's.
+step("rescat-inspect.exe extract --all" ${EMULATOR} ${INSPECT} extract vtxei.dll --all
+     ${WORK}/extracted)
+set(files mesg/vtx.msb mesg/zen.msb nls/lang_de.nlb nls/lang_en.nlb zencore/zoneinfo/tzlarge.dat
+          zencore/zoneinfo/tzsmall.dat)
+foreach(file IN LISTS files)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${tree}/${file} ${WORK}/extracted/${file}
+                  RESULT_VARIABLE differs)
+  if(NOT differs EQUAL 0)
+    message(FATAL_ERROR "rescat-inspect.exe extracted ${file} other than the tree has it")
+  endif()
+endforeach()
+file(GLOB_RECURSE extracted RELATIVE ${WORK}/extracted ${WORK}/extracted/*)
+list(LENGTH extracted count)
+if(NOT count EQUAL 6)
+  message(FATAL_ERROR "rescat-inspect.exe extracted ${count} files, not 6: ${extracted}")
+endif()
+message(STATUS "rescat-inspect.exe listed, checked and extracted vtxei.dll")

@@ -9,6 +9,8 @@
 
 namespace {
 
+int fatalStatus = RESCAT_FATAL_STATUS;
+
 // Each line of hint as a hint line of its own.
 void hintLines(const char* hint) {
   for (std::string_view rest = hint; !rest.empty();) {
@@ -28,10 +30,14 @@ void hintLines(const char* hint) {
   if (hint != nullptr) {
     hintLines(hint);
   }
-  hostExit(1);
+  hostExit(fatalStatus);
 }
 
 }  // namespace
+
+void rescatSetFatalStatus(int status) {
+  fatalStatus = status;
+}
 
 void rescatFatal(const hostError* err, const char* format, ...) {
   std::va_list args;
@@ -59,5 +65,5 @@ void rescatFatalTwice(const char* hint, const char* format, ...) {
   if (hint != nullptr) {
     hintLines(hint);
   }
-  hostExit(1);
+  hostExit(fatalStatus);
 }

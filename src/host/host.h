@@ -98,6 +98,11 @@ int hostVPrintf(int stream, const char* format, std::va_list args);
 // Hands what the stream holds to the system.  0, or negative on failure.
 int hostFlush(int stream);
 
+// Writes count bytes (fewer than 2 GiB) as they are to standard output
+// (HOST_STDOUT) or standard error (HOST_STDERR), after what hostPrintf and
+// hostVPrintf wrote before.  count, or negative on failure.
+int hostWrite(int stream, const void* bytes, std::size_t count);
+
 // snprintf into buffer (size bytes, always terminated).  Returns the length
 // of the complete text, which may exceed size - 1 when it was cut.
 int hostFormat(char* buffer, std::size_t size, const char* format, ...) HOST_PRINTF_LIKE(3, 4);
@@ -140,6 +145,12 @@ int hostFileClose(hostFile* file, hostError* err);
 // 0 when path can be opened in the given access mode (HOST_ACCESS_READ),
 // negative otherwise.
 int hostFileAccess(const char* path, int mode, hostError* err);
+// Creates the file path for writing, or empties the regular file that is
+// there, and opens it at its start; its directory must exist.  Null on
+// failure, and for anything there but a regular file: a symbolic link (or
+// another reparse point), a directory, a FIFO or a device is neither
+// followed nor written.
+hostFile* hostFileCreate(const char* path, hostError* err);
 
 // --- Directories ---------------------------------------------------------
 
@@ -156,6 +167,15 @@ hostDir* hostDirOpen(const char* pattern, hostError* err);
 int hostDirRead(hostDir* dir, hostError* err, hostDirEntry* entry);
 // Ends the enumeration.
 void hostDirClose(hostDir* dir, hostError* err);
+// Makes the directory path; its parent must exist.  HOST_DIR_MADE, or
+// HOST_DIR_EXISTED when a directory is there already, or HOST_DIR_LINKED when
+// a symbolic link (or junction) to a directory is there; negative on failure
+// and when anything else is there (ENOTDIR, ERROR_DIRECTORY).
+int hostDirMake(const char* path, hostError* err);
+
+inline constexpr int HOST_DIR_MADE = 0;
+inline constexpr int HOST_DIR_EXISTED = 1;
+inline constexpr int HOST_DIR_LINKED = 2;
 
 // --- Text helpers --------------------------------------------------------
 

@@ -26,6 +26,10 @@ int hostVPrintf(int stream, const char* format, std::va_list args) {
   return std::vfprintf(streamOf(stream), format, args);
 }
 
+int hostWrite(int stream, const void* bytes, std::size_t count) {
+  return std::fwrite(bytes, 1, count, streamOf(stream)) == count ? static_cast<int>(count) : -1;
+}
+
 int hostFlush(int stream) {
   return std::fflush(streamOf(stream)) == 0 ? 0 : -1;
 }

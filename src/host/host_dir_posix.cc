@@ -255,3 +255,36 @@ void hostSysDirClose(hostDir* dir, hostError* err) {
   forgetLive(dir);
   delete dir;
 }
+
+int hostSysDirMake(const char* path, hostError* err) {
+  if (path == nullptr) {
+    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "mkdir", "", EINVAL);
+    return -1;
+  }
+  hostSysPath sysPath;
+  if (!hostToSystemPath(path, sysPath)) {
+    hostFailSystem(err, "mkdir failed", "mkdir", path);
+    return -1;
+  }
+  if (mkdir(sysPath.data(), 0777) == 0) {
+    return HOST_DIR_MADE;
+  }
+  if (errno != EEXIST) {
+    hostFailSystem(err, "mkdir failed", "mkdir", path);
+    return -1;
+  }
+  // Something is there: a directory itself, a link to one, or neither.
+  struct stat status;
+  if (lstat(sysPath.data(), &status) != 0) {
+    hostFailSystem(err, "mkdir failed", "lstat", path);
+    return -1;
+  }
+  if (S_ISDIR(status.st_mode)) {
+    return HOST_DIR_EXISTED;
+  }
+  if (S_ISLNK(status.st_mode) && stat(sysPath.data(), &status) == 0 && S_ISDIR(status.st_mode)) {
+    return HOST_DIR_LINKED;
+  }
+  hostFail(err, HOST_ERROR_SYSTEM, "not a directory", "mkdir", path, ENOTDIR);
+  return -1;
+}

@@ -257,3 +257,31 @@ void hostSysDirClose(hostDir* dir, hostError* err) {
   forgetLive(dir);
   delete dir;
 }
+
+int hostSysDirMake(const char* path, hostError* err) {
+  if (path == nullptr) {
+    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "CreateDirectoryA", "",
+             ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  if (CreateDirectoryA(path, nullptr)) {
+    return HOST_DIR_MADE;
+  }
+  const DWORD failure = GetLastError();
+  if (failure != ERROR_ALREADY_EXISTS) {
+    hostFailCode(err, "mkdir failed", "CreateDirectoryA", path, failure);
+    return -1;
+  }
+  // Something is there: a directory itself, a link or junction to one (a
+  // reparse point), or neither.
+  const DWORD attributes = GetFileAttributesA(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    hostFailWin32(err, "mkdir failed", "GetFileAttributesA", path);
+    return -1;
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    hostFailCode(err, "not a directory", "CreateDirectoryA", path, ERROR_DIRECTORY);
+    return -1;
+  }
+  return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? HOST_DIR_LINKED : HOST_DIR_EXISTED;
+}

@@ -69,6 +69,58 @@ hostFile* hostSysFileOpen(const char* path, int mode, hostError* err) {
   return file;
 }
 
+hostFile* hostSysFileCreate(const char* path, hostError* err) {
+  if (path == nullptr) {
+    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "open", "", EINVAL);
+    return nullptr;
+  }
+  hostSysPath sysPath;
+  if (!hostToSystemPath(path, sysPath)) {
+    hostFailSystem(err, "create failed", "open", path);
+    return nullptr;
+  }
+  // O_NOFOLLOW: a symbolic link in the file's place is refused (ELOOP), not
+  // followed to wherever it points.  O_NONBLOCK keeps a FIFO there from
+  // hanging the open; what is not a regular file is refused below, before a
+  // byte is written.
+  const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  int fd;
+  do {
+    fd = open(sysPath.data(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    hostFailSystem(err, "create failed", "open", path);
+    return nullptr;
+  }
+  struct stat status;
+  if (fstat(fd, &status) != 0) {
+    hostFailSystem(err, "create failed", "fstat", path);
+    close(fd);
+    return nullptr;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    hostFail(err, HOST_ERROR_SYSTEM, "not a regular file", "open", path, EINVAL);
+    close(fd);
+    return nullptr;
+  }
+  // Writes block as usual.
+  const int mode = fcntl(fd, F_GETFL);
+  if (mode < 0 || fcntl(fd, F_SETFL, mode & ~O_NONBLOCK) < 0) {
+    hostFailSystem(err, "create failed", "fcntl", path);
+    close(fd);
+    return nullptr;
+  }
+  hostFile* file = new (std::nothrow) hostFile{};
+  if (file == nullptr) {
+    close(fd);
+    hostFail(err, HOST_ERROR_SYSTEM, "create failed", "open", path, ENOMEM);
+    return nullptr;
+  }
+  file->fd_hostFile = fd;
+  hostCopyInfo(file->info_hostFile, path);
+  return file;
+}
+
 int hostSysFileRead(hostFile* file, void* buffer, std::size_t count, hostError* err) {
   if (file == nullptr || (buffer == nullptr && count > 0) || count > INT_MAX) {
     hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "read",

@@ -81,6 +81,45 @@ hostFile* hostSysFileOpen(const char* path, int mode, hostError* err) {
   return file;
 }
 
+hostFile* hostSysFileCreate(const char* path, hostError* err) {
+  if (path == nullptr) {
+    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "CreateFileA", "",
+             ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  // A link, a junction or a directory in the file's place is refused, not
+  // followed or written through.
+  const DWORD attributes = GetFileAttributesA(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+    hostFailCode(err, "not a regular file", "CreateFileA", path,
+                 (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? ERROR_DIRECTORY_NOT_SUPPORTED
+                                                              : ERROR_NOT_SUPPORTED);
+    return nullptr;
+  }
+  HANDLE handle = CreateFileA(path, GENERIC_WRITE, SHARE_ALL, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    hostFailWin32(err, "create failed", "CreateFileA", path);
+    return nullptr;
+  }
+  // A device name (NUL, CON) opens the device: only disk files are written.
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    CloseHandle(handle);
+    hostFailCode(err, "not a regular file", "GetFileType", path, ERROR_NOT_SUPPORTED);
+    return nullptr;
+  }
+  hostFile* file = new (std::nothrow) hostFile{};
+  if (file == nullptr) {
+    CloseHandle(handle);
+    hostFailCode(err, "create failed", "CreateFileA", path, ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  file->handle_hostFile = handle;
+  hostCopyInfo(file->info_hostFile, path);
+  return file;
+}
+
 int hostSysFileRead(hostFile* file, void* buffer, std::size_t count, hostError* err) {
   if (file == nullptr || (buffer == nullptr && count > 0) || count > INT_MAX) {
     hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "ReadFile", infoOf(file),

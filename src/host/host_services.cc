@@ -117,6 +117,17 @@ int hostFileAccess(const char* path, int mode, hostError* err) {
   return hostSysFileAccess(path, mode, err);
 }
 
+hostFile* hostFileCreate(const char* path, hostError* err) {
+  if (hostSeamEnter(hostCall::fileCreate, err) != nullptr) {
+    return nullptr;
+  }
+  hostFile* file = hostSysFileCreate(path, err);
+  if (hostSeam* seam = hostSeamInstalled(); seam != nullptr && file != nullptr) {
+    seam->files_hostSeam.push_back(file);
+  }
+  return file;
+}
+
 hostDir* hostDirOpen(const char* pattern, hostError* err) {
   if (hostSeamEnter(hostCall::dirOpen, err) != nullptr) {
     return nullptr;
@@ -141,6 +152,13 @@ void hostDirClose(hostDir* dir, hostError* err) {
   }
   hostSeamEnter(hostCall::dirClose, err);
   hostSysDirClose(dir, err);
+}
+
+int hostDirMake(const char* path, hostError* err) {
+  if (const hostFault* fault = hostSeamEnter(hostCall::dirMake, err)) {
+    return faultResult(*fault, -1);
+  }
+  return hostSysDirMake(path, err);
 }
 
 int hostGetEnv(const char* name, std::size_t nameLength, char* buffer, std::size_t size) {

@@ -20,10 +20,12 @@ std::int64_t hostSysFileSize(hostFile* file, hostError* err);
 int hostSysFileLock(hostFile* file, hostError* err);
 int hostSysFileClose(hostFile* file, hostError* err);
 int hostSysFileAccess(const char* path, int mode, hostError* err);
+hostFile* hostSysFileCreate(const char* path, hostError* err);
 
 hostDir* hostSysDirOpen(const char* pattern, hostError* err);
 int hostSysDirRead(hostDir* dir, hostError* err, hostDirEntry* entry);
 void hostSysDirClose(hostDir* dir, hostError* err);
+int hostSysDirMake(const char* path, hostError* err);
 
 int hostSysGetEnv(const char* name, std::size_t nameLength, char* buffer, std::size_t size);
 int hostSysSetEnv(const char* name, const char* value);

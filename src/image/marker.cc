@@ -20,9 +20,9 @@ std::array<std::uint8_t, RESCAT_SEARCH_CHUNK> searchChunk;
 
 // Takes the header that follows a marker whose last byte is chunk[end - 1],
 // the chunk holding length bytes, into header.  False when the file ends
-// inside the header.
+// inside the header, or the read of its rest fails (then *failed is set).
 bool takeHeader(hostFile* file, std::span<std::uint8_t> chunk, std::size_t end, std::size_t length,
-                const std::uint8_t** header, hostError* err) {
+                const std::uint8_t** header, bool* failed, hostError* err) {
   const std::size_t held = length - end;
   if (held >= RESCAT_ARR_HDR) {
     *header = chunk.data() + end;
@@ -32,7 +32,9 @@ bool takeHeader(hostFile* file, std::span<std::uint8_t> chunk, std::size_t end, 
   // read the missing bytes behind it.
   std::memmove(chunk.data(), chunk.data() + end, held);
   const std::size_t missing = RESCAT_ARR_HDR - held;
-  if (hostFileRead(file, chunk.data() + held, missing, err) != static_cast<int>(missing)) {
+  const int got = hostFileRead(file, chunk.data() + held, missing, err);
+  if (got != static_cast<int>(missing)) {
+    *failed = got < 0;
     return false;
   }
   *header = chunk.data();
@@ -52,20 +54,8 @@ rescatMarker notFound(hostFile* file, const char* path, hostError* err) {
 
 }  // namespace
 
-rescatMarker rescatFindMarker(const char* path) {
-  rescatMarker marker;
-  hostError err;
-  err.code_hostError = 0;
-  err.info_hostError[0] = '\0';
-  hostFile* file = hostFileOpen(path, HOST_FILE_UPDATE, &err);
-  if (file == nullptr) {
-    rescatFatal(&err, "Error: can't write to %s\n", path);
-  }
-  // Another store into the same library finishes before this one reads it.
-  if (hostFileLock(file, &err) < 0) {
-    rescatFatal(&err, "Error: Cannot lock the target file %s\n", path);
-  }
-
+rescatMarkerScan rescatScanMarker(hostFile* file, hostError* err) {
+  rescatMarkerScan scan;
   // The match carries over from chunk to chunk.  Outside a partial match
   // memchr skips to the next 0xDD.  A mismatch retests only the byte at hand,
   // as a possible first byte: 0xDD occurs nowhere else in the marker, so no
@@ -76,9 +66,10 @@ rescatMarker rescatFindMarker(const char* path) {
   std::uint64_t consumed = 0;
   for (std::size_t want = RESCAT_SEARCH_FIRST;; want = chunk.size()) {
     // A failed read ends the search as the end of the file does.
-    const int got = hostFileRead(file, chunk.data(), want, &err);
+    const int got = hostFileRead(file, chunk.data(), want, err);
     if (got <= 0) {
-      break;
+      scan.readFailed_rescatMarkerScan = got < 0;
+      return scan;
     }
     const auto length = std::min(static_cast<std::size_t>(got), want);
     std::size_t k = 0;
@@ -103,20 +94,44 @@ rescatMarker rescatFindMarker(const char* path) {
         continue;
       }
       const std::uint8_t* header = nullptr;
-      if (!takeHeader(file, chunk, k, length, &header, &err)) {
+      if (!takeHeader(file, chunk, k, length, &header, &scan.readFailed_rescatMarkerScan, err)) {
         // The file ends inside this marker's header: there is no array.
-        return notFound(file, path, &err);
+        return scan;
       }
-      marker.found_rescatMarker = true;
-      marker.records_rescatMarker = candidate + RESCAT_SRC_OFF;
-      marker.file_rescatMarker = file;
-      marker.createVersion_rescatMarker = rescatGetWord(header + 4 * RESCAT_HDR_CREATE_VERSION);
-      marker.storeVersion_rescatMarker = rescatGetWord(header + 4 * RESCAT_HDR_STORE_VERSION);
-      marker.numFiles_rescatMarker = rescatGetWord(header + 4 * RESCAT_HDR_NUMFILES);
-      marker.arrSize_rescatMarker = rescatGetWord(header + 4 * RESCAT_HDR_ARRSIZE);
-      return marker;
+      scan.found_rescatMarkerScan = true;
+      scan.position_rescatMarkerScan = candidate;
+      for (std::size_t word = 0; word < scan.header_rescatMarkerScan.size(); ++word) {
+        scan.header_rescatMarkerScan[word] = rescatGetWord(header + 4 * word);
+      }
+      return scan;
     }
     consumed += length;
   }
-  return notFound(file, path, &err);
+}
+
+rescatMarker rescatFindMarker(const char* path) {
+  rescatMarker marker;
+  hostError err;
+  err.code_hostError = 0;
+  err.info_hostError[0] = '\0';
+  hostFile* file = hostFileOpen(path, HOST_FILE_UPDATE, &err);
+  if (file == nullptr) {
+    rescatFatal(&err, "Error: can't write to %s\n", path);
+  }
+  // Another store into the same library finishes before this one reads it.
+  if (hostFileLock(file, &err) < 0) {
+    rescatFatal(&err, "Error: Cannot lock the target file %s\n", path);
+  }
+  const rescatMarkerScan scan = rescatScanMarker(file, &err);
+  if (!scan.found_rescatMarkerScan) {
+    return notFound(file, path, &err);
+  }
+  marker.found_rescatMarker = true;
+  marker.records_rescatMarker = scan.position_rescatMarkerScan + RESCAT_SRC_OFF;
+  marker.file_rescatMarker = file;
+  marker.createVersion_rescatMarker = scan.header_rescatMarkerScan[RESCAT_HDR_CREATE_VERSION];
+  marker.storeVersion_rescatMarker = scan.header_rescatMarkerScan[RESCAT_HDR_STORE_VERSION];
+  marker.numFiles_rescatMarker = scan.header_rescatMarkerScan[RESCAT_HDR_NUMFILES];
+  marker.arrSize_rescatMarker = scan.header_rescatMarkerScan[RESCAT_HDR_ARRSIZE];
+  return marker;
 }

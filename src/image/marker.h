@@ -2,6 +2,7 @@
 // the 16 bytes that open it, and reads the header that follows them.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -12,6 +13,22 @@
 // array lies near its start, costs one short read.
 inline constexpr std::size_t RESCAT_SEARCH_CHUNK = 256 * 1024;
 inline constexpr std::size_t RESCAT_SEARCH_FIRST = 2048;
+
+// What a scan of an open file found: the first marker that a whole header
+// follows.  position and header are meaningful only when found is set.
+struct rescatMarkerScan {
+  bool found_rescatMarkerScan = false;
+  bool readFailed_rescatMarkerScan = false;                // a read failed (err holds its record)
+  std::uint64_t position_rescatMarkerScan = 0;             // the marker's first byte in the file
+  std::array<std::uint32_t, 4> header_rescatMarkerScan{};  // the header words, RESCAT_HDR_*
+};
+
+// Reads file from its current position (its start, for a file just opened)
+// to the end or to the first marker that a whole header follows, and takes
+// that header.  A failed read ends the scan as the end of the file does,
+// with readFailed set.  Prints nothing, ends nothing and never writes; the
+// file stays open, its position somewhere behind what was read.
+rescatMarkerScan rescatScanMarker(hostFile* file, hostError* err);
 
 // What the search found.  Every field but found is meaningful only when found
 // is set; the three header words are 0 otherwise.
@@ -31,5 +48,5 @@ struct rescatMarker {
 // follows.  A library that cannot be opened ends the process ("Error: can't
 // write to <path>" and the record's lines).  Without a marker the file is
 // closed and "Error: marker not found in <path>" printed; the process goes
-// on.  The file is never written.
+// on.  The file is never written.  The scan is rescatScanMarker's.
 rescatMarker rescatFindMarker(const char* path);

@@ -35,7 +35,8 @@ done
 root=$SCRATCH/root
 dpkg -x "$deb" "$root"
 tool=$root/usr/bin/rescat
-for file in usr/bin/rescat usr/include/vtx.h usr/lib/libvtx.so usr/share/man/man1/rescat.1 \
+for file in usr/bin/rescat usr/bin/rescat-inspect usr/include/vtx.h usr/lib/libvtx.so \
+  usr/share/man/man1/rescat.1 usr/share/man/man1/rescat-inspect.1 \
   usr/lib/cmake/rescat/rescat-config.cmake; do
   [[ -f $root/$file ]] || fail "the package has no /$file"
 done
@@ -57,6 +58,13 @@ ZENTRA_HOME=$home "$tool" -v >"$SCRATCH/v.log" 2>&1 || fail "rescat -v from the 
 grep -qF "Small timezone file = $home\\zencore\\zoneinfo\\tzsmall.dat" "$SCRATCH/v.log" ||
   fail "rescat -v does not name the small time zone file" "$SCRATCH/v.log"
 
+"$root/usr/bin/rescat-inspect" --version >"$SCRATCH/inspect.log" 2>&1 ||
+  fail "rescat-inspect --version from the package failed" "$SCRATCH/inspect.log"
+grep -qx "rescat-inspect (rescat) $VERSION" "$SCRATCH/inspect.log" ||
+  fail "rescat-inspect from the package is not version $VERSION" "$SCRATCH/inspect.log"
+
 build_example "$SCRATCH/example" "$root/usr" "Unix Makefiles"
 check_example "$SCRATCH/example" "the example built from the unpacked package"
+"$root/usr/bin/rescat-inspect" list "$SCRATCH/example/build/libcatalog.so" >"$SCRATCH/list.log" 2>&1 ||
+  fail "rescat-inspect from the package cannot list the example's library" "$SCRATCH/list.log"
 echo "the package $(basename "$deb") unpacks, runs and builds the example"

@@ -13,8 +13,9 @@ source "$(dirname "$0")/lib.sh"
 
 prefix=$SCRATCH/prefix
 run "$SCRATCH/install.log" "$CMAKE" --install "$BUILD_DIR" --prefix "$prefix"
-for file in bin/rescat include/vtx.h lib/libvtx.so share/man/man1/rescat.1 \
-  lib/cmake/rescat/rescat-config.cmake lib/cmake/rescat/rescat-config-version.cmake; do
+for file in bin/rescat bin/rescat-inspect include/vtx.h lib/libvtx.so share/man/man1/rescat.1 \
+  share/man/man1/rescat-inspect.1 lib/cmake/rescat/rescat-config.cmake \
+  lib/cmake/rescat/rescat-config-version.cmake; do
   [[ -f $prefix/$file ]] || fail "the install has no $file" "$SCRATCH/install.log"
 done
 # The package must not remember where it was built or installed.
@@ -22,8 +23,10 @@ if grep -rlF -e "$BUILD_DIR" -e "$SOURCE_DIR" -e "$prefix" "$prefix/lib/cmake/re
   fail "the CMake package holds an absolute path of this machine"
 fi
 if command -v groff >/dev/null; then
-  groff -man -ww -z "$prefix/share/man/man1/rescat.1" 2>"$SCRATCH/man.log"
-  [[ ! -s $SCRATCH/man.log ]] || fail "the man page draws warnings" "$SCRATCH/man.log"
+  for page in rescat rescat-inspect; do
+    groff -man -ww -z "$prefix/share/man/man1/$page.1" 2>"$SCRATCH/man.log"
+    [[ ! -s $SCRATCH/man.log ]] || fail "the man page $page.1 draws warnings" "$SCRATCH/man.log"
+  done
 fi
 
 # Fails unless the file $1 has the modification time $2; $3 says why it must.
@@ -31,11 +34,26 @@ same_time() {
   [[ $(mtime "$1") == "$2" ]] || fail "$3: $1 changed"
 }
 
-# The whole story with one generator, in $SCRATCH/$2.
+# The installed rescat-inspect on the example's library $1, whose tree is
+# $2: it lists six stored files and finds that the library holds the tree.
+inspect_example() {
+  local library=$1 data=$2 log=$SCRATCH/inspect.log
+  "$prefix/bin/rescat-inspect" list "$library" >"$log" 2>&1 ||
+    fail "rescat-inspect list failed on $library" "$log"
+  grep -qx "state: stored" "$log" && grep -qx "files: 6" "$log" ||
+    fail "rescat-inspect list does not show six stored files" "$log"
+  (cd "$data" && ZENTRA_HOME=$data "$prefix/bin/rescat-inspect" check "$library" \
+    "mesg/ nls/*.nlb zencore/zoneinfo" ".msb .nlb .dat") >"$log" 2>&1 ||
+    fail "rescat-inspect check finds that $library does not hold the tree" "$log"
+}
+
+# The whole story with one generator, in $SCRATCH/$2.  The example embeds
+# with VERIFY, so every store in it is checked by rescat-inspect as well.
 exercise() {
   local generator=$1 dir=$SCRATCH/$2
   build_example "$dir" "$prefix" "$generator"
   check_example "$dir" "$generator: the first build"
+  inspect_example "$dir/build/libcatalog.so" "$dir/src/data"
   local data=$dir/src/data source=$dir/build/rescat/catalog/catalog.c
   local library=$dir/build/libcatalog.so
   local source_time library_time

@@ -164,6 +164,34 @@ testing::AssertionResult rescatSameBytes(std::string_view actual, std::string_vi
   return failure << ": actual " << around(actual) << ", expected " << around(expected);
 }
 
+std::string rescatStoredLibraryBytes(const std::vector<rescatImageFile>& files,
+                                     std::string_view head, std::string_view tail) {
+  const rescatLibraryShape shape = rescatShapeFor(files);
+  std::string bytes = rescatLibraryBytes(shape, head, tail, '\0');
+  const std::size_t marker = head.size();
+  bytes.replace(marker + 20, 4, rescatWordBytes(shape.version));
+  const std::size_t srcOff = marker + 32;
+  std::uint64_t name = 16 * files.size();
+  for (const rescatImageFile& file : files) {
+    name += file.name.size() + 1;
+  }
+  std::uint64_t data = (name + 7) / 8 * 8;
+  name = 16 * files.size();
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const rescatImageFile& file = files[i];
+    const std::string record = rescatWordBytes(static_cast<std::uint32_t>(data)) +
+                               rescatWordBytes(static_cast<std::uint32_t>(name)) +
+                               rescatWordBytes(static_cast<std::uint32_t>(file.bytes.size())) +
+                               rescatWordBytes(0);
+    bytes.replace(srcOff + 16 * i, 16, record);
+    bytes.replace(srcOff + name, file.name.size() + 1, file.name + '\0');
+    bytes.replace(srcOff + data, file.bytes.size(), file.bytes);
+    name += file.name.size() + 1;
+    data += (file.bytes.size() + 7) / 8 * 8;
+  }
+  return bytes;
+}
+
 std::string rescatCountMessage(std::uint64_t reserved, std::uint64_t storing) {
   return "Error: Number of files computed during create phase does not match the one in store "
          "phase: reserved: " +

@@ -124,6 +124,13 @@ testing::AssertionResult rescatSameBytes(std::string_view actual, std::string_vi
 
 // --- The store's long messages ---------------------------------------------
 
+// head, a stored array for files (given in image order) as the store phase
+// lays it out, tail: marker, header (this host's version in both version
+// words), records, names and contents, every other byte 0.  The array has
+// no room to spare.
+std::string rescatStoredLibraryBytes(const std::vector<rescatImageFile>& files,
+                                     std::string_view head, std::string_view tail);
+
 // The store phase's two long messages, as the tool prints them: the file
 // count that differs, and the data that does not fit (ARRSIZE in words, the
 // need in bytes from the marker's first byte).

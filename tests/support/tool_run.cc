@@ -7,6 +7,7 @@
 
 #include "diagnostics/messages.h"
 #include "driver/driver.h"
+#include "inspect/inspect.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"
 
@@ -32,7 +33,10 @@ rescatStepResult rescatRunStep(hostSeam& seam, const std::function<void()>& step
   return result;
 }
 
-rescatRunResult rescatRunInProcess(const std::vector<std::string>& args, hostSeam& seam) {
+namespace {
+
+rescatRunResult runInProcess(int (*program)(int, char**), const std::vector<std::string>& args,
+                             hostSeam& seam) {
   std::vector<std::string> storage(args);
   std::vector<char*> argv;
   for (std::string& arg : storage) {
@@ -41,10 +45,20 @@ rescatRunResult rescatRunInProcess(const std::vector<std::string>& args, hostSea
   argv.push_back(nullptr);
   int returned = 0;
   rescatStepResult run = rescatRunStep(
-      seam, [&] { returned = rescatMain(static_cast<int>(storage.size()), argv.data()); });
+      seam, [&] { returned = program(static_cast<int>(storage.size()), argv.data()); });
   // A fatal exit never returns, so one of the two is the status.
   const int status = run.status != 0 ? run.status : returned;
   return {status & 0xFF, std::move(run.out), std::move(run.err), run.left};
+}
+
+}  // namespace
+
+rescatRunResult rescatRunInProcess(const std::vector<std::string>& args, hostSeam& seam) {
+  return runInProcess(rescatMain, args, seam);
+}
+
+rescatRunResult rescatRunInspectInProcess(const std::vector<std::string>& args, hostSeam& seam) {
+  return runInProcess(rescatInspectMain, args, seam);
 }
 
 rescatRunResult rescatRunInProcess(const std::vector<std::string>& args) {
@@ -60,40 +74,41 @@ namespace {
 // cmd.exe: "set" of a name with nothing after its "=" removes it, and an
 // empty value is the same to the tool as none.  Each "set" runs whatever
 // the one before said; the program's exit code is the line's.
-std::string commandLine(const std::filesystem::path& directory,
+std::string commandLine(const std::filesystem::path& program,
+                        const std::filesystem::path& directory,
                         const std::vector<std::pair<std::string, std::string>>& env) {
   std::string command = "cd /d " + rescatShellQuote(directory.string()) +
                         " && (set \"ZENTRA_HOME=\" & set \"ZEN_TZFILE=\"";
   for (const auto& [name, value] : env) {
     command += " & set \"" + name + "=" + value + "\"";
   }
-  return command + " & " + rescatShellQuote(rescatBinary().string());
+  return command + " & " + rescatShellQuote(program.string());
 }
 constexpr std::string_view NO_INPUT = "NUL";
 constexpr std::string_view CLOSE = ")";
 #else
-std::string commandLine(const std::filesystem::path& directory,
+std::string commandLine(const std::filesystem::path& program,
+                        const std::filesystem::path& directory,
                         const std::vector<std::pair<std::string, std::string>>& env) {
   std::string command =
       "cd " + rescatShellQuote(directory.string()) + " && env -u ZENTRA_HOME -u ZEN_TZFILE";
   for (const auto& [name, value] : env) {
     rescatAppendWord(command, name + "=" + value);
   }
-  return command + " " + rescatShellQuote(rescatBinary().string());
+  return command + " " + rescatShellQuote(program.string());
 }
 constexpr std::string_view NO_INPUT = "/dev/null";
 constexpr std::string_view CLOSE = "";
 #endif
 
-}  // namespace
-
-rescatRunResult rescatRunBinary(const std::vector<std::string>& args,
-                                const std::filesystem::path& directory,
-                                const std::vector<std::pair<std::string, std::string>>& env) {
+rescatRunResult runProgram(const std::filesystem::path& program,
+                           const std::vector<std::string>& args,
+                           const std::filesystem::path& directory,
+                           const std::vector<std::pair<std::string, std::string>>& env) {
   rescatTempDir capture;
   const auto out = capture.path / "stdout";
   const auto err = capture.path / "stderr";
-  std::string command = commandLine(directory, env);
+  std::string command = commandLine(program, directory, env);
   for (const std::string& arg : args) {
     rescatAppendWord(command, arg);
   }
@@ -105,8 +120,26 @@ rescatRunResult rescatRunBinary(const std::vector<std::string>& args,
   return result;
 }
 
+}  // namespace
+
+rescatRunResult rescatRunBinary(const std::vector<std::string>& args,
+                                const std::filesystem::path& directory,
+                                const std::vector<std::pair<std::string, std::string>>& env) {
+  return runProgram(rescatBinary(), args, directory, env);
+}
+
+rescatRunResult rescatRunInspect(const std::vector<std::string>& args,
+                                 const std::filesystem::path& directory,
+                                 const std::vector<std::pair<std::string, std::string>>& env) {
+  return runProgram(rescatInspectBinary(), args, directory, env);
+}
+
 std::filesystem::path rescatBinary() {
   return RESCAT_BINARY;
+}
+
+std::filesystem::path rescatInspectBinary() {
+  return RESCAT_INSPECT_BINARY;
 }
 
 std::filesystem::path rescatSourceDir() {

@@ -26,6 +26,9 @@ struct rescatRunResult {
 rescatRunResult rescatRunInProcess(const std::vector<std::string>& args, hostSeam& seam);
 rescatRunResult rescatRunInProcess(const std::vector<std::string>& args);
 
+// rescatInspectMain, as rescatRunInProcess runs rescatMain.
+rescatRunResult rescatRunInspectInProcess(const std::vector<std::string>& args, hostSeam& seam);
+
 // What a step of the tool run directly (a phase's function, not rescatMain)
 // left: the status of its fatal exit, 0 when it returned; its output.
 struct rescatStepResult {
@@ -46,7 +49,13 @@ rescatRunResult rescatRunBinary(const std::vector<std::string>& args,
                                 const std::filesystem::path& directory,
                                 const std::vector<std::pair<std::string, std::string>>& env = {});
 
-// The path of the built program.
+// The same for the built rescat-inspect.
+rescatRunResult rescatRunInspect(const std::vector<std::string>& args,
+                                 const std::filesystem::path& directory,
+                                 const std::vector<std::pair<std::string, std::string>>& env = {});
+
+// The path of the built program, and of the built rescat-inspect.
 std::filesystem::path rescatBinary();
+std::filesystem::path rescatInspectBinary();
 // The source tree (for golden files and the bundled example).
 std::filesystem::path rescatSourceDir();

@@ -1,0 +1,418 @@
+#include "inspect/check.h"
+
+#include <algorithm>
+#include <array>
+#include <cinttypes>
+#include <cstring>
+#include <span>
+
+#include "catalog/catalog.h"
+#include "catalog/walk.h"
+#include "diagnostics/fatal.h"
+#include "diagnostics/limits.h"
+#include "host/host.h"
+#include "image/layout.h"
+#include "image/name_order.h"
+#include "image/reader.h"
+#include "inspect/json.h"
+#include "inspect/library.h"
+#include "inspect/report.h"
+
+namespace {
+
+// The contents are compared this many bytes at a time, from each side.
+constexpr std::size_t COMPARE_BUFFER = 128 * 1024;
+
+// What differs for one name.
+enum class differenceKind : int { missing, extra, size, content };
+
+const char* kindText(differenceKind kind) {
+  switch (kind) {
+    case differenceKind::missing:
+      return "missing";
+    case differenceKind::extra:
+      return "extra";
+    case differenceKind::size:
+      return "size";
+    case differenceKind::content:
+      break;
+  }
+  return "content";
+}
+
+// One difference: the tree's file (a catalog index) or, for an extra one,
+// the library's record (its name's offset).
+struct difference {
+  differenceKind kind_difference;
+  std::uint32_t catalogIndex_difference;
+  std::uint32_t nameOffset_difference;
+};
+
+// What would stop `rescat -s` before it writes: the checks it makes, in its
+// order, after the marker and the array.
+enum class blockKind : int { none, version, count, names, data };
+
+const char* blockText(blockKind kind) {
+  switch (kind) {
+    case blockKind::version:
+      return "version";
+    case blockKind::count:
+      return "count";
+    case blockKind::names:
+      return "names";
+    case blockKind::data:
+      return "data";
+    case blockKind::none:
+      break;
+  }
+  return "none";
+}
+
+struct block {
+  blockKind kind_block = blockKind::none;
+  std::uint64_t need_block = 0;  // count: the tree's files; names, data: the bytes needed
+  std::uint64_t have_block = 0;  // count: the records reserved; names, data: the array's bytes
+};
+
+// One run's state, in static storage: one check per process.
+rescatImage image;
+rescatRecordCursor cursor;
+std::array<std::uint32_t, RESCAT_MAX_FILES> order;
+std::array<difference, 2 * RESCAT_MAX_FILES> differences;
+std::size_t differenceCount = 0;
+std::array<std::uint8_t, COMPARE_BUFFER> fromLibrary;
+std::array<std::uint8_t, COMPARE_BUFFER> fromTree;
+char extraName[RESCAT_MAX_FILENAME];
+
+// The walk's own failures end the process through rescatFatal (a directory
+// loop, more than 4096 files, a missing time zone file, no memory), with the
+// build modes' status 1, which here would say "differs".  They mean that
+// check cannot tell, so while the walk runs, the fatal status is 2; the scope
+// puts the usual one back however the walk ends (in a test, hostExit
+// throws through it).  The walk prints its messages, fatal or not, to the
+// message stream, which is standard error.
+struct fatalStatusScope {
+  explicit fatalStatusScope(int status) { rescatSetFatalStatus(status); }
+  ~fatalStatusScope() { rescatSetFatalStatus(RESCAT_FATAL_STATUS); }
+  fatalStatusScope(const fatalStatusScope&) = delete;
+  fatalStatusScope& operator=(const fatalStatusScope&) = delete;
+};
+
+rescatCatalog* walk(const char* list, const char* extensions) {
+  const fatalStatusScope scope(RESCAT_INSPECT_TROUBLE);
+  return rescatCatalogList(list, extensions, "rescatInspectCheck");
+}
+
+// The first check of `rescat -s` that the tree would fail, with the sizes
+// the walk found, as rescatCheckFit makes them.
+block blockOf(const rescatCatalog* catalog, std::span<const std::uint32_t> sorted) {
+  block found;
+  const std::uint32_t n = catalog->count_rescatCatalog;
+  const std::uint64_t capacity = 4 * std::uint64_t{image.arrSize_rescatImage};
+  if (image.createVersion_rescatImage != hostLibVersion()) {
+    found.kind_block = blockKind::version;
+    found.need_block = hostLibVersion();
+    found.have_block = image.createVersion_rescatImage;
+    return found;
+  }
+  if (image.numFiles_rescatImage != n) {
+    found.kind_block = blockKind::count;
+    found.need_block = n;
+    found.have_block = image.numFiles_rescatImage;
+    return found;
+  }
+  std::uint64_t namesEnd = RESCAT_FR_SIZE * std::uint64_t{n};
+  for (std::uint32_t index : sorted) {
+    namesEnd += std::strlen(catalog->name_rescatCatalog[index]) + 1;
+  }
+  if (RESCAT_SRC_OFF + namesEnd > capacity) {
+    found.kind_block = blockKind::names;
+    found.need_block = RESCAT_SRC_OFF + namesEnd;
+    found.have_block = capacity;
+    return found;
+  }
+  std::uint64_t offset = rescatAlign8(namesEnd);
+  std::uint64_t need = 0;
+  for (std::uint32_t index : sorted) {
+    const std::uint64_t size = catalog->size_rescatCatalog[index];
+    if (size > 0) {
+      need = std::max(need, RESCAT_SRC_OFF + offset + size);
+    }
+    offset += rescatAlign8(size);
+  }
+  if (need > capacity) {
+    found.kind_block = blockKind::data;
+    found.need_block = need;
+    found.have_block = capacity;
+  }
+  return found;
+}
+
+// 1 when the contents of the tree's file path are the size bytes at offset,
+// 0 when they differ (*kind says how), -1 when either side cannot be read
+// (said).
+int sameContents(const char* path, const char* library, std::uint64_t offset, std::uint64_t size,
+                 differenceKind* kind) {
+  hostError err{};
+  hostFile* file = hostFileOpen(path, HOST_FILE_READ, &err);
+  if (file == nullptr) {
+    rescatInspectSayFailure(&err, "cannot read %s\n", path);
+    return -1;
+  }
+  int result = 1;
+  for (std::uint64_t done = 0;;) {
+    const auto want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(COMPARE_BUFFER, size - done));
+    // One byte more than the library holds shows a file that has grown.
+    const std::size_t ask = want < COMPARE_BUFFER ? want + 1 : want;
+    const int got = hostFileRead(file, fromTree.data(), ask, &err);
+    if (got < 0) {
+      rescatInspectSayFailure(&err, "cannot read %s\n", path);
+      result = -1;
+      break;
+    }
+    if (static_cast<std::size_t>(got) != want) {
+      *kind = differenceKind::size;
+      result = 0;
+      break;
+    }
+    if (want > 0 &&
+        !rescatReadAt(&image, RESCAT_SRC_OFF + offset + done, fromLibrary.data(), want)) {
+      rescatInspectSayReadFailure(library, image);
+      result = -1;
+      break;
+    }
+    if (std::memcmp(fromTree.data(), fromLibrary.data(), want) != 0) {
+      *kind = differenceKind::content;
+      result = 0;
+      break;
+    }
+    done += want;
+    if (done == size && ask > want) {
+      break;
+    }
+  }
+  hostError ignored{};
+  hostFileClose(file, &ignored);
+  return result;
+}
+
+void note(differenceKind kind, std::uint32_t catalogIndex, std::uint32_t nameOffset) {
+  differences[differenceCount++] = difference{kind, catalogIndex, nameOffset};
+}
+
+// Goes through the library's records and the tree's files side by side,
+// both in image order, and notes what differs.  False, said, when a read
+// fails.
+bool compare(const char* path, const rescatCatalog* catalog,
+             std::span<const std::uint32_t> sorted) {
+  std::size_t next = 0;
+  rescatStartRecords(&cursor);
+  int step = RESCAT_STEP_RECORD;
+  const auto advance = [&] {
+    rescatImageFinding finding;
+    step = rescatNextRecord(&image, &cursor, true, &finding);
+    return step;
+  };
+  advance();
+  for (;;) {
+    if (step == RESCAT_STEP_FAILED || step == RESCAT_STEP_FINDING) {
+      rescatInspectSayReadFailure(path, image);
+      return false;
+    }
+    const bool inLibrary = step == RESCAT_STEP_RECORD;
+    const bool inTree = next < sorted.size();
+    if (!inLibrary && !inTree) {
+      return true;
+    }
+    const std::uint32_t index = inTree ? sorted[next] : 0;
+    const char* treeName = inTree ? catalog->name_rescatCatalog[index] : nullptr;
+    const char* libraryName = cursor.name_rescatRecordCursor;
+    if (inLibrary && (!inTree || rescatNameBefore(libraryName, treeName))) {
+      note(differenceKind::extra, 0, cursor.record_rescatRecordCursor.name_rescatFR);
+      advance();
+      continue;
+    }
+    if (!inLibrary || std::strcmp(libraryName, treeName) != 0) {
+      note(differenceKind::missing, index, 0);
+      ++next;
+      continue;
+    }
+    const rescatFR& record = cursor.record_rescatRecordCursor;
+    if (catalog->size_rescatCatalog[index] != record.size_rescatFR) {
+      note(differenceKind::size, index, 0);
+    } else {
+      differenceKind kind = differenceKind::content;
+      const int same =
+          sameContents(treeName, path, record.offset_rescatFR, record.size_rescatFR, &kind);
+      if (same < 0) {
+        return false;
+      }
+      if (same == 0) {
+        note(kind, index, 0);
+      }
+    }
+    ++next;
+    advance();
+  }
+}
+
+// The name of a difference: the tree's, or the library's read again.
+bool nameOf(const difference& found, const rescatCatalog* catalog, const char** name,
+            std::size_t* length) {
+  if (found.kind_difference != differenceKind::extra) {
+    *name = catalog->name_rescatCatalog[found.catalogIndex_difference];
+    *length = std::strlen(*name);
+    return true;
+  }
+  bool tooLong = false;
+  *name = extraName;
+  return rescatReadName(&image, found.nameOffset_difference, extraName, length, &tooLong) == 1;
+}
+
+// The line that says what blocks a store, without its line end.
+void blockMessage(const block& found, char* text, std::size_t size) {
+  constexpr const char* rebuild = "run rescat -c and rebuild the library";
+  switch (found.kind_block) {
+    case blockKind::version:
+      hostFormat(text, size, "the image was made by version 0x%08llX, this rescat is 0x%08llX: %s",
+                 static_cast<unsigned long long>(found.have_block),
+                 static_cast<unsigned long long>(found.need_block), rebuild);
+      return;
+    case blockKind::count:
+      hostFormat(text, size,
+                 "another number of files: the library reserves %llu, the tree has %llu: %s",
+                 static_cast<unsigned long long>(found.have_block),
+                 static_cast<unsigned long long>(found.need_block), rebuild);
+      return;
+    case blockKind::names:
+    case blockKind::data:
+      hostFormat(text, size, "no room: the %s need %llu bytes of the array, which holds %llu: %s",
+                 found.kind_block == blockKind::names ? "names" : "files",
+                 static_cast<unsigned long long>(found.need_block),
+                 static_cast<unsigned long long>(found.have_block), rebuild);
+      return;
+    case blockKind::none:
+      break;
+  }
+  text[0] = '\0';
+}
+
+bool printText(const rescatCatalog* catalog, const block& found) {
+  for (std::size_t i = 0; i < differenceCount; ++i) {
+    const char* name = nullptr;
+    std::size_t length = 0;
+    if (!nameOf(differences[i], catalog, &name, &length)) {
+      return false;
+    }
+    hostPrintf("%s ", kindText(differences[i].kind_difference));
+    hostWrite(HOST_STDOUT, name, length);
+    hostWrite(HOST_STDOUT, "\n", 1);
+  }
+  if (found.kind_block != blockKind::none) {
+    char text[512];
+    blockMessage(found, text, sizeof text);
+    hostPrintf("blocked: %s\n", text);
+  }
+  return true;
+}
+
+bool printJson(const char* path, const char* list, const char* extensions,
+               const rescatCatalog* catalog, const block& found) {
+  hostPrintf("{");
+  rescatJsonKey(2, "library", true);
+  rescatJsonText(path);
+  rescatJsonKey(2, "dir_list", false);
+  rescatJsonText(list);
+  rescatJsonKey(2, "ext_list", false);
+  rescatJsonText(extensions);
+  rescatJsonKey(2, "library_files", false);
+  hostPrintf("%u", image.numFiles_rescatImage);
+  rescatJsonKey(2, "tree_files", false);
+  hostPrintf("%u", catalog->count_rescatCatalog);
+  rescatJsonKey(2, "same", false);
+  hostPrintf("%s", differenceCount == 0 && found.kind_block == blockKind::none ? "true" : "false");
+  rescatJsonKey(2, "differences", false);
+  hostPrintf("[");
+  for (std::size_t i = 0; i < differenceCount; ++i) {
+    const char* name = nullptr;
+    std::size_t length = 0;
+    if (!nameOf(differences[i], catalog, &name, &length)) {
+      return false;
+    }
+    hostPrintf("%s\n    {\"kind\": \"%s\", \"name\": ", i == 0 ? "" : ",",
+               kindText(differences[i].kind_difference));
+    rescatJsonString(name, length);
+    hostPrintf("}");
+  }
+  hostPrintf("%s]", differenceCount > 0 ? "\n  " : "");
+  rescatJsonKey(2, "blocked", false);
+  if (found.kind_block == blockKind::none) {
+    hostPrintf("null");
+  } else {
+    char text[512];
+    blockMessage(found, text, sizeof text);
+    hostPrintf("{\"reason\": \"%s\", \"message\": ", blockText(found.kind_block));
+    rescatJsonText(text);
+    hostPrintf("}");
+  }
+  hostPrintf("\n}\n");
+  return true;
+}
+
+// Every cataloged file can be opened for reading, as -s opens each one to
+// copy it (a FIFO or a directory cannot be).  False, said, at the first that
+// cannot.
+bool readable(const rescatCatalog* catalog) {
+  for (std::uint32_t i = 0; i < catalog->count_rescatCatalog; ++i) {
+    hostError err{};
+    hostFile* file = hostFileOpen(catalog->name_rescatCatalog[i], HOST_FILE_READ, &err);
+    if (file == nullptr) {
+      rescatInspectSayFailure(&err, "cannot read %s\n", catalog->name_rescatCatalog[i]);
+      return false;
+    }
+    hostFileClose(file, &err);
+  }
+  return true;
+}
+
+int checkOpen(const char* path, const char* list, const char* extensions, bool json) {
+  rescatInspectPass pass;
+  if (!rescatInspectNeedStored(path, image) ||
+      !rescatInspectVerify(path, &image, &cursor, &pass, nullptr)) {
+    return RESCAT_INSPECT_TROUBLE;
+  }
+  if (pass.findings_rescatInspectPass > 0) {
+    rescatInspectSay("%s: the image fails its checks: cannot compare it\n", path);
+    return RESCAT_INSPECT_TROUBLE;
+  }
+  rescatCatalog* catalog = walk(list, extensions);
+  const std::span<std::uint32_t> sorted(order.data(), catalog->count_rescatCatalog);
+  rescatSortNames(catalog, sorted);
+  int status = RESCAT_INSPECT_TROUBLE;
+  differenceCount = 0;
+  if (readable(catalog) && compare(path, catalog, sorted)) {
+    const block found = blockOf(catalog, sorted);
+    const bool printed =
+        json ? printJson(path, list, extensions, catalog, found) : printText(catalog, found);
+    if (!printed) {
+      rescatInspectSayReadFailure(path, image);
+    } else {
+      status = differenceCount == 0 && found.kind_block == blockKind::none ? RESCAT_INSPECT_OK
+                                                                           : RESCAT_INSPECT_FAILED;
+    }
+  }
+  rescatFreeCatalog(catalog);
+  return status;
+}
+
+}  // namespace
+
+int rescatInspectCheck(const char* path, const char* list, const char* extensions, bool json) {
+  if (!rescatInspectOpen(path, &image)) {
+    return RESCAT_INSPECT_TROUBLE;
+  }
+  const int status = checkOpen(path, list, extensions, json);
+  rescatCloseImage(&image);
+  return status;
+}

@@ -1,0 +1,157 @@
+#include "inspect/list.h"
+
+#include <array>
+#include <cinttypes>
+
+#include "host/host.h"
+#include "image/reader.h"
+#include "inspect/json.h"
+#include "inspect/library.h"
+#include "inspect/report.h"
+
+namespace {
+
+rescatImage image;
+rescatRecordCursor cursor;
+// Every finding of one run, for the JSON object's list: the header's and one
+// per record at most.
+std::array<rescatImageFinding, RESCAT_INSPECT_MAX_FINDINGS> findings;
+
+void printHeader(const char* path, bool checked, const rescatInspectPass& pass) {
+  const std::uint64_t bytes = 4 * std::uint64_t{image.arrSize_rescatImage};
+  hostPrintf("library: %s\n", path);
+  hostPrintf("array: byte %" PRIu64 ", %u words (%" PRIu64 " bytes)\n", image.marker_rescatImage,
+             image.arrSize_rescatImage, bytes);
+  hostPrintf("create version: 0x%08X\n", image.createVersion_rescatImage);
+  hostPrintf("store version: 0x%08X\n", image.storeVersion_rescatImage);
+  hostPrintf("state: %s\n", rescatStateText(image.state_rescatImage));
+  hostPrintf("files: %u\n", image.numFiles_rescatImage);
+  if (checked) {
+    hostPrintf("bytes: %" PRIu64 " used of %" PRIu64 " reserved\n",
+               pass.usedBytes_rescatInspectPass, bytes);
+  } else {
+    hostPrintf("bytes: %" PRIu64 " reserved\n", bytes);
+    hostPrintf("records: unchecked, as they lie (the image is not stored)\n");
+  }
+  hostPrintf("%-6s %-10s %-10s %s\n", "index", "offset", "size", "name");
+}
+
+void printRow(const rescatRecordCursor& at) {
+  const rescatFR& record = at.record_rescatRecordCursor;
+  hostPrintf("%-6u %-10u %-10u ", at.index_rescatRecordCursor, record.offset_rescatFR,
+             record.size_rescatFR);
+  hostWrite(HOST_STDOUT, at.name_rescatRecordCursor, at.length_rescatRecordCursor);
+  hostWrite(HOST_STDOUT, "\n", 1);
+}
+
+void printJsonHead(const char* path, bool checked, const rescatInspectPass& pass) {
+  hostPrintf("{");
+  rescatJsonKey(2, "library", true);
+  rescatJsonText(path);
+  rescatJsonKey(2, "marker", false);
+  hostPrintf("%" PRIu64, image.marker_rescatImage);
+  rescatJsonKey(2, "array_words", false);
+  hostPrintf("%u", image.arrSize_rescatImage);
+  rescatJsonKey(2, "array_bytes", false);
+  hostPrintf("%" PRIu64, 4 * std::uint64_t{image.arrSize_rescatImage});
+  rescatJsonKey(2, "file_bytes", false);
+  hostPrintf("%" PRIu64, image.fileSize_rescatImage);
+  rescatJsonKey(2, "create_version", false);
+  rescatJsonHex(image.createVersion_rescatImage);
+  rescatJsonKey(2, "store_version", false);
+  rescatJsonHex(image.storeVersion_rescatImage);
+  rescatJsonKey(2, "state", false);
+  rescatJsonText(rescatStateText(image.state_rescatImage));
+  rescatJsonKey(2, "files", false);
+  hostPrintf("%u", image.numFiles_rescatImage);
+  rescatJsonKey(2, "used_bytes", false);
+  if (checked) {
+    hostPrintf("%" PRIu64, pass.usedBytes_rescatInspectPass);
+  } else {
+    hostPrintf("null");
+  }
+  rescatJsonKey(2, "reserved_bytes", false);
+  hostPrintf("%" PRIu64, 4 * std::uint64_t{image.arrSize_rescatImage});
+  rescatJsonKey(2, "checked", false);
+  hostPrintf("%s", checked ? "true" : "false");
+  rescatJsonKey(2, "records", false);
+  hostPrintf("[");
+}
+
+void printJsonRow(const rescatRecordCursor& at, bool first) {
+  const rescatFR& record = at.record_rescatRecordCursor;
+  hostPrintf("%s\n    {\"index\": %u, \"offset\": %u, \"size\": %u, \"name\": ", first ? "" : ",",
+             at.index_rescatRecordCursor, record.offset_rescatFR, record.size_rescatFR);
+  if (at.named_rescatRecordCursor) {
+    rescatJsonString(at.name_rescatRecordCursor, at.length_rescatRecordCursor);
+  } else {
+    hostPrintf("null");
+  }
+  hostPrintf("}");
+}
+
+void printJsonTail(bool anyRow, std::size_t found) {
+  hostPrintf("%s]", anyRow ? "\n  " : "");
+  rescatJsonKey(2, "problems", false);
+  hostPrintf("[");
+  for (std::size_t i = 0; i < found; ++i) {
+    const rescatImageFinding& finding = findings[i];
+    char text[512];
+    rescatFormatFinding(finding, text, sizeof text);
+    hostPrintf("%s\n    {\"record\": ", i == 0 ? "" : ",");
+    if (finding.record_rescatImageFinding < 0) {
+      hostPrintf("null");
+    } else {
+      hostPrintf("%lld", static_cast<long long>(finding.record_rescatImageFinding));
+    }
+    hostPrintf(", \"message\": ");
+    rescatJsonText(text);
+    hostPrintf("}");
+  }
+  hostPrintf("%s]\n}\n", found > 0 ? "\n  " : "");
+}
+
+}  // namespace
+
+int rescatInspectList(const char* path, bool json) {
+  if (!rescatInspectOpen(path, &image)) {
+    return RESCAT_INSPECT_FAILED;
+  }
+  // The checks are for stored images; any other state is shown as it lies.
+  // A stored image is read twice: the summary in front of the rows needs
+  // every record, and the rows are those that passed.
+  const bool checked = image.state_rescatImage == rescatImageState::stored;
+  rescatInspectPass pass = rescatInspectStartPass(image);
+  bool failed = checked && !rescatInspectVerify(path, &image, &cursor, &pass, findings.data());
+  const auto found = static_cast<std::size_t>(pass.findings_rescatInspectPass);
+  if (json) {
+    printJsonHead(path, checked, pass);
+  } else {
+    printHeader(path, checked, pass);
+  }
+  bool anyRow = false;
+  rescatStartRecords(&cursor);
+  while (!failed) {
+    rescatImageFinding finding;
+    const int step = rescatNextRecord(&image, &cursor, checked, &finding);
+    if (step == RESCAT_STEP_END) {
+      break;
+    }
+    if (step == RESCAT_STEP_FAILED) {
+      rescatInspectSayReadFailure(path, image);
+      failed = true;
+    } else if (step == RESCAT_STEP_RECORD) {
+      if (json) {
+        printJsonRow(cursor, !anyRow);
+      } else {
+        printRow(cursor);
+      }
+      anyRow = true;
+    }
+  }
+  if (json) {
+    printJsonTail(anyRow, found);
+  }
+  rescatCloseImage(&image);
+  return failed || found > 0 ? RESCAT_INSPECT_FAILED : RESCAT_INSPECT_OK;
+}

@@ -15,6 +15,7 @@
 
 #include "host/host_seam.h"
 #include "inspect/extract_names.h"
+#include "support/faults.h"
 #include "support/library_file.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"

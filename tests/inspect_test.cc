@@ -21,7 +21,7 @@
 
 #include "image/layout.h"
 #include "support/c_build.h"
-#include "support/image_file.h"
+#include "support/library_file.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"

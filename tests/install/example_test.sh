@@ -83,6 +83,20 @@ exercise() {
   [[ $(mtime "$source") != "$source_time" ]] ||
     fail "$generator: the source was not generated again for a grown file"
 
+  # A store killed halfway, as a killed build leaves it: the store version
+  # cleared (the store's first write) and no stamp (its last step).  The
+  # library says so, and the next build stores it again.
+  local marker
+  marker=$("$prefix/bin/rescat-inspect" list "$library" | sed -n 's/^array: byte \([0-9]*\),.*/\1/p')
+  printf '\0\0\0\0' | dd of="$library" bs=1 seek=$((marker + 20)) conv=notrunc status=none
+  rm -f "$dir/build/rescat/catalog/store.stamp"
+  "$prefix/bin/rescat-inspect" list "$library" | grep -qx "state: incomplete store" ||
+    fail "$generator: a store stopped halfway does not show as incomplete"
+  run "$dir/restore.log" "$CMAKE" --build "$dir/build"
+  "$prefix/bin/rescat-inspect" list "$library" | grep -qx "state: stored" ||
+    fail "$generator: the build after a stopped store did not store again" "$dir/restore.log"
+  check_example "$dir" "$generator: after a stopped store"
+
   mv "$data/zencore/zoneinfo/tzlarge.dat" "$dir/tzlarge.dat"
   "$CMAKE" --build "$dir/build" >"$dir/tz.log" 2>&1 &&
     fail "$generator: a build without the large time zone file succeeded" "$dir/tz.log"

@@ -108,6 +108,27 @@ TEST(InspectCommandLine, HelpAndVersionGoToStandardOutput) {
 
 // A name of every kind of byte is printed as it is in the text, and in the
 // JSON as a string whose code points are its bytes.
+// The image is the same inside an ELF library and a PE DLL, so every build
+// of rescat-inspect reads both.  tests/fixtures/libstored_elf.so is a real
+// x86-64 ELF shared object: `rescat -c "mesg/"` on mesg/a.msb ("hello from
+// ELF\n") and mesg/B.msb ("B"), compiled by gcc -O2 -shared -fPIC, stored
+// with `rescat -s`, stripped.  The Windows suite reads it under wine.
+TEST(InspectList, AnElfLibraryIsReadOnEveryPlatform) {
+  const std::string library = (rescatSourceDir() / "tests/fixtures/libstored_elf.so").string();
+  hostSeam seam;
+  const rescatRunResult listed =
+      rescatRunInspectInProcess({"rescat-inspect", "list", library}, seam);
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_NE(listed.out.find("state: stored\nfiles: 2\n"), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("mesg/a.msb\n"), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("mesg/B.msb\n"), std::string::npos) << listed.out;
+  hostSeam again;
+  const rescatRunResult extracted =
+      rescatRunInspectInProcess({"rescat-inspect", "extract", library, "MESG/A.MSB"}, again);
+  EXPECT_EQ(extracted.status, 0) << extracted.err;
+  EXPECT_EQ(extracted.out, "hello from ELF\n");
+}
+
 TEST(InspectList, JsonCarriesEveryByteOfAName) {
   const rescatTempDir dir;
   const std::string name = std::string("q\"b\\s\n\x01\x7F\xC3\xA9 ok", 13);

@@ -140,6 +140,14 @@ int hostFileClose(hostFile* file, hostError* err);
 // 0 when path can be opened in the given access mode (HOST_ACCESS_READ),
 // negative otherwise.
 int hostFileAccess(const char* path, int mode, hostError* err);
+// Creates path for writing, or cuts an existing file to nothing; only
+// hostFileWrite and hostFileClose apply to the handle.  Null on failure.
+hostFile* hostFileCreate(const char* path, hostError* err);
+// Gives the file from the name to, replacing a file of that name in one step
+// where the system can.  0, or negative on failure (from is then unchanged).
+int hostFileRename(const char* from, const char* to, hostError* err);
+// Removes the file path.  0, or negative on failure.
+int hostFileRemove(const char* path, hostError* err);
 
 // --- Directories ---------------------------------------------------------
 

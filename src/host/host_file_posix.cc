@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <new>
 #include <utility>
 
@@ -239,6 +240,66 @@ int hostSysFileAccess(const char* path, int mode, hostError* err) {
   if (!S_ISREG(status.st_mode)) {
     hostFail(err, HOST_ERROR_SYSTEM, "not a regular file", "access", path,
              S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
+    return -1;
+  }
+  return 0;
+}
+
+hostFile* hostSysFileCreate(const char* path, hostError* err) {
+  if (path == nullptr) {
+    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "open", "", EINVAL);
+    return nullptr;
+  }
+  hostSysPath sysPath;
+  hostSysAt at;
+  if (!hostSysReach(path, sysPath, at)) {
+    hostFailSystem(err, "create failed", "open", path);
+    return nullptr;
+  }
+  int fd;
+  do {
+    fd = openat(at.dir_hostSysAt, at.path_hostSysAt,
+                O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    hostFailSystem(err, "create failed", "open", path);
+    return nullptr;
+  }
+  hostFile* file = new (std::nothrow) hostFile{};
+  if (file == nullptr) {
+    close(fd);
+    hostFail(err, HOST_ERROR_SYSTEM, "create failed", "open", path, ENOMEM);
+    return nullptr;
+  }
+  file->fd_hostFile = fd;
+  hostCopyInfo(file->info_hostFile, path);
+  return file;
+}
+
+int hostSysFileRename(const char* from, const char* to, hostError* err) {
+  if (from == nullptr || to == nullptr) {
+    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "rename", hostTextOf(to), EINVAL);
+    return -1;
+  }
+  hostSysPath fromPath;
+  hostSysPath toPath;
+  if (!hostToSystemPath(from, fromPath) || !hostToSystemPath(to, toPath) ||
+      rename(fromPath.data(), toPath.data()) != 0) {
+    hostFailSystem(err, "rename failed", "rename", to);
+    return -1;
+  }
+  return 0;
+}
+
+int hostSysFileRemove(const char* path, hostError* err) {
+  hostSysPath sysPath;
+  hostSysAt at;
+  if (path == nullptr) {
+    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "unlink", "", EINVAL);
+    return -1;
+  }
+  if (!hostSysReach(path, sysPath, at) || unlinkat(at.dir_hostSysAt, at.path_hostSysAt, 0) != 0) {
+    hostFailSystem(err, "remove failed", "unlink", path);
     return -1;
   }
   return 0;

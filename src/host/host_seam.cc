@@ -19,7 +19,7 @@ constexpr std::array<const char*, HOST_CALL_COUNT> callNames = {
     "hostMemAlloc",      "hostGetEnv",        "hostOsErrorText", "hostOsErrorMessage",
     "hostTzFileLocate",  "hostPathSplit",     "hostVfsInit",     "hostVfsMode",
     "hostVersionBanner", "hostVersionString", "hostLicenceText", "hostSysInfoLine",
-    "hostLibVersion",
+    "hostLibVersion",    "hostFileCreate",    "hostFileRename",  "hostFileRemove",
 };
 static_assert(callNames.back() != nullptr, "every service has its name");
 

@@ -48,6 +48,9 @@ enum class hostCall : int {
   licenceText,
   sysInfoLine,
   libVersion,
+  fileCreate,
+  fileRename,
+  fileRemove,
   count_hostCall
 };
 

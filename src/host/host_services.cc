@@ -117,6 +117,31 @@ int hostFileAccess(const char* path, int mode, hostError* err) {
   return hostSysFileAccess(path, mode, err);
 }
 
+hostFile* hostFileCreate(const char* path, hostError* err) {
+  if (hostSeamEnter(hostCall::fileCreate, err) != nullptr) {
+    return nullptr;
+  }
+  hostFile* file = hostSysFileCreate(path, err);
+  if (hostSeam* seam = hostSeamInstalled(); seam != nullptr && file != nullptr) {
+    seam->files_hostSeam.push_back(file);
+  }
+  return file;
+}
+
+int hostFileRename(const char* from, const char* to, hostError* err) {
+  if (const hostFault* fault = hostSeamEnter(hostCall::fileRename, err)) {
+    return faultResult(*fault, -1);
+  }
+  return hostSysFileRename(from, to, err);
+}
+
+int hostFileRemove(const char* path, hostError* err) {
+  if (const hostFault* fault = hostSeamEnter(hostCall::fileRemove, err)) {
+    return faultResult(*fault, -1);
+  }
+  return hostSysFileRemove(path, err);
+}
+
 hostDir* hostDirOpen(const char* pattern, hostError* err) {
   if (hostSeamEnter(hostCall::dirOpen, err) != nullptr) {
     return nullptr;

@@ -33,7 +33,7 @@ install(FILES
   ${CMAKE_CURRENT_BINARY_DIR}/rescat-config.cmake
   ${CMAKE_CURRENT_BINARY_DIR}/rescat-config-version.cmake
   cmake/RescatEmbed.cmake
-  cmake/rescat_listing.cmake
+  cmake/rescat_create.cmake
   cmake/rescat_run.cmake
   cmake/rescat_store.cmake
   DESTINATION ${RESCAT_INSTALL_CMAKEDIR}

@@ -117,7 +117,8 @@ if(NOT current)
   # The source through rescat_run.cmake, which keeps SOURCE when the text is
   # the same; rescat's own depfile beside it.
   set(raw "${RECORD}.d")
-  file(REMOVE "${raw}")
+  # Gone until the run succeeds, so that a failed run is tried again.
+  file(REMOVE "${raw}" "${STAMP}")
   set(ENV{RESCAT_DEPFILE} "${raw} ${SOURCE}")
   set(OUTPUT "${SOURCE}")
   set(IF_DIFFERENT ON)

@@ -39,6 +39,14 @@ install(FILES
   DESTINATION ${RESCAT_INSTALL_CMAKEDIR}
 )
 
+# rescat.pc for pkg-config: -I for vtx.h, -lvtx, and the variable rescat,
+# the program's path.  Its paths start from the file's own directory, so the
+# tree can be moved.
+file(RELATIVE_PATH RESCAT_PC_TO_PREFIX "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
+string(REGEX REPLACE "/$" "" RESCAT_PC_TO_PREFIX "${RESCAT_PC_TO_PREFIX}")
+configure_file(cmake/rescat.pc.in ${CMAKE_CURRENT_BINARY_DIR}/rescat.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/rescat.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
 # `cpack -G DEB` in the build directory: the same tree as a Debian package
 # (a zip archive for a Windows build).
 if(PROJECT_IS_TOP_LEVEL)

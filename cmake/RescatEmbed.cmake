@@ -95,6 +95,20 @@ function(_rescat_embed_directory out path fallback)
   set(${out} "${path}" PARENT_SCOPE)
 endfunction()
 
+# Sets out to the option that maps the top build directory to "." in what
+# the compiler writes (debug information, __FILE__), or to nothing where the
+# C compiler has no such option.
+function(_rescat_embed_prefix_map out)
+  if(NOT DEFINED CACHE{RESCAT_EMBED_HAVE_FILE_PREFIX_MAP})
+    include(CheckCCompilerFlag)
+    check_c_compiler_flag("-ffile-prefix-map=${CMAKE_BINARY_DIR}=." RESCAT_EMBED_HAVE_FILE_PREFIX_MAP)
+  endif()
+  set(${out} "" PARENT_SCOPE)
+  if(RESCAT_EMBED_HAVE_FILE_PREFIX_MAP)
+    set(${out} "-ffile-prefix-map=${CMAKE_BINARY_DIR}=." PARENT_SCOPE)
+  endif()
+endfunction()
+
 function(rescat_embed target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "PREFIX;HOME;WORKING_DIRECTORY" "DIRS;EXTENSIONS")
   if(arg_UNPARSED_ARGUMENTS)
@@ -173,6 +187,10 @@ function(rescat_embed target)
   if(CMAKE_C_STANDARD_COMPUTED_DEFAULT MATCHES "^(2[3-9]|[3-8][0-9])$")
     list(APPEND options "$<${gnu_like}:-std=c17>")
   endif()
+  # The build directory mapped away, where the compiler can, so that the
+  # library comes out byte for byte the same from any build directory.
+  _rescat_embed_prefix_map(prefix_map)
+  list(APPEND options ${prefix_map})
   set_source_files_properties("${source}" PROPERTIES LANGUAGE C COMPILE_OPTIONS "${options}")
   target_sources(${target} PRIVATE "${source}" "${create_stamp}")
   # Appended rather than through target_link_libraries, which would clash

@@ -13,7 +13,85 @@ install(TARGETS rescat vtx EXPORT rescat-targets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
 )
 install(FILES include/vtx.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES docs/rescat.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The man page compressed, as Debian's policy wants it: gzip -n keeps the
+# name and time out, so the result is the same on every build.
+find_program(RESCAT_GZIP gzip)
+if(RESCAT_GZIP AND NOT WIN32)
+  set(RESCAT_MAN_DIR ${CMAKE_CURRENT_BINARY_DIR}/man)
+  add_custom_command(OUTPUT ${RESCAT_MAN_DIR}/rescat.1.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${RESCAT_MAN_DIR}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/docs/rescat.1 ${RESCAT_MAN_DIR}/rescat.1
+    COMMAND ${RESCAT_GZIP} -9nf ${RESCAT_MAN_DIR}/rescat.1
+    DEPENDS docs/rescat.1
+    COMMENT "gzip: the man page"
+    VERBATIM
+  )
+  add_custom_target(rescat_man ALL DEPENDS ${RESCAT_MAN_DIR}/rescat.1.gz)
+  install(FILES ${RESCAT_MAN_DIR}/rescat.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+else()
+  install(FILES docs/rescat.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+
+# The licence in Debian's machine-readable copyright format, made from
+# LICENSE: its first line names the licence, its copyright line the holders.
+file(STRINGS LICENSE RESCAT_LICENSE_LINES)
+list(GET RESCAT_LICENSE_LINES 0 RESCAT_LICENSE_NAME)
+string(REGEX REPLACE " License$" "" RESCAT_LICENSE_NAME "${RESCAT_LICENSE_NAME}")
+file(READ LICENSE RESCAT_LICENSE_TEXT)
+string(REGEX MATCH "Copyright \\(c\\) ([^\n]+)" RESCAT_COPYRIGHT "${RESCAT_LICENSE_TEXT}")
+set(RESCAT_COPYRIGHT "${CMAKE_MATCH_1}")
+string(REGEX REPLACE "^[^\n]*\n\n[^\n]*\n\n" "" RESCAT_LICENSE_BODY "${RESCAT_LICENSE_TEXT}")
+string(REGEX REPLACE "\n+$" "" RESCAT_LICENSE_BODY "${RESCAT_LICENSE_BODY}")
+string(REGEX REPLACE "\n\n" "\n.\n" RESCAT_LICENSE_BODY "${RESCAT_LICENSE_BODY}")
+string(REGEX REPLACE "\n" "\n " RESCAT_LICENSE_BODY "${RESCAT_LICENSE_BODY}")
+file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/copyright CONTENT
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: rescat
+Upstream-Contact: rescat developers <rescat@localhost>
+
+Files: *
+Copyright: ${RESCAT_COPYRIGHT}
+License: ${RESCAT_LICENSE_NAME}
+
+License: ${RESCAT_LICENSE_NAME}
+ ${RESCAT_LICENSE_BODY}
+")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS LICENSE)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The package's own files, where they are made: the changelog a native
+# Debian package carries (dated SOURCE_DATE_EPOCH when it is set, so that
+# two packages of one source agree), the ldconfig trigger for libvtx.so.1,
+# and lintian's overrides, each with its reason in docs/builds.md.
+if(RESCAT_GZIP AND NOT WIN32)
+  string(TIMESTAMP RESCAT_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog CONTENT
+"rescat (${PROJECT_VERSION}) unstable; urgency=medium
+
+  * Release ${PROJECT_VERSION}.
+
+ -- rescat developers <rescat@localhost>  ${RESCAT_CHANGELOG_DATE}
+")
+  add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz
+    COMMAND ${RESCAT_GZIP} -9nkf ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog
+    DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog
+    COMMENT "gzip: the package's changelog"
+    VERBATIM
+  )
+  add_custom_target(rescat_changelog ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/debian/triggers "activate-noawait ldconfig\n")
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/debian/rescat.overrides
+"# One package carries the program, the stand-in and its development files.
+rescat: link-to-shared-library-in-wrong-package
+rescat: package-name-doesnt-match-sonames
+# The project's own contact, which has no public mail host.
+rescat: bogus-mail-host
+rescat: bogus-mail-host-in-debian-changelog
+")
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/debian/rescat.overrides
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME rescat)
+endif()
 
 install(EXPORT rescat-targets
   NAMESPACE rescat::
@@ -61,7 +139,20 @@ if(PROJECT_IS_TOP_LEVEL)
   endif()
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "rescat developers <rescat@localhost>")
   set(CPACK_DEBIAN_PACKAGE_SECTION devel)
+  set(CPACK_PACKAGE_DESCRIPTION
+      "rescat -c writes a C source that reserves a constant array for a
+product's data files; the build compiles and links it into a shared
+library, and rescat -s fills the array in place.  The package holds the
+program, the client stand-in libvtx with vtx.h, the CMake package with
+rescat_embed, and rescat.pc for pkg-config.")
+  # The shared library's shlibs file; the trigger runs ldconfig.
+  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_BINARY_DIR}/debian/triggers)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  # The package's programs and libraries without their debug information;
+  # the build tree keeps it.
+  set(CPACK_STRIP_FILES ON)
   # dpkg-shlibdeps (dpkg-dev) works out the versions; without it, the C
   # library is named plainly (the program links the C++ runtime in).
   if(NOT WIN32)

@@ -15,7 +15,8 @@ source "$(dirname "$0")/lib.sh"
 
 prefix=$SCRATCH/prefix
 run "$SCRATCH/install.log" "$CMAKE" --install "$BUILD_DIR" --prefix "$prefix"
-for file in bin/rescat include/vtx.h lib/libvtx.so share/man/man1/rescat.1 \
+for file in bin/rescat include/vtx.h lib/libvtx.so lib/libvtx.so.1 share/man/man1/rescat.1.gz \
+  lib/pkgconfig/rescat.pc share/doc/rescat/copyright \
   lib/cmake/rescat/rescat-config.cmake lib/cmake/rescat/rescat-config-version.cmake; do
   [[ -f $prefix/$file ]] || fail "the install has no $file" "$SCRATCH/install.log"
 done
@@ -24,7 +25,7 @@ if grep -rlF -e "$BUILD_DIR" -e "$SOURCE_DIR" -e "$prefix" "$prefix/lib/cmake/re
   fail "the CMake package holds an absolute path of this machine"
 fi
 if command -v groff >/dev/null; then
-  groff -man -ww -z "$prefix/share/man/man1/rescat.1" 2>"$SCRATCH/man.log"
+  gzip -dc "$prefix/share/man/man1/rescat.1.gz" | groff -man -ww -z 2>"$SCRATCH/man.log"
   [[ ! -s $SCRATCH/man.log ]] || fail "the man page draws warnings" "$SCRATCH/man.log"
 fi
 

@@ -7,7 +7,36 @@ include(CMakePackageConfigHelpers)
 
 set(RESCAT_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/rescat)
 
-install(TARGETS rescat vtx EXPORT rescat-targets
+# Two CMake packages: rescat (the stand-in rescat::vtx, built for the
+# target, and rescat_embed) and rescat-tool (the program rescat::rescat,
+# which runs on the build machine).  A native build finds both in one
+# prefix; a cross build finds rescat in the target's prefix and rescat-tool
+# on the build machine (rescat-config.cmake.in).
+set(RESCAT_TOOL_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/rescat-tool)
+install(TARGETS rescat EXPORT rescat-tool-targets
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+)
+install(EXPORT rescat-tool-targets
+  NAMESPACE rescat::
+  FILE rescat-tool-targets.cmake
+  DESTINATION ${RESCAT_TOOL_INSTALL_CMAKEDIR}
+)
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/rescat-tool-config.cmake
+"# The rescat program of the build machine: the imported target rescat::rescat.
+include(\"\${CMAKE_CURRENT_LIST_DIR}/rescat-tool-targets.cmake\")
+")
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/rescat-tool-config-version.cmake
+  VERSION ${PROJECT_VERSION}
+  COMPATIBILITY SameMinorVersion
+  ARCH_INDEPENDENT
+)
+install(FILES
+  ${CMAKE_CURRENT_BINARY_DIR}/rescat-tool-config.cmake
+  ${CMAKE_CURRENT_BINARY_DIR}/rescat-tool-config-version.cmake
+  DESTINATION ${RESCAT_TOOL_INSTALL_CMAKEDIR}
+)
+
+install(TARGETS vtx EXPORT rescat-targets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}

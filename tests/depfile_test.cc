@@ -218,6 +218,28 @@ TEST(DepfileTest, AFailedWriteKeepsTheOldDepfile) {
   }
 }
 
+// A source that does not reach standard output (a full disk) takes the new
+// depfile away again: no depfile claims a run that failed.
+TEST(DepfileTest, ASourceThatCannotBeWrittenTakesTheDepfileAway) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no /dev/full";
+#endif
+  if (!std::filesystem::exists("/dev/full")) {
+    GTEST_SKIP() << "no /dev/full";
+  }
+  depfileTree tree;
+  std::string command = "cd " + rescatShellQuote(tree.dir.path.string()) +
+                        " && ZENTRA_HOME=" + rescatShellQuote(tree.home()) +
+                        " RESCAT_DEPFILE=vtxei.d";
+  rescatAppendWord(command, rescatBinary().string());
+  command += " -c '*.msb' >/dev/full";
+  const rescatShellResult run = rescatShell(command);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output, "Error: cannot write to standard output\n");
+  EXPECT_FALSE(std::filesystem::exists(tree.dir.path / "vtxei.d"));
+  EXPECT_FALSE(std::filesystem::exists(tree.dir.path / "vtxei.d.tmp"));
+}
+
 // GNU Make reads every name back as the file it stands for: with the
 // depfile included, the target is up to date, and touching any one of the
 // files makes it out of date.

@@ -14,11 +14,14 @@
 # Relative directories are taken from the current source directory.
 #
 # What the build does, in <binary dir>/rescat/<target>/:
-#   - <target>_rescat_listing runs `rescat -d` on every build and rewrites
-#     listing.txt (the catalog: paths and sizes) and state.txt (the catalog
-#     and each file's modification time) only when they change;
-#   - `rescat -c` writes <prefix>.c, one of <target>'s sources, whenever the
-#     listing changes (a file added, removed or resized), or the tool does;
+#   - a step driven by a depfile (create.d: every cataloged file, every
+#     directory the walk enumerated and the time zone files, from rescat's
+#     own RESCAT_DEPFILE) runs when one of them, the tool or the scripts
+#     change; it runs `rescat -c` only when the catalog changed (a file
+#     added, removed or resized: record.txt), and replaces <prefix>.c, one
+#     of <target>'s sources, only when its text changed; state.txt (each
+#     cataloged file's modification time and size) is rewritten when it
+#     changes.  A build that changed nothing runs no step at all;
 #   - `rescat -s` fills the library after every link (POST_BUILD), its report
 #     in store.txt; a library that cannot be stored is removed;
 #   - <target>_rescat_store (part of the default build) stores again when the
@@ -96,6 +99,20 @@ function(_rescat_embed_directory out path fallback)
   set(${out} "${path}" PARENT_SCOPE)
 endfunction()
 
+# Sets out to the option that maps the top build directory to "." in what
+# the compiler writes (debug information, __FILE__), or to nothing where the
+# C compiler has no such option.
+function(_rescat_embed_prefix_map out)
+  if(NOT DEFINED CACHE{RESCAT_EMBED_HAVE_FILE_PREFIX_MAP})
+    include(CheckCCompilerFlag)
+    check_c_compiler_flag("-ffile-prefix-map=${CMAKE_BINARY_DIR}=." RESCAT_EMBED_HAVE_FILE_PREFIX_MAP)
+  endif()
+  set(${out} "" PARENT_SCOPE)
+  if(RESCAT_EMBED_HAVE_FILE_PREFIX_MAP)
+    set(${out} "-ffile-prefix-map=${CMAKE_BINARY_DIR}=." PARENT_SCOPE)
+  endif()
+endfunction()
+
 function(rescat_embed target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "VERIFY" "PREFIX;HOME;WORKING_DIRECTORY" "DIRS;EXTENSIONS")
   if(arg_UNPARSED_ARGUMENTS)
@@ -137,8 +154,9 @@ function(rescat_embed target)
 
   set(scripts "${CMAKE_CURRENT_FUNCTION_LIST_DIR}")
   set(dir "${CMAKE_CURRENT_BINARY_DIR}/rescat/${target}")
-  set(listing "${dir}/listing.txt")
   set(state "${dir}/state.txt")
+  set(create_stamp "${dir}/create.stamp")
+  set(depfile "${dir}/create.d")
   set(source "${dir}/${arg_PREFIX}.c")
   set(stamp "${dir}/store.stamp")
   set(tool "$<TARGET_FILE:rescat::rescat>")
@@ -153,21 +171,23 @@ function(rescat_embed target)
   set(store_command -- "${tool}" -s "${library}" "${dir_list}" "${ext_list}")
 
   file(MAKE_DIRECTORY "${dir}")
-  add_custom_target(${target}_rescat_listing
-    COMMAND ${env} "${CMAKE_COMMAND}" "-DLISTING=${listing}" "-DSTATE=${state}"
-            -P "${scripts}/rescat_listing.cmake" -- "${tool}" -d "${dir_list}" "${ext_list}"
-    BYPRODUCTS "${listing}" "${state}"
+  set(depends_cache "")
+  if(CMAKE_GENERATOR MATCHES "Makefiles")
+    set(depends_cache
+        "-DDEPENDS_CACHE=${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${target}.dir/compiler_depend.internal")
+  endif()
+  # The step runs when a file or directory that the last catalog named
+  # changed (the depfile), and runs `rescat -c` only when the catalog did.
+  add_custom_command(OUTPUT "${create_stamp}"
+    BYPRODUCTS "${source}" "${state}"
+    COMMAND ${env} "${CMAKE_COMMAND}" "-DSOURCE=${source}" "-DRECORD=${dir}/record.txt"
+            "-DSTATE=${state}" "-DDEPFILE=${depfile}" "-DSTAMP=${create_stamp}" "-DTOOL=${tool}"
+            ${depends_cache}
+            -P "${scripts}/rescat_create.cmake" -- "${tool}" -c "${dir_list}" "${ext_list}" "${arg_PREFIX}"
+    DEPENDS "${tool}" "${scripts}/rescat_create.cmake" "${scripts}/rescat_run.cmake"
+    DEPFILE "${depfile}"
     WORKING_DIRECTORY "${workdir}"
-    COMMENT "rescat -d: the catalog of ${target}"
-    VERBATIM
-  )
-
-  add_custom_command(OUTPUT "${source}"
-    COMMAND ${env} "${CMAKE_COMMAND}" "-DOUTPUT=${source}" -P "${scripts}/rescat_run.cmake"
-            -- "${tool}" -c "${dir_list}" "${ext_list}" "${arg_PREFIX}"
-    DEPENDS "${listing}" "${tool}" "${scripts}/rescat_run.cmake"
-    WORKING_DIRECTORY "${workdir}"
-    COMMENT "rescat -c: the image of ${target}"
+    COMMENT "rescat: the image of ${target}"
     VERBATIM
   )
   # The fixed text of the source draws two warnings that its users cannot
@@ -177,13 +197,16 @@ function(rescat_embed target)
   if(CMAKE_C_STANDARD_COMPUTED_DEFAULT MATCHES "^(2[3-9]|[3-8][0-9])$")
     list(APPEND options "$<${gnu_like}:-std=c17>")
   endif()
+  # The build directory mapped away, where the compiler can, so that the
+  # library comes out byte for byte the same from any build directory.
+  _rescat_embed_prefix_map(prefix_map)
+  list(APPEND options ${prefix_map})
   set_source_files_properties("${source}" PROPERTIES LANGUAGE C COMPILE_OPTIONS "${options}")
-  target_sources(${target} PRIVATE "${source}")
+  target_sources(${target} PRIVATE "${source}" "${create_stamp}")
   # Appended rather than through target_link_libraries, which would clash
   # with the signature the caller uses for the target.
   set_property(TARGET ${target} APPEND PROPERTY LINK_LIBRARIES rescat::vtx)
   set_property(TARGET ${target} PROPERTY RESCAT_EMBEDDED TRUE)
-  add_dependencies(${target} ${target}_rescat_listing)
 
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${store_run} -DFORCE=ON -P "${scripts}/rescat_store.cmake" ${store_command}
@@ -204,7 +227,7 @@ function(rescat_embed target)
     set(all "")
   endif()
   add_custom_target(${target}_rescat_store ${all} DEPENDS "${stamp}")
-  add_dependencies(${target}_rescat_store ${target} ${target}_rescat_listing)
+  add_dependencies(${target}_rescat_store ${target})
 endfunction()
 
 cmake_policy(POP)

@@ -7,6 +7,10 @@
 # command succeeds; otherwise the step fails with the command's standard
 # output and status, and <file> is removed.
 #
+# With -DIF_DIFFERENT=ON, <file> keeps its contents and time when the
+# command wrote the same bytes again (as `cmake -E copy_if_different` does),
+# so that nothing built from it is taken as out of date.
+#
 # -DREMOVE_ON_FAILURE=<target> names a file that the command changes in
 # place, such as a library that `rescat -s` fills: when the command fails,
 # <target> is removed as well, so that a half-written file is never taken
@@ -49,5 +53,13 @@ if(NOT status EQUAL 0)
     set(removed "\nremoved ${REMOVE_ON_FAILURE}, which the next build makes again")
   endif()
   message(FATAL_ERROR "${said}command failed with status ${status}: ${shown}${removed}")
+endif()
+if(IF_DIFFERENT AND EXISTS "${OUTPUT}")
+  file(SHA256 "${OUTPUT}.part" new_hash)
+  file(SHA256 "${OUTPUT}" old_hash)
+  if(new_hash STREQUAL old_hash)
+    file(REMOVE "${OUTPUT}.part")
+    return()
+  endif()
 endif()
 file(RENAME "${OUTPUT}.part" "${OUTPUT}")

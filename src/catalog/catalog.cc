@@ -9,6 +9,7 @@ rescatCatalog* rescatNewCatalog(const char* owner) {
     rescatFatal(nullptr, "Error: SlmMalloc failed in %s\n", owner);
   }
   catalog->count_rescatCatalog = 0;
+  catalog->dirs_rescatCatalog = nullptr;
   return catalog;
 }
 

@@ -2,13 +2,25 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "diagnostics/limits.h"
+
+// The directories a walk enumerated, each once, in the order it opened them:
+// the directory part of the pattern without its last separator ("." for a
+// bare pattern).  A file added to or removed from one of them changes what
+// the walk would catalog.
+struct rescatDirList {
+  std::vector<std::string> names_rescatDirList;
+};
 
 struct rescatCatalog {
   char* name_rescatCatalog[RESCAT_MAX_FILES];          // heap copies of the paths
   std::uint32_t size_rescatCatalog[RESCAT_MAX_FILES];  // sizes as the enumeration gave them
   std::uint32_t count_rescatCatalog;                   // entries in use
+  rescatDirList* dirs_rescatCatalog;                   // null, or where the walk records
+                                                       // the directories it enumerated
 };
 
 // A new, empty catalog from hostMemAlloc for the mode driver named owner.

@@ -8,9 +8,11 @@
 // still needs is overwritten.
 #include "catalog/walk.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "catalog/admission.h"
@@ -88,6 +90,24 @@ const char* chooseSelector(const char* entry, const char* selector) {
               static_cast<int>(name.size()), name.data(), directory.size() + name.size());
 }
 
+// Records the directory that the enumeration of entry opened, once.
+void recordDirectory(const char* entry, rescatCatalog* catalog) {
+  if (catalog->dirs_rescatCatalog == nullptr) {
+    return;
+  }
+  const std::string_view text(entry);
+  std::size_t length = directoryLength(text);
+  // "mesg/" names mesg, "/" the root, a bare pattern the current directory.
+  if (length > 1) {
+    --length;
+  }
+  const std::string name = length == 0 ? std::string(".") : std::string(text.substr(0, length));
+  std::vector<std::string>& names = catalog->dirs_rescatCatalog->names_rescatDirList;
+  if (std::find(names.begin(), names.end(), name) == names.end()) {
+    names.push_back(name);
+  }
+}
+
 // Enumerates the entry in entry (no time zone check: a descent is never the
 // special entry) with selector already chosen.  Recursive, one level per
 // descent, so the frame holds little besides its directory-entry record.
@@ -98,7 +118,19 @@ void walkLevel(char* entry, const char* selector, rescatCatalog* catalog) {
   const char separator = directory > 0 ? entry[directory - 1] : '\\';
   hostDirEntry record;
   record.handle_hostDirEntry = nullptr;
-  for (int step; (step = rescatDirStep(entry, &record)) != 0;) {
+  bool opened = false;
+  bool recorded = false;
+  for (;;) {
+    const int step = rescatDirStep(entry, &record, &opened);
+    // Recorded as soon as it opened, before a descent reuses the buffer; an
+    // enumeration that matched nothing counts too.
+    if (opened && !recorded) {
+      recordDirectory(entry, catalog);
+      recorded = true;
+    }
+    if (step == 0) {
+      break;
+    }
     if (step < 0) {
       continue;
     }
@@ -137,11 +169,13 @@ void walkLevel(char* entry, const char* selector, rescatCatalog* catalog) {
 
 }  // namespace
 
-rescatCatalog* rescatCatalogList(const char* list, const char* extensions, const char* owner) {
+rescatCatalog* rescatCatalogList(const char* list, const char* extensions, const char* owner,
+                                 rescatDirList* dirs) {
   // The split writes terminators into the list, so it works on a copy.
   char pathList[RESCAT_MAX_FILENAME];
   std::snprintf(pathList, sizeof pathList, "%s", list);
   rescatCatalog* catalog = rescatNewCatalog(owner);
+  catalog->dirs_rescatCatalog = dirs;
   rescatWalkList(pathList, extensions, catalog);
   return catalog;
 }
@@ -191,7 +225,7 @@ void rescatWalkEntry(char* entry, const char* selector, rescatCatalog* catalog) 
   walkLevel(entry, chooseSelector(entry, selector), catalog);
 }
 
-int rescatDirStep(const char* entry, hostDirEntry* record) {
+int rescatDirStep(const char* entry, hostDirEntry* record, bool* opened) {
   // Cleared whole (code 0, empty information text and all), so a failure
   // that fills less than the record prints nothing stale.
   hostError err{};
@@ -209,6 +243,9 @@ int rescatDirStep(const char* entry, hostDirEntry* record) {
       }
       rescatPrintError(&err);
       return 0;
+    }
+    if (opened != nullptr) {
+      *opened = true;
     }
   }
   if (hostDirRead(record->handle_hostDirEntry, &err, record) == 0) {

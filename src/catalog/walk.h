@@ -24,8 +24,10 @@ void rescatWalkList(char* pathList, const char* extensions, rescatCatalog* catal
 // The catalog of a mode's directory list argument: a new catalog for the
 // mode driver owner (rescatNewCatalog), filled by rescatWalkList from a copy
 // of list, which must be shorter than RESCAT_MAX_FILENAME bytes (the argument
-// checks see to that).  extensions is the extension list or null.
-rescatCatalog* rescatCatalogList(const char* list, const char* extensions, const char* owner);
+// checks see to that).  extensions is the extension list or null.  dirs,
+// when not null, receives the directories the walk enumerated.
+rescatCatalog* rescatCatalogList(const char* list, const char* extensions, const char* owner,
+                                 rescatDirList* dirs = nullptr);
 
 // Walks the one entry held in entry (a RESCAT_ENTRY_BUFFER-byte buffer).
 void rescatWalkEntry(char* entry, const char* selector, rescatCatalog* catalog);
@@ -33,5 +35,6 @@ void rescatWalkEntry(char* entry, const char* selector, rescatCatalog* catalog);
 // One step of the enumeration of entry.  1 when record holds the next name;
 // -1 when the next name cannot be examined; 0 when the enumeration is over or
 // could not be opened (its diagnostics printed).  A directory that an open
-// enumeration already covers (a link loop) ends the process.
-int rescatDirStep(const char* entry, hostDirEntry* record);
+// enumeration already covers (a link loop) ends the process.  *opened, when
+// opened is not null, is set once the enumeration has been opened.
+int rescatDirStep(const char* entry, hostDirEntry* record, bool* opened = nullptr);

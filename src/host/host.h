@@ -151,6 +151,11 @@ int hostFileAccess(const char* path, int mode, hostError* err);
 // another reparse point), a directory, a FIFO or a device is neither
 // followed nor written.
 hostFile* hostFileCreate(const char* path, hostError* err);
+// Gives the file from the name to, replacing a file of that name in one step
+// where the system can.  0, or negative on failure (from is then unchanged).
+int hostFileRename(const char* from, const char* to, hostError* err);
+// Removes the file path.  0, or negative on failure.
+int hostFileRemove(const char* path, hostError* err);
 
 // --- Directories ---------------------------------------------------------
 

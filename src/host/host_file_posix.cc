@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <new>
 #include <utility>
 
@@ -291,6 +292,35 @@ int hostSysFileAccess(const char* path, int mode, hostError* err) {
   if (!S_ISREG(status.st_mode)) {
     hostFail(err, HOST_ERROR_SYSTEM, "not a regular file", "access", path,
              S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
+    return -1;
+  }
+  return 0;
+}
+
+int hostSysFileRename(const char* from, const char* to, hostError* err) {
+  if (from == nullptr || to == nullptr) {
+    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "rename", hostTextOf(to), EINVAL);
+    return -1;
+  }
+  hostSysPath fromPath;
+  hostSysPath toPath;
+  if (!hostToSystemPath(from, fromPath) || !hostToSystemPath(to, toPath) ||
+      rename(fromPath.data(), toPath.data()) != 0) {
+    hostFailSystem(err, "rename failed", "rename", to);
+    return -1;
+  }
+  return 0;
+}
+
+int hostSysFileRemove(const char* path, hostError* err) {
+  hostSysPath sysPath;
+  hostSysAt at;
+  if (path == nullptr) {
+    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "unlink", "", EINVAL);
+    return -1;
+  }
+  if (!hostSysReach(path, sysPath, at) || unlinkat(at.dir_hostSysAt, at.path_hostSysAt, 0) != 0) {
+    hostFailSystem(err, "remove failed", "unlink", path);
     return -1;
   }
   return 0;

@@ -269,6 +269,32 @@ int hostSysFileAccess(const char* path, int mode, hostError* err) {
   return 0;
 }
 
+int hostSysFileRename(const char* from, const char* to, hostError* err) {
+  if (from == nullptr || to == nullptr) {
+    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "MoveFileExA", hostTextOf(to),
+             ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  if (!MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    hostFailWin32(err, "rename failed", "MoveFileExA", to);
+    return -1;
+  }
+  return 0;
+}
+
+int hostSysFileRemove(const char* path, hostError* err) {
+  if (path == nullptr) {
+    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "DeleteFileA", "",
+             ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  if (!DeleteFileA(path)) {
+    hostFailWin32(err, "remove failed", "DeleteFileA", path);
+    return -1;
+  }
+  return 0;
+}
+
 int hostSysFileStatus(const char* path, std::uint64_t* size, bool* regular) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (path == nullptr || !GetFileAttributesExA(path, GetFileExInfoStandard, &data)) {

@@ -50,6 +50,8 @@ enum class hostCall : int {
   licenceText,
   sysInfoLine,
   libVersion,
+  fileRename,
+  fileRemove,
   count_hostCall
 };
 

@@ -128,6 +128,20 @@ hostFile* hostFileCreate(const char* path, hostError* err) {
   return file;
 }
 
+int hostFileRename(const char* from, const char* to, hostError* err) {
+  if (const hostFault* fault = hostSeamEnter(hostCall::fileRename, err)) {
+    return faultResult(*fault, -1);
+  }
+  return hostSysFileRename(from, to, err);
+}
+
+int hostFileRemove(const char* path, hostError* err) {
+  if (const hostFault* fault = hostSeamEnter(hostCall::fileRemove, err)) {
+    return faultResult(*fault, -1);
+  }
+  return hostSysFileRemove(path, err);
+}
+
 hostDir* hostDirOpen(const char* pattern, hostError* err) {
   if (hostSeamEnter(hostCall::dirOpen, err) != nullptr) {
     return nullptr;

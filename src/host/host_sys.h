@@ -21,6 +21,8 @@ int hostSysFileLock(hostFile* file, hostError* err);
 int hostSysFileClose(hostFile* file, hostError* err);
 int hostSysFileAccess(const char* path, int mode, hostError* err);
 hostFile* hostSysFileCreate(const char* path, hostError* err);
+int hostSysFileRename(const char* from, const char* to, hostError* err);
+int hostSysFileRemove(const char* path, hostError* err);
 
 hostDir* hostSysDirOpen(const char* pattern, hostError* err);
 int hostSysDirRead(hostDir* dir, hostError* err, hostDirEntry* entry);

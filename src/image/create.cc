@@ -14,6 +14,7 @@
 #include "diagnostics/hints.h"
 #include "diagnostics/messages.h"
 #include "host/host.h"
+#include "image/depfile.h"
 #include "image/layout.h"
 #include "image/source_text.h"
 
@@ -80,13 +81,15 @@ void rescatCreates(int argc, char** argv) {
     rescatShowText(prefix, shown);
     rescatFatal(nullptr, "Error: The symbol prefix \"%s\" is not a C identifier\n", shown);
   }
+  rescatDirList dirs;
   rescatCatalog* catalog =
-      rescatCatalogList(argv[2], argc > 3 ? argv[3] : nullptr, "rescatCreates");
-  rescatWriteSource(catalog, prefix);
+      rescatCatalogList(argv[2], argc > 3 ? argv[3] : nullptr, "rescatCreates", &dirs);
+  rescatWriteSource(catalog, prefix, &dirs);
   rescatFreeCatalog(catalog);
 }
 
-void rescatWriteSource(const rescatCatalog* catalog, const char* prefix) {
+void rescatWriteSource(const rescatCatalog* catalog, const char* prefix,
+                       const rescatDirList* dirs) {
   hostError err;
   err.code_hostError = 0;
   err.info_hostError[0] = '\0';
@@ -109,6 +112,22 @@ void rescatWriteSource(const rescatCatalog* catalog, const char* prefix) {
   // Both names go into the source whatever the catalog holds.
   rescatTzFileName(HOST_TZ_SMALL, directory, smallTz, &tzSize, sourceNeedsTz);
   rescatTzFileName(HOST_TZ_LARGE, directory, largeTz, &tzSize, sourceNeedsTz);
+  // The depfile is in place before the first line of the source, so that a
+  // failure to write it leaves standard output empty; a source that then
+  // does not reach standard output takes the depfile away again.
+  rescatDepfile depfile;
+  const bool wanted = rescatDepfileRequested(depfile);
+  if (wanted) {
+    const rescatDirList none;
+    rescatWriteDepfile(
+        depfile, rescatDepfileText(depfile.target_rescatDepfile,
+                                   rescatDepfileNames(catalog, dirs != nullptr ? *dirs : none)));
+  }
   rescatPrintSource({prefix, hostLibVersion(), catalog->count_rescatCatalog,
                      static_cast<std::uint32_t>(totalBytes), smallTz, largeTz});
+  if (wanted && hostFlush(HOST_STDOUT) != 0) {
+    hostError ignored{};
+    hostFileRemove(depfile.file_rescatDepfile.c_str(), &ignored);
+    rescatFatal(nullptr, "Error: cannot write to standard output\n");
+  }
 }

@@ -10,5 +10,8 @@ void rescatCreates(int argc, char** argv);
 
 // Measures every cataloged file, sizes the image and writes the generated
 // source with symbol prefix to standard output.  Every failure ends the
-// process before the first line of the source.
-void rescatWriteSource(const rescatCatalog* catalog, const char* prefix);
+// process before the first line of the source.  When RESCAT_DEPFILE asks for
+// one, the depfile (image/depfile.h) is written after every check and before
+// the first line, with the directories in dirs (none when dirs is null).
+void rescatWriteSource(const rescatCatalog* catalog, const char* prefix,
+                       const rescatDirList* dirs = nullptr);

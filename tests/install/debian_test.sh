@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# The Debian package: CPack makes it from the build, dpkg -x unpacks it into a
-# scratch root, and the tool runs from there (-d on a small tree, -v); the
-# example then builds against the unpacked package, which shows that the
-# CMake package holds no path of the machine that built it.
+# The Debian package: a build of the source configured for the prefix /usr
+# (so the libraries go to the multiarch directory) is packed by CPack; the
+# package holds libvtx.so.1 with its SONAME and the development link, the
+# man page gzipped, stripped binaries (the build tree keeps the debug
+# information), the copyright file in the machine-readable format, and
+# lintian finds no error in it.  dpkg -x unpacks it into a scratch root, and
+# the tool runs from there (-d on a small tree, -v); the example then builds
+# against the unpacked package, which shows that the CMake package holds no
+# path of the machine that built it.
 #
 #   debian_test.sh <build dir> <source dir> <cmake> <C compiler> <cpack> <version>
 set -euo pipefail
@@ -17,7 +22,13 @@ for tool in dpkg dpkg-deb; do
   }
 done
 
-run "$SCRATCH/cpack.log" "$CPACK" -G DEB --config "$BUILD_DIR/CPackConfig.cmake" -B "$SCRATCH/pkg"
+packaging=$SCRATCH/packaging
+generator="Unix Makefiles"
+command -v ninja >/dev/null && generator=Ninja
+run "$SCRATCH/packaging-configure.log" "$CMAKE" -S "$SOURCE_DIR" -B "$packaging" -G "$generator" \
+  -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
+run "$SCRATCH/packaging-build.log" "$CMAKE" --build "$packaging" -j 4
+run "$SCRATCH/cpack.log" "$CPACK" -G DEB --config "$packaging/CPackConfig.cmake" -B "$SCRATCH/pkg"
 packages=("$SCRATCH"/pkg/rescat_"$VERSION"_*.deb)
 [[ -f ${packages[0]} ]] || fail "CPack made no rescat_${VERSION}_*.deb" "$SCRATCH/cpack.log"
 deb=${packages[0]}
@@ -35,11 +46,41 @@ done
 root=$SCRATCH/root
 dpkg -x "$deb" "$root"
 tool=$root/usr/bin/rescat
-for file in usr/bin/rescat usr/bin/rescat-inspect usr/include/vtx.h usr/lib/libvtx.so \
-  usr/share/man/man1/rescat.1 usr/share/man/man1/rescat-inspect.1 \
-  usr/lib/cmake/rescat/rescat-config.cmake; do
+multiarch=$("$C_COMPILER" -print-multiarch 2>/dev/null || true)
+[[ -n $multiarch ]] || multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || true)
+libdir=usr/lib${multiarch:+/$multiarch}
+for file in usr/bin/rescat usr/bin/rescat-inspect usr/include/vtx.h "$libdir/libvtx.so.1" \
+  usr/share/man/man1/rescat.1.gz usr/share/man/man1/rescat-inspect.1.gz \
+  "$libdir/cmake/rescat/rescat-config.cmake" "$libdir/pkgconfig/rescat.pc" \
+  usr/share/doc/rescat/copyright usr/share/doc/rescat/changelog.gz; do
   [[ -f $root/$file ]] || fail "the package has no /$file"
 done
+[[ $(readlink "$root/$libdir/libvtx.so") == libvtx.so.1 ]] ||
+  fail "the package's /$libdir/libvtx.so is not the development link to libvtx.so.1"
+if command -v readelf >/dev/null; then
+  readelf -d "$root/$libdir/libvtx.so.1" | grep -qF "Library soname: [libvtx.so.1]" ||
+    fail "libvtx.so.1 does not carry its SONAME"
+  for binary in usr/bin/rescat "$libdir/libvtx.so.1"; do
+    ! readelf -S "$root/$binary" | grep -qF .debug_info || fail "/$binary in the package is not stripped"
+  done
+  readelf -S "$packaging/rescat" | grep -qF .debug_info ||
+    fail "the build tree's rescat lost its debug information"
+fi
+gzip -t "$root/usr/share/man/man1/rescat.1.gz" || fail "the man page is not gzipped"
+head -n 1 "$root/usr/share/doc/rescat/copyright" |
+  grep -qxF "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ||
+  fail "the copyright file is not in the machine-readable format"
+
+# lintian: no error; the warnings that remain are listed in docs/builds.md.
+if command -v lintian >/dev/null; then
+  lintian "$deb" >"$SCRATCH/lintian.log" 2>&1 || true
+  if grep -q '^E:' "$SCRATCH/lintian.log"; then
+    fail "lintian finds errors in the package" "$SCRATCH/lintian.log"
+  fi
+  sed 's/^/lintian: /' "$SCRATCH/lintian.log"
+else
+  echo "lintian is not installed: the package is not checked by it"
+fi
 
 # A small product home of its own.
 home=$SCRATCH/home

@@ -5,7 +5,9 @@
 # every data file; a build with nothing changed runs neither phase; a file
 # edited in place (same size, same generated source) is stored again without
 # a relink; a file that grows regenerates the source and relinks; a missing
-# time zone file fails the build with the tool's own message.
+# time zone file fails the build with the tool's own message.  Then, with
+# every run of rescat, the compiler and the linker counted, each change
+# does no more than it needs (least_work).
 #
 #   example_test.sh <build dir> <source dir> <cmake> <C compiler>
 set -euo pipefail
@@ -13,9 +15,10 @@ source "$(dirname "$0")/lib.sh"
 
 prefix=$SCRATCH/prefix
 run "$SCRATCH/install.log" "$CMAKE" --install "$BUILD_DIR" --prefix "$prefix"
-for file in bin/rescat bin/rescat-inspect include/vtx.h lib/libvtx.so share/man/man1/rescat.1 \
-  share/man/man1/rescat-inspect.1 lib/cmake/rescat/rescat-config.cmake \
-  lib/cmake/rescat/rescat-config-version.cmake; do
+for file in bin/rescat bin/rescat-inspect include/vtx.h lib/libvtx.so lib/libvtx.so.1 \
+  share/man/man1/rescat.1.gz share/man/man1/rescat-inspect.1.gz \
+  lib/pkgconfig/rescat.pc share/doc/rescat/copyright \
+  lib/cmake/rescat/rescat-config.cmake lib/cmake/rescat/rescat-config-version.cmake; do
   [[ -f $prefix/$file ]] || fail "the install has no $file" "$SCRATCH/install.log"
 done
 # The package must not remember where it was built or installed.
@@ -24,7 +27,7 @@ if grep -rlF -e "$BUILD_DIR" -e "$SOURCE_DIR" -e "$prefix" "$prefix/lib/cmake/re
 fi
 if command -v groff >/dev/null; then
   for page in rescat rescat-inspect; do
-    groff -man -ww -z "$prefix/share/man/man1/$page.1" 2>"$SCRATCH/man.log"
+    gzip -dc "$prefix/share/man/man1/$page.1.gz" | groff -man -ww -z 2>"$SCRATCH/man.log"
     [[ ! -s $SCRATCH/man.log ]] || fail "the man page $page.1 draws warnings" "$SCRATCH/man.log"
   done
 fi
@@ -108,11 +111,52 @@ exercise() {
   echo "$generator: built, rebuilt and checked"
 }
 
+# The least work, counted, with one generator in $SCRATCH/$2: the package
+# in a copy of the prefix whose bin/rescat logs each run, the compiler and
+# the linker behind logging launchers.  Nothing runs when nothing changed;
+# an edit within a file's size only stores; a growth within the rounding runs
+# -c, which keeps the source, so nothing compiles or links; a file added,
+# removed or grown past the rounding runs -c, a compile, a link and -s.
+least_work() {
+  local generator=$1 dir=$SCRATCH/$2-counted
+  local logged=$SCRATCH/logged-prefix logs=$SCRATCH/logs-$2
+  # The build and check functions run inside the loops, whose own locals
+  # would hide these.
+  counted=$dir counted_logs=$logs
+  if [[ ! -d $logged ]]; then
+    cp -R "$prefix" "$logged"
+    mv "$logged/bin/rescat" "$logged/bin/rescat.real"
+  fi
+  make_loggers "$logs" "$logged/bin/rescat.real"
+  cp "$logs/bin/rescat" "$logged/bin/rescat"
+  mkdir -p "$dir"
+  cp -R "$SOURCE_DIR/examples/embed" "$dir/src"
+  run "$dir/configure.log" "$CMAKE" -S "$dir/src" -B "$dir/build" -G "$generator" \
+    -DCMAKE_PREFIX_PATH="$logged" -DCMAKE_C_COMPILER="$C_COMPILER" \
+    -DCMAKE_C_COMPILER_LAUNCHER="$logs/bin/log-compile" -DCMAKE_C_LINKER_LAUNCHER="$logs/bin/log-link"
+  ran "$logs" >/dev/null
+  build() {
+    "$CMAKE" --build "$counted/build"
+  }
+  check() {
+    check_library "$counted/build/libcatalog.so" catalog "$counted/src/data" "$counted_logs/check.log" \
+      "${1:-}"
+  }
+  expect_work "$logs" "-c 1 -s 1 -d 0 compile 2 link 2" "$generator: first" build
+  check
+  local only_store="-c 0 -s 1 -d 0 compile 0 link 0" kept="-c 1 -s 1 -d 0 compile 0 link 0"
+  data_loops "$logs" "$dir/src/data" check "$only_store" "$kept" build
+  echo "$generator: each change built with the least work"
+}
+
+build_checker "$prefix"
+
 # A generator whose build program is missing is skipped with a note.
 ran=0
 for generator in "Unix Makefiles:make" "Ninja:ninja"; do
   if command -v "${generator#*:}" >/dev/null; then
     exercise "${generator%:*}" "${generator#*:}"
+    least_work "${generator%:*}" "${generator#*:}"
     ran=$((ran + 1))
   else
     echo "${generator%:*}: ${generator#*:} is not installed, skipped"

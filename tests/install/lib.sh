@@ -53,3 +53,130 @@ check_example() {
   "$1/build/embed_check" "$1/build/libcatalog.so" "$1/src/data" >"$1/check.log" 2>&1 ||
     fail "${2:-the example}: the library does not hold the tree" "$1/check.log"
 }
+
+# --- Counting what a build runs -------------------------------------------
+
+# Loggers in $1/bin that note each run in $1/runs.log and then run the real
+# program: rescat (the real one is $2) with its mode, the C compiler as
+# cc (a compile when -c is among the arguments, else a link), and launchers
+# for CMake (log-compile, log-link: the compiler follows them).
+make_loggers() {
+  local dir=$1 rescat=$2
+  mkdir -p "$dir/bin"
+  cat >"$dir/bin/rescat" <<SCRIPT
+#!/bin/sh
+echo "rescat \$1" >>"$dir/runs.log"
+exec "$rescat" "\$@"
+SCRIPT
+  cat >"$dir/bin/cc" <<SCRIPT
+#!/bin/sh
+case " \$* " in
+  *" -c "*) echo compile >>"$dir/runs.log" ;;
+  *) echo link >>"$dir/runs.log" ;;
+esac
+exec "$C_COMPILER" "\$@"
+SCRIPT
+  printf '#!/bin/sh\necho compile >>"%s/runs.log"\nexec "$@"\n' "$dir" >"$dir/bin/log-compile"
+  printf '#!/bin/sh\necho link >>"%s/runs.log"\nexec "$@"\n' "$dir" >"$dir/bin/log-link"
+  chmod +x "$dir/bin/rescat" "$dir/bin/cc" "$dir/bin/log-compile" "$dir/bin/log-link"
+  : >"$dir/runs.log"
+}
+
+# What ran since the last call, logged in $1/runs.log, as
+# "-c <n> -s <n> -d <n> compile <n> link <n>"; the log starts again.
+ran() {
+  local log=$1/runs.log word out=""
+  for word in "rescat -c" "rescat -s" "rescat -d" compile link; do
+    out+="${word#rescat } $(grep -cx -- "$word" "$log" || true) "
+  done
+  : >"$log"
+  echo "${out% }"
+}
+
+# Fails unless the build run by the command after $3 ran what $2 says, from
+# the log in $1 (see ran); $3 names the step, and the build's output goes to
+# $1/<step>.log.
+expect_work() {
+  local dir=$1 expected=$2 step=$3
+  shift 3
+  "$@" >"$dir/$step.log" 2>&1 || fail "$step: the build failed" "$dir/$step.log"
+  local got
+  got=$(ran "$dir")
+  [[ $got == "$expected" ]] || fail "$step: the build ran $got, not $expected" "$dir/$step.log"
+}
+
+# What each kind of step runs when nothing is held back.
+NOTHING="-c 0 -s 0 -d 0 compile 0 link 0"
+ALL="-c 1 -s 1 -d 0 compile 1 link 1"
+
+# Pads the file $1 with '#' to the size $2.
+pad_to() {
+  local size
+  size=$(stat -c %s "$1")
+  ((size <= $2)) || fail "pad_to: $1 is larger than $2 already"
+  head -c $(($2 - size)) /dev/zero | tr '\0' '#' >>"$1"
+}
+
+# The data loops of a build: a build with nothing changed, an edit within a
+# file's size, a file grown past its rounding to 8 bytes, one grown within
+# it, a file added and removed; after each, a build with nothing changed.
+# $1: the log directory; $2: the data tree; $3: the function that checks the
+# library ($1 of it: what must be embedded, or "!name" for a file that must
+# not be); $4, $5: what an edit within the size and a growth within the
+# rounding run; the command that builds follows.
+data_loops() {
+  local logs=$1 data=$2 check=$3 edit=$4 within=$5
+  shift 5
+  local grown=$data/nls/grown.nlb
+  expect_work "$logs" "$NOTHING" noop "$@"
+  local file
+  file=$(find "$data/mesg" -maxdepth 1 -name '*.msb' | sort | head -n 1)
+  # Same size: one byte changed in place.
+  printf 'X' | dd of="$file" bs=1 seek=0 conv=notrunc status=none
+  expect_work "$logs" "$edit" edit "$@"
+  "$check" "$(basename "$file")"
+  expect_work "$logs" "$NOTHING" noop-after-edit "$@"
+  # A new file's arrival is an addition; then it grows past and within.
+  printf 'grown\n' >"$grown"
+  expect_work "$logs" "$ALL" add "$@"
+  "$check" grown.nlb
+  expect_work "$logs" "$NOTHING" noop-after-add "$@"
+  pad_to "$grown" 17
+  expect_work "$logs" "$ALL" grow-past "$@"
+  "$check" grown.nlb
+  pad_to "$grown" 18
+  expect_work "$logs" "$within" grow-within "$@"
+  "$check" grown.nlb
+  expect_work "$logs" "$NOTHING" noop-after-growth "$@"
+  rm "$grown"
+  expect_work "$logs" "$ALL" remove "$@"
+  "$check" '!grown.nlb'
+  expect_work "$logs" "$NOTHING" noop-after-remove "$@"
+}
+
+# Installs the build into the prefix $1 (its log in $SCRATCH/install.log).
+install_into() {
+  run "$SCRATCH/install.log" "$CMAKE" --install "$BUILD_DIR" --prefix "$1"
+}
+
+# check_library (examples/check_library.c) on the library $1 with the prefix
+# $2 against the tree $3, its report in $4: every embedded file agrees, and
+# the file named $5 is embedded (or, as "!name", is not).
+check_library() {
+  local library=$1 prefix=$2 tree=$3 report=$4 name=${5:-}
+  "$CHECKER" "$library" "$prefix" "$tree" >"$report" 2>&1 ||
+    fail "check_library: $library does not hold $tree" "$report"
+  if [[ $name == '!'* ]]; then
+    ! grep -q "/${name#!}\"" "$report" || fail "$library still holds ${name#!}" "$report"
+  elif [[ -n $name ]]; then
+    grep -q "/$name\", size = $(stat -c %s "$(find "$tree" -name "$name" | head -n 1)"):" "$report" ||
+      fail "$library does not hold $name as it is now" "$report"
+  fi
+}
+
+# Builds the checker against the package under the prefix $1 into $CHECKER.
+build_checker() {
+  CHECKER=$SCRATCH/check_library
+  run "$SCRATCH/checker.log" "$C_COMPILER" -o "$CHECKER" "$SOURCE_DIR/examples/check_library.c" \
+    -I"$1/include" -L"$1/lib" -lvtx -Wl,-rpath,"$1/lib"
+}

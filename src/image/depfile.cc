@@ -1,0 +1,139 @@
+#include "image/depfile.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "diagnostics/fatal.h"
+#include "diagnostics/limits.h"
+#include "host/host.h"
+
+namespace {
+
+constexpr const char* variable = "RESCAT_DEPFILE";
+
+bool isDrive(std::string_view path) {
+  return path.size() >= 3 &&
+         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
+         path[1] == ':' && path[2] == '/';
+}
+
+// Removes the temporary file of a failed write and ends the run.
+[[noreturn]] void failed(const rescatDepfile& depfile, const std::string& part,
+                         const hostError* err) {
+  hostError ignored{};
+  hostFileRemove(part.c_str(), &ignored);
+  rescatFatal(err, "Error: Cannot write the depfile %s\n", depfile.file_rescatDepfile.c_str());
+}
+
+}  // namespace
+
+bool rescatParseDepfile(std::string_view value, rescatDepfile& depfile) {
+  const std::size_t space = value.find(' ');
+  std::string_view file = value.substr(0, space);
+  if (file.empty()) {
+    return false;
+  }
+  depfile.file_rescatDepfile = std::string(file);
+  std::string_view target =
+      space == std::string_view::npos ? std::string_view() : value.substr(space + 1);
+  if (target.empty()) {
+    target = file;
+    if (target.size() > 2 && target.ends_with(".d")) {
+      target.remove_suffix(2);
+    }
+  }
+  depfile.target_rescatDepfile = std::string(target);
+  return true;
+}
+
+std::string rescatMakeName(std::string_view path) {
+  std::string plain(path);
+  std::replace(plain.begin(), plain.end(), '\\', '/');
+  std::string out;
+  out.reserve(plain.size() + 8);
+  const bool drive = isDrive(plain);
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    const char c = plain[i];
+    if (c == ' ' || c == '#' || (c == ':' && !(drive && i == 1))) {
+      out += '\\';
+    } else if (c == '$') {
+      out += '$';
+    }
+    out += c;
+  }
+  return out;
+}
+
+std::string rescatDepfileText(std::string_view target, const std::vector<std::string>& names) {
+  std::vector<std::string> unique;
+  for (const std::string& name : names) {
+    if (std::find(unique.begin(), unique.end(), name) == unique.end()) {
+      unique.push_back(name);
+    }
+  }
+  std::string text = rescatMakeName(target) + ":";
+  for (const std::string& name : unique) {
+    text += " \\\n  " + rescatMakeName(name);
+  }
+  text += "\n";
+  for (const std::string& name : unique) {
+    text += "\n" + rescatMakeName(name) + ":\n";
+  }
+  return text;
+}
+
+std::vector<std::string> rescatDepfileNames(const rescatCatalog* catalog,
+                                            const rescatDirList& dirs) {
+  std::vector<std::string> names;
+  for (std::uint32_t i = 0; i < catalog->count_rescatCatalog; ++i) {
+    names.emplace_back(catalog->name_rescatCatalog[i]);
+  }
+  names.insert(names.end(), dirs.names_rescatDirList.begin(), dirs.names_rescatDirList.end());
+  for (const int which : {HOST_TZ_SMALL, HOST_TZ_LARGE}) {
+    char located[RESCAT_MAX_FILENAME];
+    std::uint32_t size = 0;
+    if (hostTzFileLocate(which, located, sizeof located, &size) < HOST_TZ_LOCATED) {
+      rescatFatal(nullptr, "Error: Cannot get path and size of the %d timezone file\n", which);
+    }
+    names.emplace_back(located);
+  }
+  for (const std::string& name : names) {
+    if (name.find('\n') != std::string::npos) {
+      rescatFatal(nullptr, "Error: The name %s holds a line end, which a depfile cannot carry\n",
+                  name.c_str());
+    }
+  }
+  return names;
+}
+
+void rescatWriteDepfile(const rescatDepfile& depfile, const std::string& text) {
+  const std::string part = depfile.file_rescatDepfile + ".tmp";
+  hostError err{};
+  hostFile* file = hostFileCreate(part.c_str(), &err);
+  if (file == nullptr) {
+    rescatFatal(&err, "Error: Cannot write the depfile %s\n", depfile.file_rescatDepfile.c_str());
+  }
+  const bool written =
+      hostFileWrite(file, text.data(), text.size(), &err) == static_cast<int>(text.size());
+  if (!written) {
+    hostError ignored{};
+    hostFileClose(file, &ignored);
+    failed(depfile, part, &err);
+  }
+  if (hostFileClose(file, &err) != 0 ||
+      hostFileRename(part.c_str(), depfile.file_rescatDepfile.c_str(), &err) != 0) {
+    failed(depfile, part, &err);
+  }
+}
+
+bool rescatDepfileRequested(rescatDepfile& depfile) {
+  std::string value(RESCAT_MAX_FILENAME, '\0');
+  const int length = hostGetEnv(variable, 14, value.data(), value.size());
+  if (length < 0) {
+    rescatFatal(nullptr, "Error: The value of %s is longer than %d bytes\n", variable,
+                RESCAT_MAX_FILENAME - 1);
+  }
+  value.resize(static_cast<std::size_t>(length));
+  return rescatParseDepfile(value, depfile);
+}

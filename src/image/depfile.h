@@ -1,0 +1,53 @@
+// The dependency file of the create phase: what a build tool must watch to
+// know when `rescat -c` has to run again, in the Make format that compilers
+// write for DEPENDENCIES_OUTPUT.
+//
+// RESCAT_DEPFILE holds "FILE" or "FILE TARGET" (split at the first space).
+// After every check of -c has passed and before the first line of the source,
+// the file FILE is written through FILE.tmp and a rename: one rule whose
+// target is TARGET (by default FILE without a trailing ".d") and whose
+// prerequisites are every cataloged file, every directory the walk enumerated
+// and the two time zone files, then an empty rule for each prerequisite, so
+// that Make does not stop when one of them is gone.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalog/catalog.h"
+
+// Where the depfile goes and the target it names.
+struct rescatDepfile {
+  std::string file_rescatDepfile;
+  std::string target_rescatDepfile;
+};
+
+// The settings in value, RESCAT_DEPFILE's text; false when it names no file
+// (empty, or only spaces before the target).
+bool rescatParseDepfile(std::string_view value, rescatDepfile& depfile);
+
+// path as a Make rule spells it: every '\' turned into '/' first (Make reads
+// '\' as an escape, and every system rescat runs on takes '/'), then a
+// space, '#' and ':' (but for the colon of a drive, "C:/") behind a '\', and
+// '$' as "$$".  With no '\' left, no backslash needs doubling.
+std::string rescatMakeName(std::string_view path);
+
+// The text of the depfile: the rule for target with the prerequisites in
+// their order (a name given twice once), then an empty rule for each.
+std::string rescatDepfileText(std::string_view target, const std::vector<std::string>& names);
+
+// The prerequisites of the create phase: the catalog's paths, the
+// directories in dirs, then the two time zone files as the lookup found
+// them.  Ends the process when a time zone file is not found.
+std::vector<std::string> rescatDepfileNames(const rescatCatalog* catalog,
+                                            const rescatDirList& dirs);
+
+// Writes text to depfile's file through a temporary file in the same
+// directory and a rename; on a failure removes the temporary file and ends
+// the process: "Error: Cannot write the depfile <file>", status 1.
+void rescatWriteDepfile(const rescatDepfile& depfile, const std::string& text);
+
+// Reads RESCAT_DEPFILE into depfile.  False when it is unset or names no
+// file; ends the process when its value is too long.
+bool rescatDepfileRequested(rescatDepfile& depfile);

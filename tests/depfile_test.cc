@@ -1,0 +1,275 @@
+// The depfile of the create phase: the Make names, the target's default, the
+// rule's text, what the built program writes, that a failed run leaves no new
+// depfile, and that the generated source is the same with and without one.
+#include "image/depfile.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/host_seam.h"
+#include "support/faults.h"
+#include "support/golden.h"
+#include "support/scoped_env.h"
+#include "support/shell.h"
+#include "support/temp_dir.h"
+#include "support/tool_run.h"
+
+namespace {
+
+// The golden source of create_test.cc: two files of 100 and 13 bytes.
+const std::string GOLDEN = "create_two_files.c";
+
+TEST(DepfileTest, NamesAreSpelledForMake) {
+  const struct {
+    const char* path;
+    const char* name;
+  } cases[] = {
+      {"mesg/app.msb", "mesg/app.msb"},
+      {"zencore\\zoneinfo\\tzsmall.dat", "zencore/zoneinfo/tzsmall.dat"},
+      {"a b.msb", "a\\ b.msb"},
+      {"two  spaces", "two\\ \\ spaces"},
+      {"hash#.msb", "hash\\#.msb"},
+      {"cost$1.msb", "cost$$1.msb"},
+      {"$$", "$$$$"},
+      {"a:b.msb", "a\\:b.msb"},
+      {"C:\\zentra\\tz.dat", "C:/zentra/tz.dat"},
+      {"c:/x:y", "c:/x\\:y"},
+      {"C:", "C\\:"},
+      {"dir\\ name", "dir/\\ name"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(rescatMakeName(c.path), c.name);
+  }
+}
+
+TEST(DepfileTest, TheValueNamesTheFileAndTheTarget) {
+  const struct {
+    const char* value;
+    bool names;
+    const char* file;
+    const char* target;
+  } cases[] = {
+      {"build/vtxei.c.d", true, "build/vtxei.c.d", "build/vtxei.c"},
+      {"vtxei.d", true, "vtxei.d", "vtxei"},
+      {"deps", true, "deps", "deps"},
+      {".d", true, ".d", ".d"},
+      {"x.d.tmp", true, "x.d.tmp", "x.d.tmp"},
+      {"out.d gen/vtxei.c", true, "out.d", "gen/vtxei.c"},
+      {"out.d a b", true, "out.d", "a b"},
+      {"out.d ", true, "out.d", "out"},
+      {"", false, "", ""},
+      {" target", false, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    rescatDepfile depfile;
+    ASSERT_EQ(rescatParseDepfile(c.value, depfile), c.names);
+    if (c.names) {
+      EXPECT_EQ(depfile.file_rescatDepfile, c.file);
+      EXPECT_EQ(depfile.target_rescatDepfile, c.target);
+    }
+  }
+}
+
+TEST(DepfileTest, OneRuleThenAnEmptyRuleForEachName) {
+  EXPECT_EQ(rescatDepfileText("out/v.c", {"a b", "d", "a b", "$"}),
+            "out/v.c: \\\n  a\\ b \\\n  d \\\n  $$\n\na\\ b:\n\nd:\n\n$$:\n");
+  EXPECT_EQ(rescatDepfileText("v.c", {}), "v.c:\n");
+}
+
+// A product home with both time zone files and two data files beside it.
+struct depfileTree {
+  depfileTree() {
+    dir.write("home/zencore/zoneinfo/tzsmall.dat", "small");
+    dir.write("home/zencore/zoneinfo/tzlarge.dat", "large!");
+    dir.write("a.msb", std::string(100, 'a'));
+    dir.write("bb.msb", std::string(13, 'b'));
+  }
+  std::string home() const { return (dir.path / "home").string(); }
+  rescatRunResult run(const std::vector<std::string>& args, const std::string& depfile) const {
+    std::vector<std::pair<std::string, std::string>> env = {{"ZENTRA_HOME", home()}};
+    if (!depfile.empty()) {
+      env.emplace_back("RESCAT_DEPFILE", depfile);
+    }
+    return rescatRunBinary(args, dir.path, env);
+  }
+  // The names as the depfile spells them, after the catalog's own.
+  std::string tzName(const char* base) const {
+    return rescatMakeName(home() + "/zencore/zoneinfo/" + base);
+  }
+
+  rescatTempDir dir;
+};
+
+TEST(DepfileTest, TheProgramWritesTheRuleAndTheSameSource) {
+  depfileTree tree;
+  tree.dir.mkdir("deps");
+  const rescatRunResult plain = tree.run({"-c", "*.msb"}, "");
+  const rescatRunResult with = tree.run({"-c", "*.msb"}, "deps/vtxei.c.d");
+  ASSERT_EQ(with.status, 0) << with.err;
+  EXPECT_EQ(with.err, "");
+  EXPECT_TRUE(rescatGolden(GOLDEN, plain.out));
+  EXPECT_TRUE(rescatGolden(GOLDEN, with.out));
+  const std::string small = tree.tzName("tzsmall.dat");
+  const std::string large = tree.tzName("tzlarge.dat");
+  EXPECT_EQ(rescatReadFile(tree.dir.path / "deps/vtxei.c.d"),
+            "deps/vtxei.c: \\\n  a.msb \\\n  bb.msb \\\n  . \\\n  " + small + " \\\n  " + large +
+                "\n\na.msb:\n\nbb.msb:\n\n.:\n\n" + small + ":\n\n" + large + ":\n");
+  EXPECT_FALSE(std::filesystem::exists(tree.dir.path / "deps/vtxei.c.d.tmp"));
+
+  // The other modes leave the variable alone.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-d", "*.msb"}, std::vector<std::string>{"-v"}}) {
+    const rescatRunResult other = tree.run(args, "other.d");
+    EXPECT_FALSE(std::filesystem::exists(tree.dir.path / "other.d")) << args[0];
+  }
+}
+
+// The directories the walk opened, each once: a descent's, and those of
+// the entries, but not one it could not open.
+TEST(DepfileTest, ListsEveryDirectoryTheWalkEnumerated) {
+  depfileTree tree;
+  tree.dir.write("mesg/sub/deep.msb", "d");
+  tree.dir.write("mesg/top.msb", "t");
+  tree.dir.mkdir("nls");
+  const rescatRunResult run =
+      tree.run({"-c", "mesg/ nls/*.nlb mesg/*.msb missing/*.msb"}, "vtxei.d");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string text = rescatReadFile(tree.dir.path / "vtxei.d");
+  const std::string rule = text.substr(0, text.find("\n\n"));
+  EXPECT_EQ(rule,
+            "vtxei: \\\n  mesg/sub/deep.msb \\\n  mesg/top.msb \\\n  mesg \\\n  mesg/sub \\\n  nls "
+            "\\\n  " +
+                tree.tzName("tzsmall.dat") + " \\\n  " + tree.tzName("tzlarge.dat"));
+}
+
+// A failed run leaves the depfile it found as it was, or none, and nothing on
+// standard output.
+TEST(DepfileTest, AFailedRunLeavesNoNewDepfile) {
+  depfileTree tree;
+  const std::filesystem::path old = tree.dir.write("old.d", "old rule\n");
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    const char* value;
+    const char* error;  // the first line on standard error
+  } cases[] = {
+      {"a prefix that is no identifier",
+       {"-c", "*.msb", ".msb", "9x"},
+       "old.d",
+       "Error: The symbol prefix \"9x\" is not a C identifier\n"},
+      {"no directory for the depfile",
+       {"-c", "*.msb"},
+       "no/such/dir/x.d",
+       "Error: Cannot write the depfile no/such/dir/x.d\n"},
+      {"a depfile that is a directory",
+       {"-c", "*.msb"},
+       "home",
+       "Error: Cannot write the depfile home\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const rescatRunResult run = tree.run(c.args, c.value);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1), c.error) << run.err;
+    EXPECT_EQ(rescatReadFile(old), "old rule\n");
+    EXPECT_FALSE(std::filesystem::exists(tree.dir.path / "old.d.tmp"));
+  }
+  // The last check of all: the time zone files.
+  std::filesystem::remove(tree.dir.path / "home/zencore/zoneinfo/tzlarge.dat");
+  const rescatRunResult run = tree.run({"-c", "*.msb"}, "old.d");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1),
+            "Error: Cannot get path and size of the 2 timezone file\n");
+  EXPECT_EQ(rescatReadFile(old), "old rule\n");
+}
+
+// A write, close or rename that fails takes the temporary file away; the
+// depfile keeps its old text and standard output stays empty.
+TEST(DepfileTest, AFailedWriteKeepsTheOldDepfile) {
+  depfileTree tree;
+  const std::filesystem::path old = tree.dir.write("old.d", "old rule\n");
+  rescatScopedEnv env{
+      {"ZENTRA_HOME", tree.home()}, {"ZEN_TZFILE", std::nullopt}, {"RESCAT_DEPFILE", old.string()}};
+  const std::string list = (tree.dir.path / "*.msb").string();
+  const hostError err = hostSeamError(HOST_ERROR_SYSTEM, "planned", "sys", "the path", EIO);
+  for (const hostCall call :
+       {hostCall::fileCreate, hostCall::fileWrite, hostCall::fileClose, hostCall::fileRename}) {
+    SCOPED_TRACE(hostCallName(call));
+    // The measuring opens and closes each data file first.
+    const int nth = call == hostCall::fileClose ? 3 : 1;
+    hostSeam seam;
+    seam.faults_hostSeam = {rescatFailing(call, nth, err)};
+    const rescatRunResult run = rescatRunInProcess({"rescat", "-c", list}, seam);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              "Error: Cannot write the depfile " + old.string() + "\n" + rescatRecordLines(err));
+    EXPECT_EQ(rescatReadFile(old), "old rule\n");
+    EXPECT_FALSE(std::filesystem::exists(old.string() + ".tmp"));
+  }
+}
+
+// A source that does not reach standard output (a full disk) takes the new
+// depfile away again: no depfile claims a run that failed.
+TEST(DepfileTest, ASourceThatCannotBeWrittenTakesTheDepfileAway) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no /dev/full";
+#endif
+  if (!std::filesystem::exists("/dev/full")) {
+    GTEST_SKIP() << "no /dev/full";
+  }
+  depfileTree tree;
+  std::string command = "cd " + rescatShellQuote(tree.dir.path.string()) +
+                        " && ZENTRA_HOME=" + rescatShellQuote(tree.home()) +
+                        " RESCAT_DEPFILE=vtxei.d";
+  rescatAppendWord(command, rescatBinary().string());
+  command += " -c '*.msb' >/dev/full";
+  const rescatShellResult run = rescatShell(command);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output, "Error: cannot write to standard output\n");
+  EXPECT_FALSE(std::filesystem::exists(tree.dir.path / "vtxei.d"));
+  EXPECT_FALSE(std::filesystem::exists(tree.dir.path / "vtxei.d.tmp"));
+}
+
+// GNU Make reads every name back as the file it stands for: with the
+// depfile included, the target is up to date, and touching any one of the
+// files makes it out of date.
+TEST(DepfileTest, MakeReadsEveryNameBack) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the names are POSIX file names";
+#endif
+  if (!rescatHaveProgram("make")) {
+    GTEST_SKIP() << "make is not installed";
+  }
+  depfileTree tree;
+  const std::vector<std::string> names = {"sp ace.msb", "ha#sh.msb", "dol$lar.msb", "co:lon.msb"};
+  for (const std::string& name : names) {
+    tree.dir.write(name, "x");
+  }
+  tree.dir.write("Makefile", "out:\n\ttouch out\n-include out.d\n");
+  const rescatRunResult run = tree.run({"-c", "*.msb"}, "out.d");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string make = "cd " + rescatShellQuote(tree.dir.path.string()) + " && make -q out";
+  const auto future = std::filesystem::file_time_type::clock::now() + std::chrono::hours(1);
+  rescatShell("cd " + rescatShellQuote(tree.dir.path.string()) + " && touch out");
+  std::filesystem::last_write_time(tree.dir.path / "out", future);
+  EXPECT_EQ(rescatShell(make).status, 0) << rescatReadFile(tree.dir.path / "out.d");
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    std::filesystem::last_write_time(tree.dir.path / name, future + std::chrono::hours(1));
+    EXPECT_EQ(rescatShell(make).status, 1);
+    std::filesystem::last_write_time(tree.dir.path / name, future - std::chrono::hours(2));
+    EXPECT_EQ(rescatShell(make).status, 0);
+  }
+}
+
+}  // namespace

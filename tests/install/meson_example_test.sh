@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# examples/meson against the installed package: a custom_target with
+# rescat's depfile.  The library holds the tree after each change, and each
+# build does no more than the change needs: nothing when nothing changed;
+# rescat -c (the source keeps its text, so Ninja compiles nothing) and -s for
+# an edit within a file's size or a growth within its rounding; -c, a
+# compile, a link and -s for a file added, removed or grown past it.
+#
+#   meson_example_test.sh <build dir> <source dir> <cmake> <C compiler>
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+
+for tool in meson ninja pkg-config; do
+  command -v "$tool" >/dev/null || {
+    echo "$tool is not installed: the Meson example is not tested"
+    exit 77
+  }
+done
+
+prefix=$SCRATCH/prefix
+install_into "$prefix"
+build_checker "$prefix"
+logs=$SCRATCH/logs
+make_loggers "$logs" "$prefix/bin/rescat"
+cp -R "$SOURCE_DIR/examples" "$SCRATCH/examples"
+data=$SCRATCH/examples/data
+# The example finds rescat through rescat.pc; a copy of it names the logger.
+mkdir -p "$SCRATCH/pc"
+sed "s|^rescat=.*|rescat=$logs/bin/rescat|" "$prefix/lib/pkgconfig/rescat.pc" >"$SCRATCH/pc/rescat.pc"
+sed -i "s|^prefix=.*|prefix=$prefix|" "$SCRATCH/pc/rescat.pc"
+run "$logs/setup.log" env PKG_CONFIG_PATH="$SCRATCH/pc" CC="$logs/bin/cc" \
+  meson setup "$SCRATCH/build" "$SCRATCH/examples/meson"
+ran "$logs" >/dev/null
+build() {
+  ninja -C "$SCRATCH/build"
+}
+check() {
+  LD_LIBRARY_PATH=$prefix/lib check_library "$SCRATCH/build/libcatalog.so" catalog "$data" \
+    "$SCRATCH/check.log" "${1:-}"
+}
+
+expect_work "$logs" "-c 1 -s 1 -d 0 compile 2 link 2" first build
+check
+data_loops "$logs" "$data" check "-c 1 -s 1 -d 0 compile 0 link 0" "-c 1 -s 1 -d 0 compile 0 link 0" build
+echo "the Meson example: built, rebuilt with the least work and checked"

@@ -13,13 +13,13 @@ namespace {
 hostSeam* installedSeam = nullptr;
 
 constexpr std::array<const char*, HOST_CALL_COUNT> callNames = {
-    "hostFileOpen",      "hostFileRead",      "hostFileWrite",   "hostFileSeek",
-    "hostFileTell",      "hostFileSize",      "hostFileLock",    "hostFileClose",
-    "hostFileAccess",    "hostDirOpen",       "hostDirRead",     "hostDirClose",
-    "hostMemAlloc",      "hostGetEnv",        "hostOsErrorText", "hostOsErrorMessage",
-    "hostTzFileLocate",  "hostPathSplit",     "hostVfsInit",     "hostVfsMode",
-    "hostVersionBanner", "hostVersionString", "hostLicenceText", "hostSysInfoLine",
-    "hostLibVersion",
+    "hostFileOpen",       "hostFileRead",      "hostFileWrite",     "hostFileCopy",
+    "hostFileSeek",       "hostFileTell",      "hostFileSize",      "hostFileLock",
+    "hostFileClose",      "hostFileAccess",    "hostDirOpen",       "hostDirRead",
+    "hostDirClose",       "hostMemAlloc",      "hostGetEnv",        "hostOsErrorText",
+    "hostOsErrorMessage", "hostTzFileLocate",  "hostPathSplit",     "hostVfsInit",
+    "hostVfsMode",        "hostVersionBanner", "hostVersionString", "hostLicenceText",
+    "hostSysInfoLine",    "hostLibVersion",
 };
 static_assert(callNames.back() != nullptr, "every service has its name");
 

@@ -207,6 +207,8 @@ def plot(res, out_dir, script):
     data = os.path.join(out_dir, "pipeline.dat")
     by = res.get("by_linker", {"default": res["corpora"]})
     first = next(iter(by))
+    if not by[first]:
+        return  # the huge corpus alone: no pipelines to plot
     columns = [(first, "rescat", "rescat -c, cc, -s"), (first, "incbin", ".incbin"),
                (first, "ld", "ld -r -b binary"), (first, "xxd", "xxd -i"),
                (first, "embed", "#embed")]

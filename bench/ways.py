@@ -12,16 +12,16 @@ def _symbol(path):
     return re.sub(r"[^A-Za-z0-9_]", "_", path)
 
 
-def rescat_steps(env, name, paths, cc=None):
+def rescat_steps(env, name, paths, cc=None, cflags=()):
     """-c, compile and link against the client stand-in, -s (with cc, or
-    the bench's compiler)."""
+    the bench's compiler, and cflags)."""
     lst = env.dir_list(name)
     src, lib = f"{name}/vtxei.c", f"{name}/libvtxei.so"
     return [
         ([env.rescat, "-c", lst, ".msb .dat"], src, False),
         # Another compiler's warnings about the generated source are left out.
         ([cc or env.cc, "-shared", "-fPIC", "-std=c17", "-I", env.include, src, "-o", lib]
-         + (["-w"] if cc else []) + env.link + env.vtx_link, None, False),
+         + (["-w"] if cc else []) + list(cflags) + env.link + env.vtx_link, None, False),
         ([env.rescat, "-s", lib, lst, ".msb .dat"], f"{name}/store.txt", False),
     ]
 
@@ -202,9 +202,11 @@ def kernel_copy_steps(env, name, paths):
 
 def make_kernel_floor(name, size):
     """The floor's target: one file of size bytes that exists before the
-    copy, as the library does for -s."""
+    copy, its blocks written, as the library's are for -s."""
+    block = bytes(64 << 20)
     with open(f"{name}/kfloor.bin", "wb") as f:
-        f.truncate(size)
+        for at in range(0, size, len(block)):
+            f.write(block[:min(len(block), size - at)])
 
 
 def inspect_steps(env, name, what):

@@ -12,21 +12,31 @@ def _symbol(path):
     return re.sub(r"[^A-Za-z0-9_]", "_", path)
 
 
-def rescat_steps(env, name, paths):
-    """-c, compile and link against the client stand-in, -s."""
+def rescat_steps(env, name, paths, cc=None, cflags=()):
+    """-c, compile and link against the client stand-in, -s (with cc, or
+    the bench's compiler, and cflags)."""
     lst = env.dir_list(name)
     src, lib = f"{name}/vtxei.c", f"{name}/libvtxei.so"
     return [
         ([env.rescat, "-c", lst, ".msb .dat"], src, False),
-        ([env.cc, "-shared", "-fPIC", "-std=c17", "-I", env.include, src, "-o", lib]
-         + env.vtx_link, None, False),
+        # Another compiler's warnings about the generated source are left out.
+        ([cc or env.cc, "-shared", "-fPIC", "-std=c17", "-I", env.include, src, "-o", lib]
+         + (["-w"] if cc else []) + list(cflags) + env.link + env.vtx_link, None, False),
         ([env.rescat, "-s", lib, lst, ".msb .dat"], f"{name}/store.txt", False),
     ]
 
 
-def store_step(env, name):
+def store_step(env, name, out=None):
     lib = f"{name}/libvtxei.so"
-    return [([env.rescat, "-s", lib, env.dir_list(name), ".msb .dat"], f"{name}/store.txt", False)]
+    return [([env.rescat, "-s", lib, env.dir_list(name), ".msb .dat"], out or f"{name}/store.txt",
+             False)]
+
+
+def array_words(source):
+    """The array's length in words, from the source -c wrote."""
+    with open(source) as f:
+        m = re.search(r"#define \w+_ARRSIZE\s+(\d+)", f.read())
+    return int(m.group(1))
 
 
 def search_step(env, name):
@@ -54,8 +64,8 @@ def write_incbin_source(env, name, paths):
 
 def incbin_steps(env, name, paths):
     """Assemble and link (the source is written once, outside the time)."""
-    return [([env.cc, "-shared", "-fPIC", f"{name}/incbin.s", "-o", f"{name}/libincbin.so"],
-             None, False)]
+    return [([env.cc, "-shared", "-fPIC", f"{name}/incbin.s", "-o", f"{name}/libincbin.so"]
+             + env.link, None, False)]
 
 
 def _index_source(entries):
@@ -81,12 +91,13 @@ def write_ld_index(env, name, paths):
 
 
 def ld_steps(env, name, paths):
-    """ld -r -b binary over every file, then the index table and the link."""
+    """ld -r -b binary over every file (GNU ld's input conversion, whatever
+    the linker), then the index table and the link."""
     obj = f"{name}/ld_data.o"
     return [
         (["ld", "-r", "-b", "binary", "-z", "noexecstack", "-o", obj] + paths, None, False),
         ([env.cc, "-shared", "-fPIC", f"{name}/ld_index.c", obj, "-z", "noexecstack", "-o",
-          f"{name}/libld.so"], None, False),
+          f"{name}/libld.so"] + env.link, None, False),
     ]
 
 
@@ -127,7 +138,8 @@ def xxd_steps(env, name, paths, sizes):
         for i, p in enumerate(group):
             steps.append((["xxd", "-i", p], src, i > 0))
     steps.append(([env.cc, "-shared", "-fPIC"] + sources + [f"{name}/xxd_index.c", "-o",
-                                                           f"{name}/libxxd.so"], None, False))
+                                                           f"{name}/libxxd.so"] + env.link,
+                  None, False))
     return steps
 
 
@@ -161,3 +173,49 @@ def listing_steps(env, name):
 
 def create_steps(env, name):
     return [([env.rescat, "-c", env.dir_list(name), ".msb"], os.devnull, False)]
+
+
+def write_embed_source(env, name, paths, sizes):
+    """C23: one array per file, filled by #embed, and the same index table
+    of name, address, length as the other ways."""
+    lines, entries = [], []
+    for i, p in enumerate(paths):
+        # An empty file embeds nothing; if_empty keeps its array legal.
+        lines += [f"static const unsigned char e{i}[] = {{",
+                  f'#embed "{os.path.abspath(p)}" if_empty(0)', "};"]
+        entries.append((p, f"e{i}", f"(const void *){sizes[p]}", ""))
+    with open(f"{name}/embed.c", "w") as f:
+        f.write("\n".join(lines) + "\n" + _index_source(entries))
+
+
+def embed_steps(env, name):
+    """Compile the #embed source with the C23 compiler, and link."""
+    return [([env.embed_cc, "-std=c23", "-shared", "-fPIC", f"{name}/embed.c", "-o",
+              f"{name}/libembed.so"] + env.link, None, False)]
+
+
+def kernel_copy_steps(env, name, paths):
+    """The in-kernel copy floor: the data copied by copy_file_range into one
+    existing file of the image's size, each file at a multiple of 8."""
+    return [([env.kcopy, f"{name}/kfloor.bin"] + paths, None, False)]
+
+
+def make_kernel_floor(name, size):
+    """The floor's target: one file of size bytes that exists before the
+    copy, its blocks written, as the library's are for -s."""
+    block = bytes(64 << 20)
+    with open(f"{name}/kfloor.bin", "wb") as f:
+        for at in range(0, size, len(block)):
+            f.write(block[:min(len(block), size - at)])
+
+
+def inspect_steps(env, name, what):
+    lib = f"{name}/libvtxei.so"
+    if what == "list":
+        return [([env.inspect, "list", lib], os.devnull, False)]
+    return [([env.inspect, "check", lib, env.dir_list(name), ".msb .dat"], os.devnull, False)]
+
+
+def read_all_steps(env, name, paths):
+    """One read of the data and the library: what a check must read."""
+    return [(["cat", f"{name}/libvtxei.so"] + paths, os.devnull, False)]

@@ -8,10 +8,12 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/host.h"
+#include "host/host_seam.h"
 #include "support/open_files.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
@@ -408,6 +410,210 @@ TEST(HostFile, FailuresNameTheFileAndTheCall) {
   EXPECT_NE(hostFileSeek(file, HOST_SEEK_END, -11, &err), 0);
   expectRecord(err, HOST_ERROR_SYSTEM, "seek failed", "lseek", spelled, EINVAL);
   EXPECT_EQ(hostFileClose(file, &err), 0);
+}
+
+// The routes of hostFileCopy on real files: the one the tool takes (no
+// seam), the platform's copy under a seam, and the platform's read and
+// write with the system's own copy left out, the way a refused copy goes.
+struct copyRoute {
+  const char* name;
+  std::optional<hostCopyRoute> route;  // none: no seam
+};
+const std::vector<copyRoute> COPY_ROUTES = {{"the tool's", std::nullopt},
+                                            {"the system's", hostCopyRoute::system},
+                                            {"read and write", hostCopyRoute::systemByReading}};
+
+// Copies count bytes from source's position skip to target's position 7 on
+// route; the copy's result, the positions afterwards and the target's bytes.
+struct copyOutcome {
+  std::int64_t copied;
+  std::int32_t fromAt;
+  std::int32_t toAt;
+  std::string target;
+};
+copyOutcome copyOn(const copyRoute& route, const std::string& source, const std::string& target,
+                   std::int64_t skip, std::size_t count) {
+  hostSeam seam;
+  std::optional<hostSeamScope> scope;
+  if (route.route) {
+    seam.copy_hostSeam = *route.route;
+    scope.emplace(seam);
+  }
+  hostError err = dirtyRecord();
+  hostFile* from = hostFileOpen(source.c_str(), HOST_FILE_READ, &err);
+  hostFile* to = hostFileOpen(target.c_str(), HOST_FILE_UPDATE, &err);
+  EXPECT_NE(from, nullptr);
+  EXPECT_NE(to, nullptr);
+  if (from == nullptr || to == nullptr) {
+    return {};
+  }
+  EXPECT_EQ(hostFileSeek(from, HOST_SEEK_SET, skip, &err), 0);
+  EXPECT_EQ(hostFileSeek(to, HOST_SEEK_SET, 7, &err), 0);
+  copyOutcome outcome{hostFileCopy(from, to, count, &err), hostFileTell(from, &err),
+                      hostFileTell(to, &err), ""};
+  EXPECT_EQ(hostFileClose(from, &err), 0);
+  EXPECT_EQ(hostFileClose(to, &err), 0);
+  EXPECT_EQ(err.code_hostError, 0) << err.message_hostError;
+  outcome.target = rescatReadFile(target);
+  return outcome;
+}
+
+std::string patterned(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) {
+    bytes[i] = static_cast<char>((i * 131 + i / 977) & 0xFF);
+  }
+  return bytes;
+}
+
+// Whole copies and parts, from each file's position, both positions moved
+// on, fewer bytes only at the source's end; over and past the target's end.
+TEST(HostFile, CopyMovesARangeFromPositionToPosition) {
+  rescatTempDir tmp;
+  const std::string data = patterned(3 * HOST_COPY_BUFFER + 17);
+  const std::string source = tmp.write("source.bin", data).string();
+  const std::string target = (tmp.path / "target.bin").string();
+  const std::string old(64, 'x');
+  struct copyCase {
+    const char* name;
+    std::int64_t skip;
+    std::size_t count;
+    std::size_t copied;
+  };
+  const std::vector<copyCase> cases = {
+      {"the whole file", 0, data.size(), data.size()},
+      {"a part inside the target", 1000, 40, 40},
+      {"a part across buffers", 5, HOST_COPY_BUFFER + 3, HOST_COPY_BUFFER + 3},
+      {"more than the source holds", 100, data.size(), data.size() - 100},
+      {"from the source's end", static_cast<std::int64_t>(data.size()), 50, 0},
+      {"nothing", 0, 0, 0},
+  };
+  for (const copyRoute& route : COPY_ROUTES) {
+    for (const copyCase& c : cases) {
+      SCOPED_TRACE(std::string(route.name) + ": " + c.name);
+      rescatWriteFile(target, old);
+      const copyOutcome outcome = copyOn(route, source, target, c.skip, c.count);
+      EXPECT_EQ(outcome.copied, static_cast<std::int64_t>(c.copied));
+      EXPECT_EQ(outcome.fromAt, c.skip + static_cast<std::int64_t>(c.copied));
+      EXPECT_EQ(outcome.toAt, 7 + static_cast<std::int64_t>(c.copied));
+      std::string expected = old;
+      expected.replace(7, std::min(c.copied, old.size() - 7),
+                       data.substr(static_cast<std::size_t>(c.skip), c.copied));
+      EXPECT_TRUE(outcome.target == expected) << "the target's bytes differ";
+    }
+  }
+}
+
+// Where the system refuses its own copy or gives nothing, the copy goes on
+// by read and write: between two file systems (a tmpfs and the temporary
+// directory, unless that is one too), and from a file that a pseudo file
+// system says is empty.
+TEST(HostFile, CopyFallsBackWhereTheSystemCannotCopy) {
+  rescatTempDir tmp;
+  struct fallbackCase {
+    const char* name;
+    fs::path source;
+  };
+  std::vector<fallbackCase> cases;
+  const std::string data = patterned(HOST_COPY_BUFFER + 99);
+  // /dev/shm is a tmpfs of its own wherever it exists.
+  std::error_code ec;
+  const fs::path shm = fs::path("/dev/shm") / ("rescat-" + tmp.path.filename().string());
+  if (fs::is_directory("/dev/shm", ec)) {
+    rescatWriteFile(shm, data);
+    cases.push_back({"from another file system", shm});
+  }
+  if (!rescatReadFile("/proc/version").empty()) {
+    cases.push_back({"from a file that says it is empty", "/proc/version"});
+  }
+  if (cases.empty()) {
+    GTEST_SKIP() << "no second file system and no /proc here";
+  }
+  const std::string target = (tmp.path / "target.bin").string();
+  for (const copyRoute& route : COPY_ROUTES) {
+    for (const fallbackCase& c : cases) {
+      SCOPED_TRACE(std::string(route.name) + ": " + c.name);
+      const std::string bytes = rescatReadFile(c.source);
+      rescatWriteFile(target, "0123456");
+      const copyOutcome outcome = copyOn(route, c.source.string(), target, 0, 2 * data.size());
+      EXPECT_EQ(outcome.copied, static_cast<std::int64_t>(bytes.size()));
+      EXPECT_TRUE(outcome.target == "0123456" + bytes);
+    }
+  }
+  fs::remove(shm, ec);
+}
+
+// A copy that fails says which file failed, in the record of the read or
+// the write that failed, whichever route it took; what came before stays.
+TEST(HostFile, ACopyThatFailsNamesTheFileThatFailed) {
+  rescatTempDir tmp;
+  const std::string source = tmp.write("source.bin", patterned(5000)).string();
+  const std::string readOnly = tmp.write("ro.bin", "0123456789").string();
+  for (const copyRoute& route : COPY_ROUTES) {
+    SCOPED_TRACE(route.name);
+    hostSeam seam;
+    std::optional<hostSeamScope> scope;
+    if (route.route) {
+      seam.copy_hostSeam = *route.route;
+      scope.emplace(seam);
+    }
+    hostError err = dirtyRecord();
+    hostFile* from = hostFileOpen(source.c_str(), HOST_FILE_READ, &err);
+    hostFile* to = hostFileOpen(readOnly.c_str(), HOST_FILE_READ, &err);
+    ASSERT_NE(from, nullptr);
+    ASSERT_NE(to, nullptr);
+    EXPECT_EQ(hostFileCopy(from, to, 5000, &err), HOST_COPY_WRITE_FAILED);
+    expectRecord(err, HOST_ERROR_SYSTEM, "write failed", "write", readOnly, EBADF);
+
+    // A file whose read fails: this process's memory at address 0.
+    if (hostFile* memory = hostFileOpen("/proc/self/mem", HOST_FILE_READ, &err)) {
+      hostFile* target = hostFileOpen(source.c_str(), HOST_FILE_UPDATE, &err);
+      ASSERT_NE(target, nullptr);
+      err = dirtyRecord();
+      EXPECT_EQ(hostFileCopy(memory, target, 100, &err), HOST_COPY_READ_FAILED);
+      expectRecord(err, HOST_ERROR_SYSTEM, "read failed", "read", "/proc/self/mem", EIO);
+      EXPECT_EQ(hostFileClose(target, &err), 0);
+      EXPECT_EQ(hostFileClose(memory, &err), 0);
+    }
+
+    err = dirtyRecord();
+    EXPECT_EQ(hostFileCopy(nullptr, to, 1, &err), HOST_COPY_READ_FAILED);
+    EXPECT_EQ(err.code_hostError, HOST_ERROR_INTERNAL);
+    err = dirtyRecord();
+    EXPECT_EQ(hostFileCopy(from, nullptr, 1, &err), HOST_COPY_WRITE_FAILED);
+    EXPECT_EQ(err.code_hostError, HOST_ERROR_INTERNAL);
+    EXPECT_EQ(hostFileClose(from, &err), 0);
+    EXPECT_EQ(hostFileClose(to, &err), 0);
+  }
+
+  // A planned failure midway: the bytes in front of it are copied for real.
+  const std::string target = tmp.write("target.bin", std::string(16, '.')).string();
+  for (const copyRoute& route : COPY_ROUTES) {
+    if (!route.route) {
+      continue;
+    }
+    SCOPED_TRACE(route.name);
+    rescatWriteFile(target, std::string(16, '.'));
+    hostSeam seam;
+    seam.copy_hostSeam = *route.route;
+    hostFault fault = hostSeamFault(hostCall::fileCopy, 1);
+    fault.error_hostFault = hostSeamError(HOST_ERROR_SYSTEM, "copy failed", "copy", "planned", EIO);
+    fault.result_hostFault = HOST_COPY_WRITE_FAILED;
+    fault.copied_hostFault = 10;
+    seam.faults_hostSeam = {fault};
+    hostSeamScope scope(seam);
+    hostError err = dirtyRecord();
+    hostFile* from = hostFileOpen(source.c_str(), HOST_FILE_READ, &err);
+    hostFile* to = hostFileOpen(target.c_str(), HOST_FILE_UPDATE, &err);
+    ASSERT_NE(from, nullptr);
+    ASSERT_NE(to, nullptr);
+    EXPECT_EQ(hostFileCopy(from, to, 5000, &err), HOST_COPY_WRITE_FAILED);
+    expectRecord(err, HOST_ERROR_SYSTEM, "copy failed", "copy", "planned", EIO);
+    EXPECT_EQ(hostFileTell(to, &err), 10);
+    EXPECT_EQ(hostFileClose(from, &err), 0);
+    EXPECT_EQ(hostFileClose(to, &err), 0);
+    EXPECT_EQ(rescatReadFile(target), patterned(10) + std::string(6, '.'));
+  }
 }
 
 // Only regular files are served: a directory fails at once, and so does a

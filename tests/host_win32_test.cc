@@ -204,6 +204,43 @@ TEST(HostWin32File, FailuresCarryWin32Numbers) {
   EXPECT_EQ(hostFileAccess(path.c_str(), HOST_ACCESS_READ, &err), 0);
 }
 
+// The copy goes by ReadFile and WriteFile: from each file's position, both
+// positions moved on, fewer bytes at the source's end, and a target that
+// cannot be written named in the record.
+TEST(HostWin32File, CopyReadsAndWritesFromPositionToPosition) {
+  rescatTempDir tmp;
+  std::string data(HOST_COPY_BUFFER + 300, '\0');
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    data[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+  }
+  const std::string source = tmp.write("source.bin", data).string();
+  const std::string target = tmp.write("target.bin", "0123456789").string();
+  hostError err = cleared();
+  hostFile* from = hostFileOpen(source.c_str(), HOST_FILE_READ, &err);
+  hostFile* to = hostFileOpen(target.c_str(), HOST_FILE_UPDATE, &err);
+  ASSERT_NE(from, nullptr);
+  ASSERT_NE(to, nullptr);
+  EXPECT_EQ(hostFileSeek(from, HOST_SEEK_SET, 100, &err), 0);
+  EXPECT_EQ(hostFileSeek(to, HOST_SEEK_SET, 4, &err), 0);
+  EXPECT_EQ(hostFileCopy(from, to, data.size(), &err),
+            static_cast<std::int64_t>(data.size() - 100));
+  EXPECT_EQ(hostFileTell(from, &err), static_cast<std::int32_t>(data.size()));
+  EXPECT_EQ(hostFileTell(to, &err), static_cast<std::int32_t>(4 + data.size() - 100));
+  EXPECT_EQ(hostFileClose(from, &err), 0);
+  EXPECT_EQ(hostFileClose(to, &err), 0);
+  EXPECT_TRUE(rescatReadFile(target) == "0123" + data.substr(100));
+
+  from = hostFileOpen(source.c_str(), HOST_FILE_READ, &err);
+  to = hostFileOpen(target.c_str(), HOST_FILE_READ, &err);
+  ASSERT_NE(from, nullptr);
+  ASSERT_NE(to, nullptr);
+  err = cleared();
+  EXPECT_EQ(hostFileCopy(from, to, 10, &err), HOST_COPY_WRITE_FAILED);
+  expectRecord(err, HOST_ERROR_SYSTEM, "write failed", "WriteFile", target, ACCESS_DENIED);
+  EXPECT_EQ(hostFileClose(from, &err), 0);
+  EXPECT_EQ(hostFileClose(to, &err), 0);
+}
+
 // Only disk files are served: a directory and a device fail at once.
 TEST(HostWin32File, OnlyDiskFilesOpen) {
   rescatTempDir tmp;

@@ -69,8 +69,10 @@ TEST(StoreIoTest, FilesAroundTheReadBufferAreCopiedWhole) {
   EXPECT_TRUE(after == rescatStoredLibrary(before, RESCAT_ARRAY_AT, image))
       << "the library differs from the layout";
   // Names, version, records, and one write per read that gave bytes:
-  // a 1, b 2, c 1, d 2, e 0, f 1.
-  EXPECT_EQ(rescatCalls(seam, hostCall::fileWrite), 3 + 7);
+  // a 1, b 2, c 1, d 2, e 0, f 2 (the copy takes f's first chunk, the last
+  // whole one in front of the array's end, and its last byte is read and
+  // written after it).
+  EXPECT_EQ(rescatCalls(seam, hostCall::fileWrite), 3 + 8);
 }
 
 // What a copy one chunk at a time would do with a file of size bytes whose
@@ -214,6 +216,161 @@ TEST(StoreIoTest, AFailedReadOrWriteOfALargeFileIsReported) {
   EXPECT_EQ(result.out, "Error: Cannot write " + path + " in the target file\n" +
                             rescatRecordLines(seam.faults_hostSeam[0].error_hostFault));
   EXPECT_EQ(result.err, "");
+}
+
+// The copy's three routes: the test seam's reads and writes (the default
+// under a seam), the system's own copy as the tool makes it, and the
+// platform's read and write that a copy the system refuses takes.
+struct copyRoute {
+  const char* name;
+  hostCopyRoute route;
+};
+const std::vector<copyRoute> COPY_ROUTES = {
+    {"the seam's reads and writes", hostCopyRoute::services},
+    {"the system's copy", hostCopyRoute::system},
+    {"read and write", hostCopyRoute::systemByReading}};
+
+// Every route stores the same bytes and prints the same lines.  Only the
+// seam's route shows the copy's reads and writes; the others leave the
+// store's own: the names, version and records, and f's last byte, which
+// lies in the last chunk of the array, the one the copy leaves to a read.
+TEST(StoreIoTest, EveryCopyRouteStoresTheSameBytes) {
+  const rescatTempDir dir;
+  std::vector<rescatImageFile> image = {
+      {"d/a.msb", rescatFiller(BUFFER, 3)},         {"d/b.msb", rescatFiller(BUFFER + 1, 4)},
+      {"d/c.msb", rescatFiller(3 * BUFFER - 1, 5)}, {"d/e.msb", ""},
+      {"d/f.msb", rescatFiller(CHUNK + 1, 7)},
+  };
+  for (rescatImageFile& file : image) {
+    dir.write(file.name, file.bytes);
+    file.name = (dir.path / file.name).string();
+  }
+  const std::string before = rescatLibraryFile(rescatShapeFor(image));
+  const std::string library = dir.write("lib.so", before).string();
+  const std::string stored = rescatStoredLibrary(before, RESCAT_ARRAY_AT, image);
+  struct routeCase {
+    copyRoute route;
+    int writes;
+  };
+  const std::vector<routeCase> cases = {
+      {COPY_ROUTES[0], 3 + 1 + 2 + 3 + 0 + 2}, {COPY_ROUTES[1], 3 + 1}, {COPY_ROUTES[2], 3 + 1}};
+  std::string firstOut;
+  for (const routeCase& c : cases) {
+    SCOPED_TRACE(c.route.name);
+    dir.write("lib.so", before);
+    hostSeam seam;
+    seam.copy_hostSeam = c.route.route;
+    const rescatRunResult run =
+        rescatRunInProcess({"rescat", "-s", library, (dir.path / "d/").string()}, seam);
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(rescatReadFile(library) == stored) << "the library differs from the layout";
+    EXPECT_EQ(rescatCalls(seam, hostCall::fileCopy), 5);
+    EXPECT_EQ(rescatCalls(seam, hostCall::fileWrite), c.writes);
+    if (firstOut.empty()) {
+      firstOut = run.out;
+    }
+    EXPECT_EQ(run.out, firstOut);
+  }
+}
+
+// A file that grows after the walk and the early check, as it is opened for
+// its copy, is refused at its first chunk that no longer fits on every
+// route: the grown bytes in front of it are stored, nothing after them, and
+// the need is the chunk's.
+TEST(StoreIoTest, AFileThatGrowsDuringTheCopyIsRefusedAtTheSameChunk) {
+  struct growthCase {
+    const char* name;
+    std::size_t size;    // when the walk sees it
+    std::size_t growth;  // bytes appended when its copy starts
+  };
+  const std::vector<growthCase> cases = {
+      {"one byte more than a whole chunk", CHUNK, 1},
+      {"one byte past a large file's room", 3 * BUFFER + 100, 5},
+      {"a chunk past a large file's room", 3 * BUFFER + 100, CHUNK},
+      {"a buffer and more past it", 3 * BUFFER + 100, BUFFER + 7},
+      {"a small file that grows large", 100, 5000},
+  };
+  for (const copyRoute& route : COPY_ROUTES) {
+    for (const growthCase& c : cases) {
+      SCOPED_TRACE(std::string(route.name) + ": " + c.name);
+      const rescatTempDir dir;
+      const std::string data = rescatFiller(c.size, 8);
+      const std::string grown = data + rescatFiller(c.growth, 9);
+      const std::string path = dir.write("d/g.msb", data).string();
+      const std::vector<rescatImageFile> image = {{path, data}};
+      const rescatLibraryShape shape = rescatShapeFor(image);
+      const std::string before = rescatLibraryFile(shape);
+      const std::string library = dir.write("lib.so", before).string();
+      const std::uint64_t start = RESCAT_SRC_OFF + rescatPlacesOf(image).data[0];
+      const chunkedCopy expected =
+          copyByChunks(start, grown.size(), 4 * std::uint64_t{shape.arrSize});
+      ASSERT_NE(expected.need, 0u);
+
+      hostSeam seam;
+      seam.copy_hostSeam = route.route;
+      // The library is opened first, then the data file.
+      seam.watch_hostSeam = [&](hostCall call, int n) {
+        if (call == hostCall::fileOpen && n == 2) {
+          rescatWriteFile(path, grown);
+        }
+      };
+      const rescatRunResult run =
+          rescatRunInProcess({"rescat", "-s", library, (dir.path / "d/").string()}, seam);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.out, rescatSpaceMessage(shape.arrSize, expected.need));
+      const std::string after = rescatReadFile(library);
+      std::string dataPart = before.substr(RESCAT_ARRAY_AT + start);
+      dataPart.replace(0, expected.written, grown.substr(0, expected.written));
+      EXPECT_TRUE(after.substr(RESCAT_ARRAY_AT + start) == dataPart)
+          << "written: not " << expected.written;
+    }
+  }
+}
+
+// A copy that stops midway, on the system's copy and on read and write:
+// the message of the side that failed, with the record's lines, and what
+// was copied before the failure stays.
+TEST(StoreIoTest, ACopyThatFailsMidwayIsReportedAndKeepsWhatItCopied) {
+  const rescatTempDir dir;
+  const std::string data = rescatFiller(3 * BUFFER + 5, 10);
+  const std::string path = dir.write("big.msb", data).string();
+  stepCatalog files({path});
+  const std::uint64_t dataStart = rescatRoundUp8(16 + path.size() + 1);
+  const std::uint64_t start = RESCAT_SRC_OFF + dataStart;
+  const std::string before = rescatLibraryFile(
+      {hostLibVersion(), 1, static_cast<std::uint32_t>((start + rescatRoundUp8(data.size())) / 4)});
+  const std::string library = dir.write("lib.so", before).string();
+  constexpr std::uint64_t COPIED = BUFFER + 100;
+  struct failureCase {
+    const char* name;
+    std::int64_t result;
+    std::string message;
+  };
+  const std::vector<failureCase> cases = {
+      {"a read", HOST_COPY_READ_FAILED, "Error: Cannot read file " + path + "\n"},
+      {"a write", HOST_COPY_WRITE_FAILED, "Error: Cannot write " + path + " in the target file\n"},
+  };
+  for (const copyRoute& route : {COPY_ROUTES[1], COPY_ROUTES[2]}) {
+    for (const failureCase& c : cases) {
+      SCOPED_TRACE(std::string(route.name) + ": " + c.name);
+      dir.write("lib.so", before);
+      hostSeam seam;
+      seam.copy_hostSeam = route.route;
+      hostFault fault = rescatPlannedFailure(hostCall::fileCopy, 1, "copy");
+      fault.result_hostFault = c.result;
+      fault.copied_hostFault = COPIED;
+      seam.faults_hostSeam = {fault};
+      const rescatStepResult result = rescatRunStep(seam, [&] {
+        const rescatMarker marker = rescatFindMarker(library.c_str());
+        rescatStoreData(marker, dataStart, files.catalog, files.order, files.records);
+      });
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.out, c.message + rescatPlannedLines("copy"));
+      std::string after = before;
+      after.replace(RESCAT_ARRAY_AT + start, COPIED, data.substr(0, COPIED));
+      EXPECT_TRUE(rescatReadFile(library) == after);
+    }
+  }
 }
 
 // The names go out a full buffer at a time: names that fill it exactly take

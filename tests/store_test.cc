@@ -238,10 +238,12 @@ TEST(StoreTest, EveryFailedStepSaysWhyAndWritesNothingOutsideTheArray) {
   const auto inside = libraryAfter::insideArray;
 
   // The calls of a clean run: the library is opened first and read in one
-  // chunk; the names are written together, then a's bytes and b's with one
-  // write each (c has none), then the records, then the version; each data
-  // file is read once (c's read gives its end) and closed in name order, the
-  // library closed last.  A failed name write names the first name it held.
+  // chunk; the names are written together, then a's bytes with one write
+  // and b's with two (its first chunk, the last whole one in front of the
+  // array's end, and then the rest; c has none), then the records, then the
+  // version; a data file is read once per write (c's read gives its end) and
+  // closed in name order, the library closed last.  A failed name write
+  // names the first name it held.
   const std::vector<failureCase> cases = {
       {"no memory for the catalog",
        {hostSeamFault(hostCall::memAlloc, 1)},
@@ -285,7 +287,7 @@ TEST(StoreTest, EveryFailedStepSaysWhyAndWritesNothingOutsideTheArray) {
        lines + "Error: Cannot seek to " + at(0) + " in target file\n" + rescatPlannedLines("lseek"),
        inside},
       {"the records cannot be written",
-       {rescatPlannedFailure(hostCall::fileWrite, 4, "write")},
+       {rescatPlannedFailure(hostCall::fileWrite, 5, "write")},
        lines + "Error: Cannot write header in the target file\n" + rescatPlannedLines("write"),
        inside},
       {"no seek to the version",
@@ -294,7 +296,7 @@ TEST(StoreTest, EveryFailedStepSaysWhyAndWritesNothingOutsideTheArray) {
            " in file\n" + rescatPlannedLines("lseek"),
        libraryAfter::beforeTheVersion},
       {"the version cannot be written",
-       {rescatPlannedFailure(hostCall::fileWrite, 5, "write")},
+       {rescatPlannedFailure(hostCall::fileWrite, 6, "write")},
        lines + "Error: Cannot write versin in the target file\n" + rescatPlannedLines("write"),
        libraryAfter::beforeTheVersion},
   };

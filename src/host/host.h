@@ -48,6 +48,11 @@ struct hostDirEntry {
 
 inline constexpr std::uint32_t HOST_ATTRIB_DIRECTORY = 1;
 
+// hostFileCopy's failures, and the most its read-and-write copy moves at a time.
+inline constexpr std::int64_t HOST_COPY_READ_FAILED = -1;
+inline constexpr std::int64_t HOST_COPY_WRITE_FAILED = -2;
+inline constexpr std::size_t HOST_COPY_BUFFER = 256 * 1024;
+
 // File modes, seek origins and access modes.
 inline constexpr int HOST_FILE_READ = 0;    // read only
 inline constexpr int HOST_FILE_UPDATE = 1;  // read and overwrite in place; never created or cut
@@ -132,6 +137,17 @@ int hostFileWrite(hostFile* file, const void* bytes, std::size_t count, hostErro
 int hostFileSeek(hostFile* file, int origin, std::int64_t offset, hostError* err);
 // The current position, negative on failure (also for positions past 2 GiB - 1).
 std::int32_t hostFileTell(hostFile* file, hostError* err);
+// Copies count bytes from the current position of from to the current
+// position of to, and moves both positions on by the bytes copied.  The
+// number copied, fewer than count only at the end of from; negative on
+// failure: HOST_COPY_READ_FAILED when from could not be read,
+// HOST_COPY_WRITE_FAILED when to could not be written, with what was copied
+// before the failure written.  Where the system copies between files itself
+// (copy_file_range on Linux) the bytes never pass through the program;
+// elsewhere, and for the rest of a copy that the system refuses or stops
+// (files on two file systems, say), they go through a buffer of
+// HOST_COPY_BUFFER bytes, one read and one write at a time.
+std::int64_t hostFileCopy(hostFile* from, hostFile* to, std::size_t count, hostError* err);
 // The file's length in bytes, negative on failure.  The position is unchanged.
 std::int64_t hostFileSize(hostFile* file, hostError* err);
 // Waits until no other process holds the file's lock, then locks the whole

@@ -1,6 +1,6 @@
 // Files on a POSIX system: plain descriptors, every read and write carried
-// through to the end, every failure in the caller's record.  Only generic
-// POSIX code.
+// through to the end, every failure in the caller's record.  Generic POSIX
+// code, and the system's own copy between files where it has one (Linux).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -171,6 +171,46 @@ int hostSysFileWrite(hostFile* file, const void* bytes, std::size_t count, hostE
     done += static_cast<std::size_t>(put);
   }
   return static_cast<int>(done);
+}
+
+std::int64_t hostSysFileCopy(hostFile* from, hostFile* to, std::size_t count, bool kernel,
+                             hostError* err) {
+  if (from == nullptr || to == nullptr) {
+    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "copy",
+             from != nullptr ? from->info_hostFile : "", EINVAL);
+    return from == nullptr ? HOST_COPY_READ_FAILED : HOST_COPY_WRITE_FAILED;
+  }
+  std::size_t done = 0;
+#if defined(__linux__)
+  // copy_file_range moves both positions on, as read and write would.
+  while (kernel && done < count) {
+    // The system moves at most about 2 GiB a call in any case.
+    constexpr std::size_t MOST = std::size_t{1} << 30;
+    const ssize_t put = copy_file_range(from->fd_hostFile, nullptr, to->fd_hostFile, nullptr,
+                                        count - done < MOST ? count - done : MOST, 0);
+    if (put < 0 && errno == EINTR) {
+      continue;
+    }
+    if (put > 0) {
+      done += static_cast<std::size_t>(put);
+      continue;
+    }
+    if (put == 0 && done > 0) {
+      return static_cast<std::int64_t>(done);  // the end of from
+    }
+    // Refused (two file systems, a file system or a kernel without the
+    // copy: EXDEV, EINVAL, EOPNOTSUPP, ENOSYS, EBADF), stopped by a failure,
+    // or nothing at the start, as from a file that a pseudo file system
+    // gives with size 0: the rest goes by read and write, which meet a
+    // failure again and name the file it lies in, and tell a real end.
+    break;
+  }
+#else
+  (void)kernel;
+#endif
+  const std::int64_t rest =
+      hostCopyByReading(from, to, count - done, hostSysFileRead, hostSysFileWrite, err);
+  return rest < 0 ? rest : static_cast<std::int64_t>(done) + rest;
 }
 
 int hostSysFileSeek(hostFile* file, int origin, std::int64_t offset, hostError* err) {

@@ -168,6 +168,17 @@ int hostSysFileWrite(hostFile* file, const void* bytes, std::size_t count, hostE
   return static_cast<int>(done);
 }
 
+// Windows copies through the program: read and write, a buffer at a time.
+std::int64_t hostSysFileCopy(hostFile* from, hostFile* to, std::size_t count, bool /*kernel*/,
+                             hostError* err) {
+  if (from == nullptr || to == nullptr) {
+    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "copy", infoOf(from),
+             ERROR_INVALID_PARAMETER);
+    return from == nullptr ? HOST_COPY_READ_FAILED : HOST_COPY_WRITE_FAILED;
+  }
+  return hostCopyByReading(from, to, count, hostSysFileRead, hostSysFileWrite, err);
+}
+
 int hostSysFileSeek(hostFile* file, int origin, std::int64_t offset, hostError* err) {
   if (file == nullptr || (origin != HOST_SEEK_SET && origin != HOST_SEEK_END)) {
     hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "SetFilePointerEx", infoOf(file),

@@ -13,14 +13,14 @@ namespace {
 hostSeam* installedSeam = nullptr;
 
 constexpr std::array<const char*, HOST_CALL_COUNT> callNames = {
-    "hostFileOpen",    "hostFileRead",       "hostFileWrite",     "hostFileSeek",
-    "hostFileTell",    "hostFileSize",       "hostFileLock",      "hostFileClose",
-    "hostFileAccess",  "hostFileCreate",     "hostDirOpen",       "hostDirRead",
-    "hostDirClose",    "hostDirMake",        "hostMemAlloc",      "hostGetEnv",
-    "hostOsErrorText", "hostOsErrorMessage", "hostTzFileLocate",  "hostPathSplit",
-    "hostVfsInit",     "hostVfsMode",        "hostVersionBanner", "hostVersionString",
-    "hostLicenceText", "hostSysInfoLine",    "hostLibVersion",    "hostFileRename",
-    "hostFileRemove",
+    "hostFileOpen",      "hostFileRead",    "hostFileWrite",      "hostFileCopy",
+    "hostFileSeek",      "hostFileTell",    "hostFileSize",       "hostFileLock",
+    "hostFileClose",     "hostFileAccess",  "hostFileCreate",     "hostDirOpen",
+    "hostDirRead",       "hostDirClose",    "hostDirMake",        "hostMemAlloc",
+    "hostGetEnv",        "hostOsErrorText", "hostOsErrorMessage", "hostTzFileLocate",
+    "hostPathSplit",     "hostVfsInit",     "hostVfsMode",        "hostVersionBanner",
+    "hostVersionString", "hostLicenceText", "hostSysInfoLine",    "hostLibVersion",
+    "hostFileRename",    "hostFileRemove",
 };
 static_assert(callNames.back() != nullptr, "every service has its name");
 

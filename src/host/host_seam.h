@@ -26,6 +26,7 @@ enum class hostCall : int {
   fileOpen,
   fileRead,
   fileWrite,
+  fileCopy,
   fileSeek,
   fileTell,
   fileSize,
@@ -71,7 +72,9 @@ const char* hostCallName(hostCall call);
 // otherwise (hostTzFileLocate: HOST_TZ_LOCATED, with size_hostFault as the
 // file's size).  Texts are cut to the caller's buffer as the platform cuts
 // them: an environment value that does not fit gives -1, a system line is
-// left unterminated.  hostPathSplit is only counted.
+// left unterminated.  hostFileCopy copies copied_hostFault bytes for real
+// before it fails (HOST_COPY_READ_FAILED unless result_hostFault says
+// otherwise): a copy that stops midway.  hostPathSplit is only counted.
 struct hostFault {
   hostCall call_hostFault;
   int nth_hostFault = 1;
@@ -79,7 +82,22 @@ struct hostFault {
   hostError error_hostFault{};
   std::optional<std::int64_t> result_hostFault{};
   std::optional<std::string> text_hostFault{};
-  std::uint32_t size_hostFault = 0;  // the size hostTzFileLocate gives with text_hostFault
+  std::uint32_t size_hostFault = 0;    // the size hostTzFileLocate gives with text_hostFault
+  std::uint64_t copied_hostFault = 0;  // the bytes hostFileCopy copies before it fails
+};
+
+// How hostFileCopy copies while a seam is installed.
+enum class hostCopyRoute {
+  // Through hostFileRead and hostFileWrite, a buffer of HOST_COPY_BUFFER
+  // bytes at a time: every read and write is counted, logged and failed as
+  // planned, the same calls a copy loop of the caller's own would make.
+  services,
+  // The platform's copy, as the tool runs without a seam: the system's own
+  // copy where it has one.
+  system,
+  // The platform's read-and-write copy, the system's own copy left out: the
+  // way a copy goes that the system refuses (files on two file systems).
+  systemByReading,
 };
 
 // The state a test owns.
@@ -94,6 +112,7 @@ struct hostSeam {
   // is looked up: a test watches the run's progress from inside it (what
   // has reached standard output by the n-th open, say).
   std::function<void(hostCall, int)> watch_hostSeam;
+  hostCopyRoute copy_hostSeam = hostCopyRoute::services;
 };
 
 // What hostExit throws while a seam is installed.

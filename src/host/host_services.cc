@@ -71,6 +71,29 @@ int hostFileWrite(hostFile* file, const void* bytes, std::size_t count, hostErro
   return hostSysFileWrite(file, bytes, count, err);
 }
 
+std::int64_t hostFileCopy(hostFile* from, hostFile* to, std::size_t count, hostError* err) {
+  hostSeam* seam = hostSeamInstalled();
+  const auto copy = [&](std::size_t bytes, hostError* record) -> std::int64_t {
+    if (seam == nullptr || seam->copy_hostSeam == hostCopyRoute::system) {
+      return hostSysFileCopy(from, to, bytes, true, record);
+    }
+    if (seam->copy_hostSeam == hostCopyRoute::systemByReading) {
+      return hostSysFileCopy(from, to, bytes, false, record);
+    }
+    return hostCopyByReading(from, to, bytes, hostFileRead, hostFileWrite, record);
+  };
+  if (const hostFault* fault = hostSeamEnter(hostCall::fileCopy, err)) {
+    // A copy that stops midway: what comes before the failure is copied.
+    if (fault->copied_hostFault > 0) {
+      hostError ignored{};
+      copy(static_cast<std::size_t>(std::min<std::uint64_t>(fault->copied_hostFault, count)),
+           &ignored);
+    }
+    return faultResult(*fault, HOST_COPY_READ_FAILED);
+  }
+  return copy(count, err);
+}
+
 int hostFileSeek(hostFile* file, int origin, std::int64_t offset, hostError* err) {
   if (const hostFault* fault = hostSeamEnter(hostCall::fileSeek, err)) {
     return faultResult(*fault, -1);

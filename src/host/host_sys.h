@@ -15,6 +15,10 @@ hostFile* hostSysFileOpen(const char* path, int mode, hostError* err);
 int hostSysFileRead(hostFile* file, void* buffer, std::size_t count, hostError* err);
 int hostSysFileWrite(hostFile* file, const void* bytes, std::size_t count, hostError* err);
 int hostSysFileSeek(hostFile* file, int origin, std::int64_t offset, hostError* err);
+// kernel false: the read-and-write copy only, as where the system has no
+// copy of its own.
+std::int64_t hostSysFileCopy(hostFile* from, hostFile* to, std::size_t count, bool kernel,
+                             hostError* err);
 std::int32_t hostSysFileTell(hostFile* file, hostError* err);
 std::int64_t hostSysFileSize(hostFile* file, hostError* err);
 int hostSysFileLock(hostFile* file, hostError* err);
@@ -33,6 +37,13 @@ int hostSysGetEnv(const char* name, std::size_t nameLength, char* buffer, std::s
 int hostSysSetEnv(const char* name, const char* value);
 void hostSysOsErrorText(std::uint32_t oserr, char* buffer, std::size_t size);
 int hostSysOsErrorMessage(std::uint32_t oserr, char* buffer, std::size_t size);
+
+// The read-and-write copy of hostFileCopy, portable, through read and
+// write as given: the platform's primitives, or the services themselves.
+using hostReadFunction = int (*)(hostFile*, void*, std::size_t, hostError*);
+using hostWriteFunction = int (*)(hostFile*, const void*, std::size_t, hostError*);
+std::int64_t hostCopyByReading(hostFile* from, hostFile* to, std::size_t count,
+                               hostReadFunction read, hostWriteFunction write, hostError* err);
 
 // The status of a file, for the time zone lookup.  0 with *size (saturated
 // at UINT64_MAX) and *regular filled; negative when the path does not exist

@@ -21,6 +21,8 @@ constexpr rescatArgSpec storeArguments = {4, argumentNames, 3};
 
 static_assert(RESCAT_COPY_BUFFER % RESCAT_SPACE_CHUNK == 0,
               "a read must end on a space-check boundary");
+static_assert(RESCAT_COPY_BUFFER == HOST_COPY_BUFFER,
+              "the copy reads as the store's own reads would, where it reads");
 static_assert(RESCAT_NAME_BUFFER >= RESCAT_MAX_FILENAME, "the name buffer holds any one name");
 
 constexpr const char* COUNT_MESSAGE =
@@ -129,19 +131,39 @@ std::uint64_t firstNeedPast(std::uint64_t offset, std::uint64_t size, std::uint6
 }
 
 // Copies the open data file to the library's current position, offset bytes
-// from SrcOff, and gives the number of bytes copied.  The file is read a
-// buffer at a time, but the space check goes by the file's 2048-byte chunks:
-// of a read that would end past the array, the chunks in front of the first
+// from SrcOff, and gives the number of bytes copied.  The space check goes
+// by the file's 2048-byte chunks.  Every whole chunk that fits in front of
+// the array's end goes in one copy, which the system makes without the
+// bytes passing through here where it can; a file that comes that far may
+// run on past the array, so the rest is read a buffer at a time, the reads
+// ending where a read of the whole file from its start would end theirs: of
+// a read that would end past the array, the chunks in front of the first
 // that does not fit are written, then the space message ends the run.
 std::uint64_t copyFile(const rescatMarker& marker, std::uint64_t offset, hostFile* file,
                        const char* path, std::span<std::uint8_t> buffer, hostError* err) {
   const std::uint64_t capacity = capacityOf(marker);
   hostFile* library = marker.file_rescatMarker;
+  const std::uint64_t room = capacity - std::min(capacity, RESCAT_SRC_OFF + offset);
+  const std::uint64_t fitting = room / RESCAT_SPACE_CHUNK * RESCAT_SPACE_CHUNK;
   std::uint64_t size = 0;
-  for (;;) {
-    const int got = hostFileRead(file, buffer.data(), buffer.size(), err);
-    if (got < 0) {
+  if (fitting > 0) {
+    const std::int64_t copied = hostFileCopy(file, library, static_cast<std::size_t>(fitting), err);
+    if (copied == HOST_COPY_READ_FAILED) {
       // Storing what was read so far would embed a cut file.
+      rescatFatal(err, "Error: Cannot read file %s\n", path);
+    }
+    if (copied < 0) {
+      rescatFatal(err, "Error: Cannot write %s in the target file\n", path);
+    }
+    size = static_cast<std::uint64_t>(copied);
+    if (size < fitting) {
+      return size;  // the end of the file
+    }
+  }
+  for (;;) {
+    const std::size_t want = buffer.size() - static_cast<std::size_t>(size % buffer.size());
+    const int got = hostFileRead(file, buffer.data(), want, err);
+    if (got < 0) {
       rescatFatal(err, "Error: Cannot read file %s\n", path);
     }
     if (got == 0) {
@@ -151,23 +173,22 @@ std::uint64_t copyFile(const rescatMarker& marker, std::uint64_t offset, hostFil
     // Where this read's first byte goes, counted from the marker.
     const std::uint64_t start = RESCAT_SRC_OFF + offset + size;
     if (start + count > capacity) {
-      const std::uint64_t room = capacity > start ? capacity - start : 0;
-      const auto fits = static_cast<std::size_t>(room / RESCAT_SPACE_CHUNK * RESCAT_SPACE_CHUNK);
+      const std::uint64_t left = capacity > start ? capacity - start : 0;
+      const auto fits = static_cast<std::size_t>(left / RESCAT_SPACE_CHUNK * RESCAT_SPACE_CHUNK);
       if (fits > 0 && hostFileWrite(library, buffer.data(), fits, err) < 0) {
         rescatFatal(err, "Error: Cannot write %s in the target file\n", path);
       }
       char hint[RESCAT_MAX_FILENAME + 512];
       rescatFatalTwice(
-          spaceHint(path, size + count, capacity - std::min(capacity, RESCAT_SRC_OFF + offset),
-                    hint, sizeof hint),
-          SPACE_MESSAGE, marker.arrSize_rescatMarker,
+          spaceHint(path, size + count, room, hint, sizeof hint), SPACE_MESSAGE,
+          marker.arrSize_rescatMarker,
           static_cast<unsigned long long>(start + std::min(fits + RESCAT_SPACE_CHUNK, count)));
     }
     if (hostFileWrite(library, buffer.data(), count, err) < 0) {
       rescatFatal(err, "Error: Cannot write %s in the target file\n", path);
     }
     size += count;
-    if (count < buffer.size()) {
+    if (count < want) {
       break;  // a short read is the file's last
     }
   }

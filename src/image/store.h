@@ -23,8 +23,9 @@
 // The space check's unit: a file's data is checked against the end of the
 // array at the end of each 2048-byte chunk, counted from its first byte.
 inline constexpr std::size_t RESCAT_SPACE_CHUNK = 2048;
-// The data files are read this many bytes at a time: a whole number of
-// chunks, so that every read ends where a chunk does.
+// The data files are read this many bytes at a time where they are read
+// (the host's read-and-write copy too): a whole number of chunks, so that
+// every read ends where a chunk does.
 inline constexpr std::size_t RESCAT_COPY_BUFFER = 256 * 1024;
 // The names are gathered into a buffer of this size and written when the
 // next name would not fit: whole names only, so a long list takes few writes.
@@ -53,10 +54,11 @@ std::uint64_t rescatStoreNames(const rescatMarker& marker, const rescatCatalog* 
 
 // Writes every file's contents from dataStart on,
 // each padded to 8 bytes, filling the records' offsets and sizes; prints one
-// line per file and the two summary lines.  Each file is read
-// RESCAT_COPY_BUFFER bytes at a time and written with one write per read;
-// the chunks of a file that would end past the array are refused as if the
-// file had been read one chunk at a time.
+// line per file and the two summary lines.  The whole chunks of a file that
+// fit in front of the array's end go in one hostFileCopy; what follows them
+// is read RESCAT_COPY_BUFFER bytes at a time and written with one write per
+// read, and the chunks of a file that would end past the array are refused
+// as if the file had been read one chunk at a time.
 void rescatStoreData(const rescatMarker& marker, std::uint64_t dataStart,
                      const rescatCatalog* catalog, std::span<const std::uint32_t> order,
                      std::span<rescatFR> records);

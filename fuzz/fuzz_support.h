@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "driver/driver.h"
@@ -119,9 +120,10 @@ struct rescatFuzzRun {
   int left;     // blocks, files and enumerations still live when it ended
 };
 
-// rescatMain with args under a fresh host seam: hostExit ends only the run,
-// and the seam releases what a fatal exit leaves live.
-inline rescatFuzzRun rescatFuzzMain(std::vector<std::string> args) {
+// A program's main (rescatMain, rescatInspectMain) with args under a fresh
+// host seam: hostExit ends only the run, and the seam releases what a fatal
+// exit leaves live.
+inline rescatFuzzRun rescatFuzzProgram(int (*program)(int, char**), std::vector<std::string> args) {
   std::vector<char*> argv;
   for (std::string& arg : args) {
     argv.push_back(arg.data());
@@ -131,7 +133,7 @@ inline rescatFuzzRun rescatFuzzMain(std::vector<std::string> args) {
   hostSeamScope scope(seam);
   rescatFuzzRun run{0, false, 0};
   try {
-    run.status = rescatMain(static_cast<int>(args.size()), argv.data());
+    run.status = program(static_cast<int>(args.size()), argv.data());
   } catch (const hostExitRequest& exit) {
     run.status = exit.status_hostExitRequest;
     run.exited = true;
@@ -139,6 +141,11 @@ inline rescatFuzzRun rescatFuzzMain(std::vector<std::string> args) {
   run.left = static_cast<int>(seam.blocks_hostSeam.size() + seam.files_hostSeam.size() +
                               seam.dirs_hostSeam.size());
   return run;
+}
+
+// rescatMain with args, as rescatFuzzProgram runs it.
+inline rescatFuzzRun rescatFuzzMain(std::vector<std::string> args) {
+  return rescatFuzzProgram(rescatMain, std::move(args));
 }
 
 // The marker's 16 bytes.

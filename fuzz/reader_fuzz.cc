@@ -183,27 +183,6 @@ void readImage(std::string_view bytes, const std::filesystem::path& path) {
   rescatCloseImage(&image);
 }
 
-// rescat-inspect in this process, as rescatFuzzMain runs rescat.
-rescatFuzzRun inspectMain(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& arg : args) {
-    argv.push_back(arg.data());
-  }
-  argv.push_back(nullptr);
-  hostSeam seam;
-  hostSeamScope scope(seam);
-  rescatFuzzRun run{0, false, 0};
-  try {
-    run.status = rescatInspectMain(static_cast<int>(args.size()), argv.data());
-  } catch (const hostExitRequest& exit) {
-    run.status = exit.status_hostExitRequest;
-    run.exited = true;
-  }
-  run.left = static_cast<int>(seam.blocks_hostSeam.size() + seam.files_hostSeam.size() +
-                              seam.dirs_hostSeam.size());
-  return run;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -227,7 +206,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
     if (json) {
       args.push_back("--json");
     }
-    const rescatFuzzRun run = inspectMain(args);
+    const rescatFuzzRun run = rescatFuzzProgram(rescatInspectMain, args);
     rescatFuzzCheck(run.status == 0 || run.status == 1, "list ended with another status");
     rescatFuzzCheck(!run.exited, "list ended the process");
     rescatFuzzCheck(run.left == 0, "list left something open");

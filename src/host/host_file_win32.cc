@@ -39,6 +39,28 @@ const char* infoOf(const hostFile* file) {
   return file != nullptr ? file->info_hostFile : "";
 }
 
+// The open handle as a file of the host when it is a disk file, else null
+// with the handle closed and the record filled (failed is the message for a
+// failure of the host's own).  Devices (NUL, CON, COM1) and pipes open by
+// name too: only disk files are served, so that no read can block and no
+// write reaches a device.
+hostFile* diskFile(HANDLE handle, const char* path, const char* failed, hostError* err) {
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    CloseHandle(handle);
+    hostFailCode(err, "not a regular file", "GetFileType", path, ERROR_NOT_SUPPORTED);
+    return nullptr;
+  }
+  hostFile* file = new (std::nothrow) hostFile{};
+  if (file == nullptr) {
+    CloseHandle(handle);
+    hostFailCode(err, failed, "CreateFileA", path, ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  file->handle_hostFile = handle;
+  hostCopyInfo(file->info_hostFile, path);
+  return file;
+}
+
 }  // namespace
 
 hostFile* hostSysFileOpen(const char* path, int mode, hostError* err) {
@@ -63,22 +85,7 @@ hostFile* hostSysFileOpen(const char* path, int mode, hostError* err) {
     hostFailWin32(err, "open failed", "CreateFileA", path);
     return nullptr;
   }
-  // Devices (NUL, CON, COM1) and pipes open by name too: only disk files are
-  // served, so that no read can block.
-  if (GetFileType(handle) != FILE_TYPE_DISK) {
-    CloseHandle(handle);
-    hostFailCode(err, "not a regular file", "GetFileType", path, ERROR_NOT_SUPPORTED);
-    return nullptr;
-  }
-  hostFile* file = new (std::nothrow) hostFile{};
-  if (file == nullptr) {
-    CloseHandle(handle);
-    hostFailCode(err, "open failed", "CreateFileA", path, ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
-  file->handle_hostFile = handle;
-  hostCopyInfo(file->info_hostFile, path);
-  return file;
+  return diskFile(handle, path, "open failed", err);
 }
 
 hostFile* hostSysFileCreate(const char* path, hostError* err) {
@@ -103,21 +110,7 @@ hostFile* hostSysFileCreate(const char* path, hostError* err) {
     hostFailWin32(err, "create failed", "CreateFileA", path);
     return nullptr;
   }
-  // A device name (NUL, CON) opens the device: only disk files are written.
-  if (GetFileType(handle) != FILE_TYPE_DISK) {
-    CloseHandle(handle);
-    hostFailCode(err, "not a regular file", "GetFileType", path, ERROR_NOT_SUPPORTED);
-    return nullptr;
-  }
-  hostFile* file = new (std::nothrow) hostFile{};
-  if (file == nullptr) {
-    CloseHandle(handle);
-    hostFailCode(err, "create failed", "CreateFileA", path, ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
-  file->handle_hostFile = handle;
-  hostCopyInfo(file->info_hostFile, path);
-  return file;
+  return diskFile(handle, path, "create failed", err);
 }
 
 int hostSysFileRead(hostFile* file, void* buffer, std::size_t count, hostError* err) {

@@ -185,6 +185,7 @@ function(rescat_embed target)
             ${depends_cache}
             -P "${scripts}/rescat_create.cmake" -- "${tool}" -c "${dir_list}" "${ext_list}" "${arg_PREFIX}"
     DEPENDS "${tool}" "${scripts}/rescat_create.cmake" "${scripts}/rescat_run.cmake"
+            "${scripts}/rescat_command.cmake"
     DEPFILE "${depfile}"
     WORKING_DIRECTORY "${workdir}"
     COMMENT "rescat: the image of ${target}"
@@ -217,6 +218,7 @@ function(rescat_embed target)
   add_custom_command(OUTPUT "${stamp}"
     COMMAND ${store_run} -P "${scripts}/rescat_store.cmake" ${store_command}
     DEPENDS ${target} "${state}" "${scripts}/rescat_store.cmake" "${scripts}/rescat_run.cmake"
+            "${scripts}/rescat_command.cmake"
     WORKING_DIRECTORY "${workdir}"
     COMMENT "rescat -s: the changed files into ${target}"
     VERBATIM

@@ -150,6 +150,7 @@ install(FILES
   ${CMAKE_CURRENT_BINARY_DIR}/rescat-config.cmake
   ${CMAKE_CURRENT_BINARY_DIR}/rescat-config-version.cmake
   cmake/RescatEmbed.cmake
+  cmake/rescat_command.cmake
   cmake/rescat_create.cmake
   cmake/rescat_run.cmake
   cmake/rescat_store.cmake

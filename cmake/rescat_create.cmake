@@ -24,16 +24,8 @@ foreach(name SOURCE RECORD STATE DEPFILE STAMP TOOL)
   endif()
 endforeach()
 
-set(command)
-set(seen_separator FALSE)
-math(EXPR last "${CMAKE_ARGC} - 1")
-foreach(i RANGE 1 ${last})
-  if(seen_separator)
-    list(APPEND command "${CMAKE_ARGV${i}}")
-  elseif(CMAKE_ARGV${i} STREQUAL "--")
-    set(seen_separator TRUE)
-  endif()
-endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/rescat_command.cmake")
+rescat_command_after_separator(command)
 
 # Replaces file with text unless it holds text already, so that its time only
 # moves when its contents do; changed (when given) says whether it did.

@@ -30,15 +30,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// size bytes that run through every byte value, NUL included, from seed on.
-std::string patterned(std::size_t size, unsigned seed) {
-  std::string bytes(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) {
-    bytes[i] = static_cast<char>((seed + 7 * i) & 0xFF);
-  }
-  return bytes;
-}
-
 // size bytes without a NUL: a name pointed at them runs on and on.
 std::string noNul(std::size_t size) {
   std::string bytes(size, '\0');
@@ -60,9 +51,9 @@ const std::vector<rescatTreeFile> TREE = {
     {"data\\DUP.msb", "data/DUP.msb", "upper dup"},
     {"data\\dup.msb", "data/dup.msb", "lower dup!"},
     {"data\\empty.msb", "data/empty.msb", ""},
-    {"data\\Mixed.msb", "data/Mixed.msb", patterned(100, 3)},
-    {"data\\one.msb", "data/one.msb", patterned(2048, 5)},
-    {"data\\three.msb", "data/three.msb", patterned(3 * 2048, 9)},
+    {"data\\Mixed.msb", "data/Mixed.msb", rescatPatterned(100, 3)},
+    {"data\\one.msb", "data/one.msb", rescatPatterned(2048, 5)},
+    {"data\\three.msb", "data/three.msb", rescatPatterned(3 * 2048, 9)},
     {"data\\UPPER.MSB", "data/UPPER.MSB", "UPPER CASE NAME"},
     {"zencore\\zoneinfo\\tzlarge.dat", "zencore/zoneinfo/tzlarge.dat", std::string(40, 'L')},
     {"zencore\\zoneinfo\\tzsmall.dat", "zencore/zoneinfo/tzsmall.dat", "small zone"},
@@ -71,31 +62,10 @@ const std::string LIST = "data\\ zencore/zoneinfo";
 const std::string EXTENSIONS = ".msb .dat";
 constexpr std::size_t SRC_OFF = 32;
 
-std::uint64_t align8(std::uint64_t x) {
-  return (x + 7) / 8 * 8;
-}
-
 // Where each file's name and contents lie, from SrcOff, and the image's
 // length, for files in image order.
-struct imageLayout {
-  std::vector<std::uint64_t> name;
-  std::vector<std::uint64_t> data;
-  std::uint64_t totalBytes = 0;
-};
-imageLayout layoutOf(const std::vector<rescatTreeFile>& files) {
-  imageLayout layout;
-  std::uint64_t at = 16 * files.size();
-  for (const rescatTreeFile& file : files) {
-    layout.name.push_back(at);
-    at += file.name.size() + 1;
-  }
-  at = align8(at);
-  for (const rescatTreeFile& file : files) {
-    layout.data.push_back(at);
-    at += align8(file.bytes.size());
-  }
-  layout.totalBytes = SRC_OFF + at;
-  return layout;
+rescatImagePlaces layoutOf(const std::vector<rescatTreeFile>& files) {
+  return rescatPlacesOf(rescatImageFilesOf(files));
 }
 
 using environment = std::vector<std::pair<std::string, std::string>>;
@@ -215,7 +185,7 @@ listing parseListing(const std::string& text) {
 
 // The rows a stored library of files (in image order) lists.
 std::vector<listedRow> storedRows(const std::vector<rescatTreeFile>& files) {
-  const imageLayout layout = layoutOf(files);
+  const rescatImagePlaces layout = layoutOf(files);
   std::vector<listedRow> rows;
   for (std::size_t i = 0; i < files.size(); ++i) {
     rows.push_back({static_cast<unsigned>(i), static_cast<unsigned>(layout.data[i]),
@@ -392,7 +362,7 @@ TEST_F(InspectTest, EveryStateIsListedAndOnlyAStoredImageIsExtracted) {
       {"incomplete store", false, 0, true},
       {"stored by another version", false, 0x01000001, true},
   };
-  const imageLayout layout = layoutOf(TREE);
+  const rescatImagePlaces layout = layoutOf(TREE);
   for (const stateCase& c : cases) {
     SCOPED_TRACE(c.state);
     const libraryCopy copy;
@@ -457,7 +427,7 @@ TEST_F(InspectTest, CheckNamesWhatChangedInTheTree) {
   const std::vector<changeCase> cases = {
       {"nothing", [](const fs::path&) {}, 0, ""},
       {"a file edited within its size",
-       [&](const fs::path& home) { rewrite(home / "data/one.msb", patterned(2048, 6)); }, 1,
+       [&](const fs::path& home) { rewrite(home / "data/one.msb", rescatPatterned(2048, 6)); }, 1,
        "content data\\one.msb\n"},
       {"a byte changed deep in the large file",
        [&](const fs::path& home) {
@@ -586,7 +556,7 @@ TEST_F(InspectTest, CheckThatCannotTellSaysWhy) {
 // record and the number it concerns, and the status is 1; the records that
 // pass are listed all the same.
 TEST_F(InspectTest, ACorruptedLibraryIsReportedNotFollowed) {
-  const imageLayout layout = layoutOf(TREE);
+  const rescatImagePlaces layout = layoutOf(TREE);
   const std::size_t marker = built().marker;
   const std::size_t srcOff = marker + SRC_OFF;
   const std::uint64_t array = layout.totalBytes;

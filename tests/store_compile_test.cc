@@ -27,15 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// size bytes that run through every byte value, NUL included, from seed on.
-std::string patterned(std::size_t size, unsigned seed) {
-  std::string bytes(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) {
-    bytes[i] = static_cast<char>((seed + 7 * i) & 0xFF);
-  }
-  return bytes;
-}
-
 // The tree in the order the image holds it, which is none of the orders the
 // files come in otherwise: the walk gives B, Wide and Zed first (raw bytes),
 // and tzsmall before tzlarge.  A name's letters count as small ones, so '_'
@@ -46,9 +37,9 @@ const std::vector<rescatTreeFile> TREE = {
     {"data\\a.msb", "data/a.msb", "hello"},
     {"data\\a.msb.msb", "data/a.msb.msb", "sixteen bytes..."},
     {"data\\B.msb", "data/B.msb", "capital B fil"},
-    {"data\\big.msb", "data/big.msb", patterned(5000, 1)},
+    {"data\\big.msb", "data/big.msb", rescatPatterned(5000, 1)},
     {"data\\empty.msb", "data/empty.msb", ""},
-    {"data\\Wide.msb", "data/Wide.msb", patterned(4096, 100)},
+    {"data\\Wide.msb", "data/Wide.msb", rescatPatterned(4096, 100)},
     {"data\\Zed.msb", "data/Zed.msb", "Zed...."},
     {"zencore\\zoneinfo\\tzlarge.dat", "zencore/zoneinfo/tzlarge.dat", std::string(40, 'L')},
     {"zencore\\zoneinfo\\tzsmall.dat", "zencore/zoneinfo/tzsmall.dat", "small zone"},
@@ -222,7 +213,7 @@ TEST(StoreCompileTest, AChangedFileThatFitsIsStoredAgainInPlace) {
       // 5 bytes before, 8 now: the same rounding, so every offset stays.
       {"a file grown within its rounding", 1, "goodbye!"},
       // The files after it move down; the end of the array is left as it was.
-      {"a file shrunk", 4, patterned(100, 3)},
+      {"a file shrunk", 4, rescatPatterned(100, 3)},
   };
 
   const rescatTempDir home;
@@ -291,8 +282,8 @@ TEST(StoreCompileTest, AStoreThatDoesNotFitLeavesTheLibraryUnchanged) {
   const std::vector<failureCase> cases = {
       {"a small file past its rounding", "data/a.msb", "hello, w!", false},
       // The last file in image order, whose first chunk already overruns.
-      {"the last file far past its rounding", "zencore/zoneinfo/tzsmall.dat", patterned(3000, 7),
-       false},
+      {"the last file far past its rounding", "zencore/zoneinfo/tzsmall.dat",
+       rescatPatterned(3000, 7), false},
       {"one file fewer", "data/_c.msb", std::nullopt, true},
       {"one file more", "data/new.msb", "new", true},
   };

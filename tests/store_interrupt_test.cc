@@ -3,12 +3,12 @@
 // create version exactly when the last store ran to its end.
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "host/host_seam.h"
-#include "image/layout.h"
+#include "image/reader.h"
 #include "support/library_file.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
@@ -21,39 +21,19 @@ struct rescatKilled {};
 
 constexpr std::size_t HEAD = 64;  // bytes in front of the array
 
-enum class imageState { neverStored, incomplete, stored, other };
-
-// The state of the array that begins at HEAD of library: the store version
-// against the create version, and whether anything was written after the
-// header.
-imageState stateOf(const std::string& library, std::uint32_t arrSize) {
-  const std::uint32_t created = rescatWordAt(library, HEAD + 16);
-  const std::uint32_t stored = rescatWordAt(library, HEAD + 20);
-  if (stored == created) {
-    return imageState::stored;
+// The state of the image in library, as rescat-inspect reads it.
+const char* stateOf(const std::filesystem::path& library) {
+  static rescatImage image;  // large: the reader's window and records
+  if (rescatOpenImage(library.string().c_str(), &image) != RESCAT_IMAGE_OPEN) {
+    return "no array";
   }
-  if (stored != 0) {
-    return imageState::other;
-  }
-  const auto begin = library.begin() + static_cast<std::ptrdiff_t>(HEAD + RESCAT_SRC_OFF);
-  const auto end = library.begin() + static_cast<std::ptrdiff_t>(HEAD + 4 * std::size_t{arrSize});
-  return std::all_of(begin, end, [](char c) { return c == '\0'; }) ? imageState::neverStored
-                                                                   : imageState::incomplete;
+  rescatCloseImage(&image);
+  return rescatStateText(image.state_rescatImage);
 }
 
-const char* nameOf(imageState state) {
-  switch (state) {
-    case imageState::neverStored:
-      return "generated, never stored";
-    case imageState::incomplete:
-      return "incomplete store";
-    case imageState::stored:
-      return "stored";
-    case imageState::other:
-      break;
-  }
-  return "stored by another version";
-}
+constexpr const char* NEVER_STORED = "generated, never stored";
+constexpr const char* INCOMPLETE = "incomplete store";
+constexpr const char* STORED = "stored";
 
 // -s on lib.so in dir, stopped before its write number stopAt (0: never).
 // The number of writes the run made.
@@ -96,7 +76,7 @@ TEST(StoreInterruptTest, OnlyAStoreThatRanToItsEndLeavesAStoredImage) {
   dir.write("lib.so", fresh);
   const int writes = storeStoppedAt(dir, list, 0);
   const std::string stored = rescatReadFile(dir.path / "lib.so");
-  ASSERT_EQ(stateOf(stored, shape.arrSize), imageState::stored);
+  ASSERT_STREQ(stateOf(dir.path / "lib.so"), STORED);
   ASSERT_GT(writes, 3);
 
   for (int stop = 1; stop <= writes; ++stop) {
@@ -104,16 +84,13 @@ TEST(StoreInterruptTest, OnlyAStoreThatRanToItsEndLeavesAStoredImage) {
     // A first store: nothing written yet reads as never stored.
     dir.write("lib.so", fresh);
     storeStoppedAt(dir, list, stop);
-    const imageState first = stateOf(rescatReadFile(dir.path / "lib.so"), shape.arrSize);
-    EXPECT_STREQ(nameOf(first),
-                 nameOf(stop == 1 ? imageState::neverStored : imageState::incomplete));
+    EXPECT_STREQ(stateOf(dir.path / "lib.so"), stop == 1 ? NEVER_STORED : INCOMPLETE);
 
     // Over a stored library: incomplete from the first write on, which
     // clears the store version.
     dir.write("lib.so", stored);
     storeStoppedAt(dir, list, stop + 1);
-    const imageState again = stateOf(rescatReadFile(dir.path / "lib.so"), shape.arrSize);
-    EXPECT_STREQ(nameOf(again), nameOf(imageState::incomplete));
+    EXPECT_STREQ(stateOf(dir.path / "lib.so"), INCOMPLETE);
   }
   // Over a stored library the clean store makes one write more: the first.
   dir.write("lib.so", stored);

@@ -15,12 +15,7 @@ source "$(dirname "$0")/lib.sh"
 CPACK=$5
 VERSION=$6
 
-for tool in dpkg dpkg-deb; do
-  command -v "$tool" >/dev/null || {
-    echo "$tool is not installed: the Debian package is not tested"
-    exit 77
-  }
-done
+require_tools "the Debian package" dpkg dpkg-deb
 
 packaging=$SCRATCH/packaging
 generator="Unix Makefiles"

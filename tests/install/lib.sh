@@ -23,6 +23,19 @@ fail() {
   exit 1
 }
 
+# Ends the test as skipped (status 77) unless every tool after $1 can be
+# run; $1 says what then goes untested.
+require_tools() {
+  local what=$1 tool
+  shift
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || {
+      echo "$tool is not installed: $what is not tested"
+      exit 77
+    }
+  done
+}
+
 # Runs a command with its output in the log file $1; fails the test, showing
 # the log, when the command fails.
 run() {

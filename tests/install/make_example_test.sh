@@ -10,12 +10,7 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
-for tool in make pkg-config; do
-  command -v "$tool" >/dev/null || {
-    echo "$tool is not installed: the Make example is not tested"
-    exit 77
-  }
-done
+require_tools "the Make example" make pkg-config
 
 prefix=$SCRATCH/prefix
 install_into "$prefix"

@@ -10,12 +10,7 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
-for tool in meson ninja pkg-config; do
-  command -v "$tool" >/dev/null || {
-    echo "$tool is not installed: the Meson example is not tested"
-    exit 77
-  }
-done
+require_tools "the Meson example" meson ninja pkg-config
 
 prefix=$SCRATCH/prefix
 install_into "$prefix"

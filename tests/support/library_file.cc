@@ -124,6 +124,14 @@ std::uint32_t rescatHeaderWord(std::string_view bytes, std::size_t marker, int w
   return rescatWordAt(bytes, marker + RESCAT_PATLEN + 4 * static_cast<std::size_t>(word));
 }
 
+std::string rescatPatterned(std::size_t size, unsigned seed) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) {
+    bytes[i] = static_cast<char>((seed + 7 * i) & 0xFF);
+  }
+  return bytes;
+}
+
 std::string rescatStoredLibrary(std::string library, std::size_t marker,
                                 const std::vector<rescatImageFile>& files) {
   const rescatImagePlaces places = rescatPlacesOf(files);
@@ -166,30 +174,8 @@ testing::AssertionResult rescatSameBytes(std::string_view actual, std::string_vi
 
 std::string rescatStoredLibraryBytes(const std::vector<rescatImageFile>& files,
                                      std::string_view head, std::string_view tail) {
-  const rescatLibraryShape shape = rescatShapeFor(files);
-  std::string bytes = rescatLibraryBytes(shape, head, tail, '\0');
-  const std::size_t marker = head.size();
-  bytes.replace(marker + 20, 4, rescatWordBytes(shape.version));
-  const std::size_t srcOff = marker + 32;
-  std::uint64_t name = 16 * files.size();
-  for (const rescatImageFile& file : files) {
-    name += file.name.size() + 1;
-  }
-  std::uint64_t data = (name + 7) / 8 * 8;
-  name = 16 * files.size();
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    const rescatImageFile& file = files[i];
-    const std::string record = rescatWordBytes(static_cast<std::uint32_t>(data)) +
-                               rescatWordBytes(static_cast<std::uint32_t>(name)) +
-                               rescatWordBytes(static_cast<std::uint32_t>(file.bytes.size())) +
-                               rescatWordBytes(0);
-    bytes.replace(srcOff + 16 * i, 16, record);
-    bytes.replace(srcOff + name, file.name.size() + 1, file.name + '\0');
-    bytes.replace(srcOff + data, file.bytes.size(), file.bytes);
-    name += file.name.size() + 1;
-    data += (file.bytes.size() + 7) / 8 * 8;
-  }
-  return bytes;
+  return rescatStoredLibrary(rescatLibraryBytes(rescatShapeFor(files), head, tail, '\0'),
+                             head.size(), files);
 }
 
 std::string rescatCountMessage(std::uint64_t reserved, std::uint64_t storing) {

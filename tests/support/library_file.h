@@ -30,6 +30,10 @@ void rescatSetWordAt(std::string& bytes, std::size_t position, std::uint32_t wor
 // size bytes of a pattern without 0xDD, different for each seed.
 std::string rescatFiller(std::size_t size, int seed = 0);
 
+// size bytes that run through every byte value, NUL and 0xDD included, from
+// seed on: data files whose bytes must reach the library unchanged.
+std::string rescatPatterned(std::size_t size, unsigned seed);
+
 // size rounded up to a multiple of 8, as the image pads names and contents.
 std::uint64_t rescatRoundUp8(std::uint64_t size);
 

@@ -96,7 +96,8 @@ void checkAdmission(std::string_view path, std::string_view patternText, bool se
   const std::string pattern(patternText.substr(0, patternText.find('\0')));
   hostSeam seam;
   hostSeamScope scope(seam);
-  rescatCatalog* catalog = rescatNewCatalog("rescatFuzz");
+  rescatFailure failure;
+  rescatCatalog* catalog = rescatNewCatalog("rescatFuzz", &failure);
   hostDirEntry record{};
   record.size_hostDirEntry = static_cast<std::uint32_t>(path.size() * 2654435761u);
 
@@ -104,7 +105,7 @@ void checkAdmission(std::string_view path, std::string_view patternText, bool se
   auto exact = std::make_unique<char[]>(path.size() + (path.empty() ? 1 : 0));
   std::copy(path.begin(), path.end(), exact.get());
   const bool admitted = rescatFilterFile(exact.get(), static_cast<int>(path.size()),
-                                         pattern.c_str(), &record, catalog) == 1;
+                                         pattern.c_str(), &record, catalog, &failure) == 1;
   rescatFuzzCheck(admitted == admits(path, pattern), "the match disagrees with its rules");
   rescatFuzzCheck(catalog->count_rescatCatalog == (admitted ? 1u : 0u),
                   "the catalog did not grow by what was admitted");
@@ -120,7 +121,7 @@ void checkAdmission(std::string_view path, std::string_view patternText, bool se
   // nothing that reaches it is turned away.
   const std::string text(path.substr(0, path.find('\0')));
   const std::uint32_t before = catalog->count_rescatCatalog;
-  rescatAddFile(text.c_str(), selector ? "*.msb" : nullptr, &record, catalog);
+  rescatAddFile(text.c_str(), selector ? "*.msb" : nullptr, &record, catalog, &failure);
   rescatFuzzCheck(catalog->count_rescatCatalog == before + 1, "rescatAddFile turned a path away");
   rescatFreeCatalog(catalog);
   rescatFuzzCheck(seam.blocks_hostSeam.empty(), "admission leaked a block");
@@ -201,16 +202,17 @@ walkResult walk(const std::string& list, const char* extensions, const std::stri
   rescatFuzzInDirectory here(tree());
   hostSeam seam;
   hostSeamScope scope(seam);
-  rescatCatalog* catalog = rescatNewCatalog("rescatFuzz");
+  rescatFailure failure;
+  rescatCatalog* catalog = rescatNewCatalog("rescatFuzz", &failure);
   // The list's own bytes and its terminator, nothing more.
   auto text = std::make_unique<char[]>(list.size() + 1);
   std::copy(list.begin(), list.end(), text.get());
   text[list.size()] = '\0';
-  try {
-    rescatWalkList(text.get(), extensions, catalog);
-  } catch (const hostExitRequest& exit) {
+  // A walk that must end says so as a failure, which a mode turns into
+  // status 1.
+  if (!rescatWalkList(text.get(), extensions, catalog, HOST_STDOUT, &failure)) {
     result.exited = true;
-    result.status = exit.status_hostExitRequest;
+    result.status = 1;
   }
   for (std::uint32_t i = 0; i < catalog->count_rescatCatalog; ++i) {
     result.entries.emplace_back(catalog->name_rescatCatalog[i], catalog->size_rescatCatalog[i]);

@@ -78,10 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     hostSeam seam;
     hostSeamScope scope(seam);
-    try {
-      marker = rescatFindMarker(path.c_str());
-    } catch (const hostExitRequest&) {
-      rescatFuzzFail("the search ended the process on a readable library");
+    rescatFailure failure;
+    if (rescatFindMarker(path.c_str(), &marker, &failure) == rescatSearch::failed) {
+      rescatFuzzFail("the search failed on a readable library");
     }
     if (marker.found_rescatMarker) {
       rescatFuzzCheck(marker.file_rescatMarker != nullptr, "found, but no handle");

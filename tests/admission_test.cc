@@ -8,9 +8,17 @@
 #include "catalog/admission.h"
 #include "host/host_seam.h"
 #include "support/faults.h"
+#include "support/step.h"
 #include "support/tool_run.h"
 
 namespace {
+
+// rescatAddFile as the walk calls it: a failure ends the run.
+void addFile(const char* path, const char* selector, const hostDirEntry* record,
+             rescatCatalog* catalog) {
+  rescatFailure failure;
+  rescatOrExit(rescatAddFile(path, selector, record, catalog, &failure), failure);
+}
 
 std::unique_ptr<rescatCatalog> emptyCatalog() {
   auto catalog = std::make_unique<rescatCatalog>();
@@ -86,8 +94,9 @@ TEST(AdmissionTest, MatcherAdmitsExactlyTheMatchingPaths) {
     int result = -1;
     std::string copy;
     const rescatStepResult run = rescatRunStep(seam, [&] {
+      rescatFailure failure;
       result = rescatFilterFile(c.path, static_cast<int>(std::strlen(c.path)), c.pattern, &record,
-                                catalog.get());
+                                catalog.get(), &failure);
       if (catalog->count_rescatCatalog == 1) {
         copy = catalog->name_rescatCatalog[0];
       }
@@ -112,7 +121,8 @@ TEST(AdmissionTest, CopiesOnlyTheGivenLengthOfThePath) {
   std::string copy;
   const rescatStepResult run = rescatRunStep(seam, [&] {
     // The length, not the terminator, ends the path: ".msbXYZ" is not its tail.
-    EXPECT_EQ(rescatFilterFile("d\\a.msbXYZ", 7, ".msb", &record, catalog.get()), 1);
+    rescatFailure failure;
+    EXPECT_EQ(rescatFilterFile("d\\a.msbXYZ", 7, ".msb", &record, catalog.get(), &failure), 1);
     copy = catalog->name_rescatCatalog[0];
   });
   EXPECT_EQ(run.status, 0);
@@ -133,7 +143,7 @@ TEST(AdmissionTest, AddFileAdmitsEveryPathInOrder) {
       std::uint32_t size = 10;
       for (const char* path : paths) {
         const hostDirEntry record = recordOfSize(size++);
-        rescatAddFile(path, selector, &record, catalog.get());
+        addFile(path, selector, &record, catalog.get());
       }
       for (std::uint32_t i = 0; i < catalog->count_rescatCatalog; ++i) {
         names.emplace_back(catalog->name_rescatCatalog[i]);
@@ -153,7 +163,7 @@ TEST(AdmissionTest, TheLastFreeSlotIsFilledAndAFullCatalogEndsTheRun) {
   catalog->count_rescatCatalog = RESCAT_MAX_FILES - 1;
   const hostDirEntry record = recordOfSize(1);
   const rescatStepResult last =
-      rescatRunStep(seam, [&] { rescatAddFile("d\\last.msb", nullptr, &record, catalog.get()); });
+      rescatRunStep(seam, [&] { addFile("d\\last.msb", nullptr, &record, catalog.get()); });
   EXPECT_EQ(last.status, 0);
   EXPECT_EQ(catalog->count_rescatCatalog, static_cast<std::uint32_t>(RESCAT_MAX_FILES));
 
@@ -161,8 +171,8 @@ TEST(AdmissionTest, TheLastFreeSlotIsFilledAndAFullCatalogEndsTheRun) {
   // allocation would fail too.
   hostSeam full;
   full.faults_hostSeam.push_back(hostSeamFault(hostCall::memAlloc, 1, 0));
-  const rescatStepResult over = rescatRunStep(
-      full, [&] { rescatAddFile("d\\one-more.msb", nullptr, &record, catalog.get()); });
+  const rescatStepResult over =
+      rescatRunStep(full, [&] { addFile("d\\one-more.msb", nullptr, &record, catalog.get()); });
   EXPECT_EQ(over.status, 1);
   EXPECT_EQ(over.out, "Error: Number of files exceeds the maximum of 4096\n");
   EXPECT_EQ(rescatCalls(full, hostCall::memAlloc), 0);
@@ -175,8 +185,8 @@ TEST(AdmissionTest, AFailedCopyOfThePathEndsTheRun) {
   auto catalog = emptyCatalog();
   const hostDirEntry record = recordOfSize(1);
   const rescatStepResult run = rescatRunStep(seam, [&] {
-    rescatAddFile("d\\first.msb", nullptr, &record, catalog.get());
-    rescatAddFile("d\\second 100%s.msb", nullptr, &record, catalog.get());
+    addFile("d\\first.msb", nullptr, &record, catalog.get());
+    addFile("d\\second 100%s.msb", nullptr, &record, catalog.get());
   });
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out,

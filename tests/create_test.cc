@@ -381,7 +381,8 @@ TEST(CreateTest, TheSourceIsTheSameInEveryCatalogOrder) {
           static_cast<std::uint32_t>(std::filesystem::file_size(path));
     }
     testing::internal::CaptureStdout();
-    rescatWriteSource(catalog.get(), "vtxei");
+    rescatFailure failure;
+    EXPECT_TRUE(rescatWriteSource(catalog.get(), "vtxei", nullptr, HOST_STDERR, &failure));
     return testing::internal::GetCapturedStdout();
   };
   const std::string expected = source({0, 1, 2});

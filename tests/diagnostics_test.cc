@@ -101,7 +101,7 @@ TEST(Diagnostics, PrintWritesThePlainText) {
   testing::internal::CaptureStdout();
   {
     hostSeamScope scope(seam);
-    rescatPrintError(&err);
+    rescatPrintError(&err, HOST_STDOUT);
   }
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "ZEN-27300: %s%s%s, EACCES\nZEN-27301: 100% denied\nZEN-27302: open\n");

@@ -1,6 +1,7 @@
 // The listing mode, -d: its argument checks, its memory, and the listing's
 // text.
 #include "catalog/listing.h"
+#include "driver/mode_list.h"
 
 #include <gtest/gtest.h>
 

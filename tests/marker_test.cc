@@ -16,6 +16,7 @@
 #include "image/layout.h"
 #include "support/library_file.h"
 #include "support/platform_texts.h"
+#include "support/store_steps.h"
 #include "support/temp_dir.h"
 #include "support/text.h"
 #include "support/tool_run.h"
@@ -50,7 +51,7 @@ searchResult search(const std::optional<std::string>& bytes, hostSeam& seam) {
       bytes ? dir.write("lib.so", *bytes).string() : (dir.path / "missing.so").string();
   searchResult result;
   const rescatStepResult step = rescatRunStep(seam, [&] {
-    result.marker = rescatFindMarker(path.c_str());
+    result.marker = rescatFindMarkerOrExit(path.c_str());
     // The handle a found marker leaves open is the caller's: close it here.
     if (result.marker.file_rescatMarker != nullptr) {
       hostError err{};

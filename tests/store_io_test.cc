@@ -18,6 +18,7 @@
 #include "support/faults.h"
 #include "support/library_file.h"
 #include "support/name_catalog.h"
+#include "support/store_steps.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
 
@@ -132,12 +133,12 @@ TEST(StoreIoTest, TheSpaceCheckRefusesTheSameChunkInsideALargeRead) {
       rescatMarker marker;
       marker.numFiles_rescatMarker = 1;
       marker.arrSize_rescatMarker = arrSize;
-      rescatCheckFit(marker, files.catalog, files.order);
+      rescatCheckFitOrExit(marker, files.catalog, files.order);
     });
     hostSeam seam;
     const rescatStepResult copied = rescatRunStep(seam, [&] {
-      const rescatMarker marker = rescatFindMarker(library.c_str());
-      rescatStoreData(marker, dataStart, files.catalog, files.order, files.records);
+      const rescatMarker marker = rescatFindMarkerOrExit(library.c_str());
+      rescatStoreDataOrExit(marker, dataStart, files.catalog, files.order, files.records);
     });
     EXPECT_EQ(copied.status, 1);
     EXPECT_EQ(copied.out, rescatSpaceMessage(arrSize, expected.need));
@@ -192,8 +193,8 @@ TEST(StoreIoTest, AFailedReadOrWriteOfALargeFileIsReported) {
     hostSeam seam;
     seam.faults_hostSeam = {c.fault};
     const rescatStepResult result = rescatRunStep(seam, [&] {
-      const rescatMarker marker = rescatFindMarker(library.c_str());
-      rescatStoreData(marker, dataStart, files.catalog, files.order, files.records);
+      const rescatMarker marker = rescatFindMarkerOrExit(library.c_str());
+      rescatStoreDataOrExit(marker, dataStart, files.catalog, files.order, files.records);
     });
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, c.message + rescatRecordLines(c.fault.error_hostFault));
@@ -209,8 +210,8 @@ TEST(StoreIoTest, AFailedReadOrWriteOfALargeFileIsReported) {
   hostSeam seam;
   seam.faults_hostSeam = {rescatPlannedFailure(hostCall::fileWrite, 1, "io")};
   const rescatStepResult result = rescatRunStep(seam, [&] {
-    const rescatMarker marker = rescatFindMarker(library.c_str());
-    rescatStoreData(marker, dataStart, files.catalog, files.order, files.records);
+    const rescatMarker marker = rescatFindMarkerOrExit(library.c_str());
+    rescatStoreDataOrExit(marker, dataStart, files.catalog, files.order, files.records);
   });
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "Error: Cannot write " + path + " in the target file\n" +
@@ -361,8 +362,8 @@ TEST(StoreIoTest, ACopyThatFailsMidwayIsReportedAndKeepsWhatItCopied) {
       fault.copied_hostFault = COPIED;
       seam.faults_hostSeam = {fault};
       const rescatStepResult result = rescatRunStep(seam, [&] {
-        const rescatMarker marker = rescatFindMarker(library.c_str());
-        rescatStoreData(marker, dataStart, files.catalog, files.order, files.records);
+        const rescatMarker marker = rescatFindMarkerOrExit(library.c_str());
+        rescatStoreDataOrExit(marker, dataStart, files.catalog, files.order, files.records);
       });
       EXPECT_EQ(result.status, 1);
       EXPECT_EQ(result.out, c.message + rescatPlannedLines("copy"));
@@ -410,8 +411,8 @@ TEST(StoreIoTest, TheNamesFlushAWholeBufferAndAFailureNamesItsFirst) {
     hostSeam seam;
     std::uint64_t dataStart = 0;
     const rescatStepResult result = rescatRunStep(seam, [&] {
-      const rescatMarker marker = rescatFindMarker(library.c_str());
-      dataStart = rescatStoreNames(marker, files.catalog, files.order, files.records);
+      const rescatMarker marker = rescatFindMarkerOrExit(library.c_str());
+      dataStart = rescatStoreNamesOrExit(marker, files.catalog, files.order, files.records);
       hostError err{};
       hostFileClose(marker.file_rescatMarker, &err);
     });
@@ -430,8 +431,8 @@ TEST(StoreIoTest, TheNamesFlushAWholeBufferAndAFailureNamesItsFirst) {
       hostSeam failing;
       failing.faults_hostSeam = {rescatPlannedFailure(hostCall::fileWrite, 2, "io")};
       const rescatStepResult failed = rescatRunStep(failing, [&] {
-        const rescatMarker marker = rescatFindMarker(library.c_str());
-        rescatStoreNames(marker, files.catalog, files.order, files.records);
+        const rescatMarker marker = rescatFindMarkerOrExit(library.c_str());
+        rescatStoreNamesOrExit(marker, files.catalog, files.order, files.records);
       });
       EXPECT_EQ(failed.status, 1);
       EXPECT_EQ(failed.out, "Error: Cannot write name of " + nameOf(FULL) +

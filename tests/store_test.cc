@@ -18,6 +18,7 @@
 #include "support/name_catalog.h"
 #include "support/platform_texts.h"
 #include "support/shell.h"
+#include "support/store_steps.h"
 #include "support/temp_dir.h"
 #include "support/text.h"
 #include "support/tool_run.h"
@@ -515,8 +516,8 @@ TEST(StoreTest, TheCopyRefusesTheFirstChunkThatWouldEndPastTheArray) {
   rescatFR records[1] = {};
   hostSeam seam;
   const rescatStepResult step = rescatRunStep(seam, [&] {
-    const rescatMarker marker = rescatFindMarker(library.c_str());
-    rescatStoreData(marker, 16 + 16, files.catalog, order, records);
+    const rescatMarker marker = rescatFindMarkerOrExit(library.c_str());
+    rescatStoreDataOrExit(marker, 16 + 16, files.catalog, order, records);
   });
   const std::string& out = step.out;
 
@@ -543,7 +544,7 @@ TEST(StoreTest, ASizeNearFourGigabytesDoesNotWrapPastTheSpaceCheck) {
   marker.arrSize_rescatMarker = 0x3FFFFFFE;  // the largest image there is
   hostSeam seam;
   const rescatStepResult step =
-      rescatRunStep(seam, [&] { rescatCheckFit(marker, files.catalog, order); });
+      rescatRunStep(seam, [&] { rescatCheckFitOrExit(marker, files.catalog, order); });
   const std::string& out = step.out;
   EXPECT_EQ(step.status, 1);
   // The data starts 40 bytes after SrcOff; the last chunk of a would end

@@ -15,6 +15,7 @@
 
 #include "host/host_seam.h"
 #include "support/faults.h"
+#include "support/step.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
 
@@ -367,7 +368,8 @@ TEST(WalkTest, TimeZoneNamesAreThePathBelowTheHome) {
     std::uint32_t size = 0;
     {
       hostSeamScope scope(seam);
-      rescatTzFileName(HOST_TZ_LARGE, directory, baseName, &size, nullptr);
+      rescatFailure failure;
+      EXPECT_TRUE(rescatTzFileName(HOST_TZ_LARGE, directory, baseName, &size, nullptr, &failure));
     }
     EXPECT_STREQ(directory, c.directory);
     EXPECT_STREQ(baseName, c.baseName);
@@ -389,8 +391,11 @@ TEST(WalkTest, AnEntryLongerThanTheEntryBufferEndsTheRun) {
   std::string list = std::string(5000, 'a') + std::string(4000, 'b');
   auto catalog = std::make_unique<rescatCatalog>();
   hostSeam seam;
-  const rescatStepResult step =
-      rescatRunStep(seam, [&] { rescatWalkList(list.data(), nullptr, catalog.get()); });
+  const rescatStepResult step = rescatRunStep(seam, [&] {
+    rescatFailure failure;
+    rescatOrExit(rescatWalkList(list.data(), nullptr, catalog.get(), HOST_STDOUT, &failure),
+                 failure);
+  });
   EXPECT_EQ(step.status, 1);
   EXPECT_EQ(step.out, "Error: Path too long in the directory walk: " + std::string(96, 'a') +
                           "..." + std::string(96, 'b') + " (9000 bytes)\n");

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "diagnostics/fatal.h"
 #include "host/host.h"
 
 namespace {
@@ -42,29 +41,33 @@ bool matches(std::string_view path, std::string_view pattern) {
 
 }  // namespace
 
-void rescatAddFile(const char* path, const char* selector, const hostDirEntry* record,
-                   rescatCatalog* catalog) {
+bool rescatAddFile(const char* path, const char* selector, const hostDirEntry* record,
+                   rescatCatalog* catalog, rescatFailure* failure) {
   const std::size_t length = std::strlen(path);
   // The path's own extension: the match cannot fail, so what the catalog
   // receives is decided by the entry's wildcard and the skip list alone.
   const char* pattern = selector != nullptr ? std::strrchr(path, '.') : nullptr;
-  rescatFilterFile(path, static_cast<int>(length), pattern, record, catalog);
+  return rescatFilterFile(path, static_cast<int>(length), pattern, record, catalog, failure) !=
+         RESCAT_ADMISSION_FAILED;
 }
 
 int rescatFilterFile(const char* path, int length, const char* pattern, const hostDirEntry* record,
-                     rescatCatalog* catalog) {
+                     rescatCatalog* catalog, rescatFailure* failure) {
   const std::string_view text(path, static_cast<std::size_t>(length));
   if (pattern != nullptr && *pattern != '\0' && !matches(text, pattern)) {
     return 0;
   }
   // Capacity first: a full catalog is reported even when memory would do.
   if (catalog->count_rescatCatalog >= static_cast<std::uint32_t>(RESCAT_MAX_FILES)) {
-    rescatFatal(nullptr, "Error: Number of files exceeds the maximum of %d\n", RESCAT_MAX_FILES);
+    rescatFail(failure, nullptr, "Error: Number of files exceeds the maximum of %d\n",
+               RESCAT_MAX_FILES);
+    return RESCAT_ADMISSION_FAILED;
   }
   char* copy = static_cast<char*>(hostMemAlloc(text.size() + 1));
   if (copy == nullptr) {
-    rescatFatal(nullptr, "Error: SlmMalloc failed in rescatFilterFile for file name %.*s\n", length,
-                path);
+    rescatFail(failure, nullptr, "Error: SlmMalloc failed in rescatFilterFile for file name %.*s\n",
+               length, path);
+    return RESCAT_ADMISSION_FAILED;
   }
   std::memcpy(copy, text.data(), text.size());
   copy[text.size()] = '\0';

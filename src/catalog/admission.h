@@ -3,15 +3,21 @@
 #pragma once
 
 #include "catalog/catalog.h"
+#include "diagnostics/failure.h"
 #include "host/host.h"
 
 // Admits path with the pattern chosen from the selector: the path's own
 // extension when there is a selector, so that what enters the catalog is
-// decided by the entry's wildcard and the skip list alone.
-void rescatAddFile(const char* path, const char* selector, const hostDirEntry* record,
-                   rescatCatalog* catalog);
+// decided by the entry's wildcard and the skip list alone.  False when the
+// catalog is full or memory runs out (failure says which).
+bool rescatAddFile(const char* path, const char* selector, const hostDirEntry* record,
+                   rescatCatalog* catalog, rescatFailure* failure);
+
+// What rescatFilterFile gives when the file could not be admitted.
+inline constexpr int RESCAT_ADMISSION_FAILED = -1;
 
 // Appends path when it matches pattern (null or empty: always).  1 admitted,
-// 0 rejected.  Ends the process when the catalog is full or memory runs out.
+// 0 rejected, RESCAT_ADMISSION_FAILED when the catalog is full or memory runs
+// out (failure says which).
 int rescatFilterFile(const char* path, int length, const char* pattern, const hostDirEntry* record,
-                     rescatCatalog* catalog);
+                     rescatCatalog* catalog, rescatFailure* failure);

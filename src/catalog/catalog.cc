@@ -1,12 +1,12 @@
 #include "catalog/catalog.h"
 
-#include "diagnostics/fatal.h"
 #include "host/host.h"
 
-rescatCatalog* rescatNewCatalog(const char* owner) {
+rescatCatalog* rescatNewCatalog(const char* owner, rescatFailure* failure) {
   auto* catalog = static_cast<rescatCatalog*>(hostMemAlloc(sizeof(rescatCatalog)));
   if (catalog == nullptr) {
-    rescatFatal(nullptr, "Error: SlmMalloc failed in %s\n", owner);
+    rescatFail(failure, nullptr, "Error: SlmMalloc failed in %s\n", owner);
+    return nullptr;
   }
   catalog->count_rescatCatalog = 0;
   catalog->dirs_rescatCatalog = nullptr;

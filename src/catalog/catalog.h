@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics/failure.h"
 #include "diagnostics/limits.h"
 
 // The directories a walk enumerated, each once, in the order it opened them:
@@ -24,9 +25,9 @@ struct rescatCatalog {
 };
 
 // A new, empty catalog from hostMemAlloc for the mode driver named owner.
-// When there is no memory: "Error: SlmMalloc failed in <owner>", and the
-// process ends with status 1.
-rescatCatalog* rescatNewCatalog(const char* owner);
+// Null when there is no memory, with failure holding "Error: SlmMalloc failed
+// in <owner>".
+rescatCatalog* rescatNewCatalog(const char* owner, rescatFailure* failure);
 
 // Frees every name in index order, then the catalog itself.
 void rescatFreeCatalog(rescatCatalog* catalog);

@@ -1,24 +1,6 @@
-// The listing mode: builds the catalog as the build phases do and prints it.
 #include "catalog/listing.h"
 
-#include "catalog/walk.h"
-#include "diagnostics/arguments.h"
 #include "host/host.h"
-
-namespace {
-
-constexpr const char* argumentNames[] = {"directory list", "extension list"};
-constexpr rescatArgSpec listingArguments = {3, argumentNames, 2};
-
-}  // namespace
-
-void rescatDirectory(int argc, char** argv) {
-  rescatCheckArguments(argc, argv, listingArguments);
-  rescatCatalog* catalog =
-      rescatCatalogList(argv[2], argc > 3 ? argv[3] : nullptr, "rescatDirectory");
-  rescatPrintCatalog(catalog);
-  rescatFreeCatalog(catalog);
-}
 
 void rescatPrintCatalog(const rescatCatalog* catalog) {
   hostPrintf("\nThe catalog has %d entries.\n", static_cast<int>(catalog->count_rescatCatalog));

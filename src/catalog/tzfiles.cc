@@ -5,7 +5,6 @@
 
 #include "catalog/admission.h"
 #include "catalog/tzhints.h"
-#include "diagnostics/fatal.h"
 #include "host/host.h"
 
 namespace {
@@ -40,21 +39,22 @@ void copyPart(char* part, std::string_view text) {
 
 }  // namespace
 
-void rescatTzFileName(int n, char* directory, char* baseName, std::uint32_t* size,
-                      const char* neededBy) {
+bool rescatTzFileName(int n, char* directory, char* baseName, std::uint32_t* size,
+                      const char* neededBy, rescatFailure* failure) {
   char located[locatedSize + 1];
   located[0] = '\0';
   const int found = hostTzFileLocate(n, located, locatedSize, size);
   located[locatedSize] = '\0';
   char hint[RESCAT_TZ_HINT];
   if (found < HOST_TZ_LOCATED) {
-    rescatFatalHinted(nullptr, rescatTzLocateHint(n, found, located, neededBy, hint),
-                      "Error: Cannot get path and size of the %d timezone file\n", n);
+    return rescatFailHinted(failure, nullptr, rescatTzLocateHint(n, found, located, neededBy, hint),
+                            "Error: Cannot get path and size of the %d timezone file\n", n);
   }
   char home[homeSize + 1];
   const int homeLength = hostGetEnv("ZENTRA_HOME", 11, home, homeSize);
   if (homeLength < 1) {
-    rescatFatalHinted(nullptr, rescatTzHomeHint(neededBy, hint), "Error: Cannot get ZENTRA_HOME\n");
+    return rescatFailHinted(failure, nullptr, rescatTzHomeHint(neededBy, hint),
+                            "Error: Cannot get ZENTRA_HOME\n");
   }
   home[homeLength < static_cast<int>(homeSize) ? homeLength : homeSize] = '\0';
   // The catalog name is the path below the home directory, split into its
@@ -63,8 +63,8 @@ void rescatTzFileName(int n, char* directory, char* baseName, std::uint32_t* siz
   const std::string_view relative = belowHome(located, home);
   const std::size_t split = relative.rfind('\\');
   if (split == std::string_view::npos) {
-    rescatFatal(
-        nullptr,
+    return rescatFail(
+        failure, nullptr,
         "Error: The %d timezone file %s does not lie in a directory below ZENTRA_HOME (%s)\n", n,
         located, home);
   }
@@ -72,21 +72,24 @@ void rescatTzFileName(int n, char* directory, char* baseName, std::uint32_t* siz
   static_assert(locatedSize < RESCAT_TZ_PART + 1);
   copyPart(directory, relative.substr(0, split));
   copyPart(baseName, relative.substr(split + 1));
+  return true;
 }
 
-void rescatAddTzFile(int n, rescatCatalog* catalog, const char* neededBy) {
+bool rescatAddTzFile(int n, rescatCatalog* catalog, const char* neededBy, rescatFailure* failure) {
   char directory[RESCAT_TZ_PART];
   char baseName[RESCAT_TZ_PART];
   std::uint32_t size = 0;
-  rescatTzFileName(n, directory, baseName, &size, neededBy);
+  if (!rescatTzFileName(n, directory, baseName, &size, neededBy, failure)) {
+    return false;
+  }
   char path[joinedSize];
   hostFormat(path, sizeof path, "%s\\%s", directory, baseName);
   hostDirEntry record{};
   record.size_hostDirEntry = size;
-  rescatAddFile(path, tzSelector, &record, catalog);
+  return rescatAddFile(path, tzSelector, &record, catalog, failure);
 }
 
-void rescatAddTzFiles(rescatCatalog* catalog, const char* neededBy) {
-  rescatAddTzFile(HOST_TZ_SMALL, catalog, neededBy);
-  rescatAddTzFile(HOST_TZ_LARGE, catalog, neededBy);
+bool rescatAddTzFiles(rescatCatalog* catalog, const char* neededBy, rescatFailure* failure) {
+  return rescatAddTzFile(HOST_TZ_SMALL, catalog, neededBy, failure) &&
+         rescatAddTzFile(HOST_TZ_LARGE, catalog, neededBy, failure);
 }

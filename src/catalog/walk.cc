@@ -18,7 +18,6 @@
 #include "catalog/admission.h"
 #include "catalog/tzfiles.h"
 #include "diagnostics/diagnostics.h"
-#include "diagnostics/fatal.h"
 #include "diagnostics/hints.h"
 #include "host/host.h"
 
@@ -76,18 +75,34 @@ const char* chooseSelector(const char* entry, const char* selector) {
   return entry + component;
 }
 
-// A path that does not fit the entry buffer ends the run: a cut path would
+// A path that does not fit the entry buffer ends the walk: a cut path would
 // name another file, or none.  The message shows both ends of a long
-// directory part.
-[[noreturn]] void pathTooLong(std::string_view directory, std::string_view name) {
+// directory part.  False.
+bool pathTooLong(std::string_view directory, std::string_view name, rescatFailure* failure) {
   if (directory.size() <= 2 * shownEnd) {
-    rescatFatal(nullptr, "Error: Path too long in the directory walk: %.*s%.*s\n",
-                static_cast<int>(directory.size()), directory.data(), static_cast<int>(name.size()),
-                name.data());
+    return rescatFail(failure, nullptr, "Error: Path too long in the directory walk: %.*s%.*s\n",
+                      static_cast<int>(directory.size()), directory.data(),
+                      static_cast<int>(name.size()), name.data());
   }
-  rescatFatal(nullptr, "Error: Path too long in the directory walk: %.*s...%.*s%.*s (%zu bytes)\n",
-              shownEnd, directory.data(), shownEnd, directory.data() + directory.size() - shownEnd,
-              static_cast<int>(name.size()), name.data(), directory.size() + name.size());
+  return rescatFail(
+      failure, nullptr, "Error: Path too long in the directory walk: %.*s...%.*s%.*s (%zu bytes)\n",
+      shownEnd, directory.data(), shownEnd, directory.data() + directory.size() - shownEnd,
+      static_cast<int>(name.size()), name.data(), directory.size() + name.size());
+}
+
+// Ends an enumeration that the walk leaves before its end.
+void closeEnumeration(hostDirEntry* record) {
+  if (record->handle_hostDirEntry != nullptr) {
+    hostError ignored{};
+    hostDirClose(record->handle_hostDirEntry, &ignored);
+    record->handle_hostDirEntry = nullptr;
+  }
+}
+
+// The record of something the walk passes over and goes on after.
+void printRecord(const hostError* err, rescatWalk* walk) {
+  rescatPrintError(err, walk->stream_rescatWalk);
+  walk->reported_rescatWalk = true;
 }
 
 // Records the directory that the enumeration of entry opened, once.
@@ -111,7 +126,9 @@ void recordDirectory(const char* entry, rescatCatalog* catalog) {
 // Enumerates the entry in entry (no time zone check: a descent is never the
 // special entry) with selector already chosen.  Recursive, one level per
 // descent, so the frame holds little besides its directory-entry record.
-void walkLevel(char* entry, const char* selector, rescatCatalog* catalog) {
+// False when the walk must end.
+bool walkLevel(char* entry, const char* selector, rescatWalk* walk) {
+  rescatCatalog* catalog = walk->catalog_rescatWalk;
   const std::size_t directory = directoryLength(entry);
   // A descent adds the separator its entry was split at, so its paths keep
   // the style the user typed; a bare pattern gets the backslash.
@@ -121,15 +138,18 @@ void walkLevel(char* entry, const char* selector, rescatCatalog* catalog) {
   bool opened = false;
   bool recorded = false;
   for (;;) {
-    const int step = rescatDirStep(entry, &record, &opened);
+    const int step = rescatDirStep(entry, &record, walk, &opened);
     // Recorded as soon as it opened, before a descent reuses the buffer; an
     // enumeration that matched nothing counts too.
     if (opened && !recorded) {
       recordDirectory(entry, catalog);
       recorded = true;
     }
+    if (step == RESCAT_DIR_STEP_FAILED) {
+      return false;
+    }
     if (step == 0) {
-      break;
+      return true;
     }
     if (step < 0) {
       continue;
@@ -142,15 +162,18 @@ void walkLevel(char* entry, const char* selector, rescatCatalog* catalog) {
     // the host when it opens the path: such a name would be cataloged but
     // another file, or none, read in its place.  Windows forbids the name.
     if (name.find('\\') != std::string_view::npos) {
-      rescatFatal(nullptr,
-                  "Error: The file name %.*s%.*s holds a backslash, which rescat reads as a "
-                  "separator; rename the file\n",
-                  static_cast<int>(directory), entry, static_cast<int>(name.size()), name.data());
+      closeEnumeration(&record);
+      return rescatFail(walk->failure_rescatWalk, nullptr,
+                        "Error: The file name %.*s%.*s holds a backslash, which rescat reads as a "
+                        "separator; rename the file\n",
+                        static_cast<int>(directory), entry, static_cast<int>(name.size()),
+                        name.data());
     }
     const bool isDirectory = (record.attrib_hostDirEntry & HOST_ATTRIB_DIRECTORY) != 0;
     const std::size_t tail = isDirectory ? 2 : 0;  // "<sep>*"
     if (directory + name.size() + tail + 1 > static_cast<std::size_t>(RESCAT_ENTRY_BUFFER)) {
-      pathTooLong(std::string_view(entry, directory), name);
+      closeEnumeration(&record);
+      return pathTooLong(std::string_view(entry, directory), name, walk->failure_rescatWalk);
     }
     char* end = entry + directory;
     std::memcpy(end, name.data(), name.size());
@@ -159,29 +182,34 @@ void walkLevel(char* entry, const char* selector, rescatCatalog* catalog) {
       *end++ = separator;
       *end++ = '*';
       *end = '\0';
-      walkLevel(entry, selector, catalog);
+      if (!walkLevel(entry, selector, walk)) {
+        closeEnumeration(&record);
+        return false;
+      }
     } else {
       *end = '\0';
-      rescatAddFile(entry, selector, &record, catalog);
+      if (!rescatAddFile(entry, selector, &record, catalog, walk->failure_rescatWalk)) {
+        closeEnumeration(&record);
+        return false;
+      }
     }
   }
 }
 
 }  // namespace
 
-rescatCatalog* rescatCatalogList(const char* list, const char* extensions, const char* owner,
-                                 rescatDirList* dirs) {
+bool rescatCatalogList(const char* list, const char* extensions, rescatCatalog* catalog, int stream,
+                       rescatFailure* failure) {
   // The split writes terminators into the list, so it works on a copy.
   char pathList[RESCAT_MAX_FILENAME];
   std::snprintf(pathList, sizeof pathList, "%s", list);
-  rescatCatalog* catalog = rescatNewCatalog(owner);
-  catalog->dirs_rescatCatalog = dirs;
-  rescatWalkList(pathList, extensions, catalog);
-  return catalog;
+  return rescatWalkList(pathList, extensions, catalog, stream, failure);
 }
 
-void rescatWalkList(char* pathList, const char* extensions, rescatCatalog* catalog) {
+bool rescatWalkList(char* pathList, const char* extensions, rescatCatalog* catalog, int stream,
+                    rescatFailure* failure) {
   catalog->count_rescatCatalog = 0;
+  rescatWalk walk{catalog, stream, failure};
   char entry[RESCAT_ENTRY_BUFFER];
   char* next = pathList;
   for (;;) {
@@ -189,7 +217,7 @@ void rescatWalkList(char* pathList, const char* extensions, rescatCatalog* catal
       ++next;
     }
     if (*next == '\0') {
-      return;
+      return true;
     }
     char* start = next;
     while (*next != ' ' && *next != '\0') {
@@ -200,32 +228,33 @@ void rescatWalkList(char* pathList, const char* extensions, rescatCatalog* catal
       *next++ = '\0';
     }
     if (length + 1 > sizeof entry) {
-      pathTooLong(std::string_view(start, length), {});
+      return pathTooLong(std::string_view(start, length), {}, failure);
     }
     std::memcpy(entry, start, length + 1);
     // An entry that catalogs nothing and said nothing is most often a typo
     // in a wildcard: the build would go on without the files it meant.
     const std::uint32_t before = catalog->count_rescatCatalog;
-    const int recordsBefore = rescatRecordsPrinted();
-    rescatWalkEntry(entry, extensions, catalog);
-    if (catalog->count_rescatCatalog == before && rescatRecordsPrinted() == recordsBefore) {
+    walk.reported_rescatWalk = false;
+    if (!rescatWalkEntry(entry, extensions, &walk)) {
+      return false;
+    }
+    if (catalog->count_rescatCatalog == before && !walk.reported_rescatWalk) {
       rescatWarning("%s catalogs no file", start);
     }
   }
 }
 
-void rescatWalkEntry(char* entry, const char* selector, rescatCatalog* catalog) {
+bool rescatWalkEntry(char* entry, const char* selector, rescatWalk* walk) {
   if (isTzEntry(entry)) {
     char neededBy[RESCAT_ENTRY_BUFFER + 96];
     hostFormat(neededBy, sizeof neededBy,
                "the directory list's entry %s stands for the two time zone files", entry);
-    rescatAddTzFiles(catalog, neededBy);
-    return;
+    return rescatAddTzFiles(walk->catalog_rescatWalk, neededBy, walk->failure_rescatWalk);
   }
-  walkLevel(entry, chooseSelector(entry, selector), catalog);
+  return walkLevel(entry, chooseSelector(entry, selector), walk);
 }
 
-int rescatDirStep(const char* entry, hostDirEntry* record, bool* opened) {
+int rescatDirStep(const char* entry, hostDirEntry* record, rescatWalk* walk, bool* opened) {
   // Cleared whole (code 0, empty information text and all), so a failure
   // that fills less than the record prints nothing stale.
   hostError err{};
@@ -236,12 +265,14 @@ int rescatDirStep(const char* entry, hostDirEntry* record, bool* opened) {
       // reach would lose its files unseen; every other unreadable directory
       // only loses its own files, and says so.
       if (err.code_hostError == HOST_ERROR_LOOP) {
-        rescatFatal(&err, "Error: Directory loop at %s\n", entry);
+        rescatFail(walk->failure_rescatWalk, &err, "Error: Directory loop at %s\n", entry);
+        return RESCAT_DIR_STEP_FAILED;
       }
       if (err.code_hostError == HOST_ERROR_TOO_LONG) {
-        pathTooLong(entry, {});
+        pathTooLong(entry, {}, walk->failure_rescatWalk);
+        return RESCAT_DIR_STEP_FAILED;
       }
-      rescatPrintError(&err);
+      printRecord(&err, walk);
       return 0;
     }
     if (opened != nullptr) {
@@ -252,7 +283,10 @@ int rescatDirStep(const char* entry, hostDirEntry* record, bool* opened) {
     return 1;
   }
   if (err.code_hostError == HOST_ERROR_TOO_LONG) {
-    pathTooLong(fieldText(err.info_hostError, sizeof err.info_hostError), {});
+    pathTooLong(fieldText(err.info_hostError, sizeof err.info_hostError), {},
+                walk->failure_rescatWalk);
+    closeEnumeration(record);
+    return RESCAT_DIR_STEP_FAILED;
   }
   // A name whose status cannot be read is passed over, and said so unless
   // it vanished since the directory was listed: then both phases agree that
@@ -260,12 +294,12 @@ int rescatDirStep(const char* entry, hostDirEntry* record, bool* opened) {
   if (err.code_hostError == HOST_ERROR_STAT &&
       fieldText(err.message_hostError, messageField) == "stat failed") {
     if (hostOsErrorIsMissing(err.oserr_hostError) == 0) {
-      rescatPrintError(&err);
+      printRecord(&err, walk);
     }
     return -1;
   }
   if (err.code_hostError != 0) {
-    rescatPrintError(&err);
+    printRecord(&err, walk);
   }
   hostDirClose(record->handle_hostDirEntry, &err);
   record->handle_hostDirEntry = nullptr;

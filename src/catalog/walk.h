@@ -9,32 +9,50 @@
 #pragma once
 
 #include "catalog/catalog.h"
+#include "diagnostics/failure.h"
 #include "diagnostics/limits.h"
 #include "host/host.h"
 
 // The entry buffer: every path of an entry is built in it.
 inline constexpr int RESCAT_ENTRY_BUFFER = RESCAT_MAX_FILENAME;
 
-// Fills catalog from pathList (its spaces are overwritten with terminators);
-// extensions is the extension list or null.  Ends the process on a fatal
-// failure (a full catalog, no memory, a time zone lookup, a path that outgrows
-// the entry buffer, a directory loop).
-void rescatWalkList(char* pathList, const char* extensions, rescatCatalog* catalog);
+// One walk: the catalog it fills, the stream on which it prints the error
+// records of what it passes over and goes on after (a directory that cannot
+// be opened, a name whose status cannot be read), and where it says what
+// ended it.
+struct rescatWalk {
+  rescatCatalog* catalog_rescatWalk;
+  int stream_rescatWalk;  // HOST_STDOUT or HOST_STDERR
+  rescatFailure* failure_rescatWalk;
+  bool reported_rescatWalk = false;  // the entry at hand printed a record
+};
 
-// The catalog of a mode's directory list argument: a new catalog for the
-// mode driver owner (rescatNewCatalog), filled by rescatWalkList from a copy
-// of list, which must be shorter than RESCAT_MAX_FILENAME bytes (the argument
-// checks see to that).  extensions is the extension list or null.  dirs,
-// when not null, receives the directories the walk enumerated.
-rescatCatalog* rescatCatalogList(const char* list, const char* extensions, const char* owner,
-                                 rescatDirList* dirs = nullptr);
+// Fills catalog from pathList (its spaces are overwritten with terminators);
+// extensions is the extension list or null; the records the walk goes on
+// after go to stream.  False on a failure that ends the walk (a full catalog,
+// no memory, a time zone lookup, a path that outgrows the entry buffer, a
+// directory loop, a name holding a backslash), which failure then holds.
+bool rescatWalkList(char* pathList, const char* extensions, rescatCatalog* catalog, int stream,
+                    rescatFailure* failure);
+
+// rescatWalkList on a copy of list, which must be shorter than
+// RESCAT_MAX_FILENAME bytes (the argument checks see to that).
+bool rescatCatalogList(const char* list, const char* extensions, rescatCatalog* catalog, int stream,
+                       rescatFailure* failure);
 
 // Walks the one entry held in entry (a RESCAT_ENTRY_BUFFER-byte buffer).
-void rescatWalkEntry(char* entry, const char* selector, rescatCatalog* catalog);
+// False when the walk must end.
+bool rescatWalkEntry(char* entry, const char* selector, rescatWalk* walk);
+
+// What rescatDirStep gives when the walk must end.
+inline constexpr int RESCAT_DIR_STEP_FAILED = -2;
 
 // One step of the enumeration of entry.  1 when record holds the next name;
 // -1 when the next name cannot be examined; 0 when the enumeration is over or
-// could not be opened (its diagnostics printed).  A directory that an open
-// enumeration already covers (a link loop) ends the process.  *opened, when
-// opened is not null, is set once the enumeration has been opened.
-int rescatDirStep(const char* entry, hostDirEntry* record, bool* opened = nullptr);
+// could not be opened (its record printed); RESCAT_DIR_STEP_FAILED when the
+// walk must end (a directory that an open enumeration already covers, a link
+// loop; a path past the host's limit), the enumeration then closed.
+// *opened, when opened is not null, is set once the enumeration has been
+// opened.
+int rescatDirStep(const char* entry, hostDirEntry* record, rescatWalk* walk,
+                  bool* opened = nullptr);

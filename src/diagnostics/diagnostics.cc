@@ -76,19 +76,8 @@ void rescatFormatError(const hostError* err, char* buffer) {
   }
 }
 
-namespace {
-
-int recordsPrinted = 0;
-
-}  // namespace
-
-int rescatRecordsPrinted() {
-  return recordsPrinted;
-}
-
-void rescatPrintError(const hostError* err) {
-  ++recordsPrinted;
+void rescatPrintError(const hostError* err, int stream) {
   char text[RESCAT_ERROR_TEXT];
   rescatFormatError(err, text);
-  rescatMessage("%s", text);
+  rescatMessage(stream, "%s", text);
 }

@@ -11,9 +11,6 @@ inline constexpr std::size_t RESCAT_ERROR_TEXT = 512;
 // terminated text, cut at the first line that does not fit.
 void rescatFormatError(const hostError* err, char* buffer);
 
-// Formats err and prints the lines on the message stream as plain text.
-void rescatPrintError(const hostError* err);
-
-// How many records rescatPrintError has printed in this process: a step that
-// printed none has nothing to answer for.
-int rescatRecordsPrinted();
+// Formats err and prints the lines on stream (HOST_STDOUT or HOST_STDERR) as
+// plain text.
+void rescatPrintError(const hostError* err, int stream);

@@ -1,18 +1,14 @@
 #include "diagnostics/fatal.h"
 
-#include <cstdarg>
 #include <string_view>
 
 #include "diagnostics/diagnostics.h"
 #include "diagnostics/hints.h"
-#include "diagnostics/messages.h"
 
 namespace {
 
-int fatalStatus = RESCAT_FATAL_STATUS;
-
 // Each line of hint as a hint line of its own.
-void hintLines(const char* hint) {
+void hintLines(std::string_view hint) {
   for (std::string_view rest = hint; !rest.empty();) {
     const std::size_t end = rest.find('\n');
     const std::string_view line = rest.substr(0, end);
@@ -21,49 +17,28 @@ void hintLines(const char* hint) {
   }
 }
 
-[[noreturn]] void fatal(const hostError* err, const char* hint, const char* format,
-                        std::va_list args) {
-  hostVPrintf(rescatMessageStream(), format, args);
-  if (err != nullptr) {
-    rescatPrintError(err);
-  }
-  if (hint != nullptr) {
-    hintLines(hint);
-  }
-  hostExit(fatalStatus);
+void write(int stream, const std::string& text) {
+  hostWrite(stream, text.data(), text.size());
 }
 
 }  // namespace
 
-void rescatSetFatalStatus(int status) {
-  fatalStatus = status;
-}
-
-void rescatFatal(const hostError* err, const char* format, ...) {
-  std::va_list args;
-  va_start(args, format);
-  fatal(err, nullptr, format, args);
-}
-
-void rescatFatalHinted(const hostError* err, const char* hint, const char* format, ...) {
-  std::va_list args;
-  va_start(args, format);
-  fatal(err, hint, format, args);
-}
-
-void rescatFatalTwice(const char* hint, const char* format, ...) {
-  std::va_list args;
-  va_start(args, format);
-  std::va_list again;
-  va_copy(again, args);
-  hostVPrintf(HOST_STDOUT, format, args);
-  // The log's copy is complete before the second one starts.
-  hostFlush(HOST_STDOUT);
-  hostVPrintf(HOST_STDERR, format, again);
-  va_end(again);
-  va_end(args);
-  if (hint != nullptr) {
-    hintLines(hint);
+void rescatPrintFailure(const rescatFailure& failure, int stream) {
+  if (failure.twice_rescatFailure) {
+    write(HOST_STDOUT, failure.message_rescatFailure);
+    // The log's copy is complete before the second one starts.
+    hostFlush(HOST_STDOUT);
+    write(HOST_STDERR, failure.message_rescatFailure);
+  } else {
+    write(stream, failure.message_rescatFailure);
+    if (failure.recorded_rescatFailure) {
+      rescatPrintError(&failure.record_rescatFailure, stream);
+    }
   }
-  hostExit(fatalStatus);
+  hintLines(failure.hint_rescatFailure);
+}
+
+void rescatFatal(const rescatFailure& failure, int stream) {
+  rescatPrintFailure(failure, stream);
+  hostExit(RESCAT_FATAL_STATUS);
 }

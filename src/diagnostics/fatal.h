@@ -1,30 +1,18 @@
-// The one way a build mode ends after a failure it cannot survive.
+// The one way a run ends after a failure it cannot survive, and the printing
+// of a failure that a program reports without ending.
 #pragma once
 
-#include "host/host.h"
+#include "diagnostics/failure.h"
 
-// The status that a fatal exit ends the process with, unless a program
-// chooses another for a while (rescatSetFatalStatus).
+// The status of a build mode's fatal exit.
 inline constexpr int RESCAT_FATAL_STATUS = 1;
 
-// Sets the status of the fatal exits from now on: a program whose statuses
-// mean something else than the build modes' (a checker's 1 says "differs")
-// sets its own around the code it borrows, and puts RESCAT_FATAL_STATUS back.
-void rescatSetFatalStatus(int status);
+// Prints failure: its message on stream (HOST_STDOUT or HOST_STDERR), then
+// its record's message lines on the same stream, then its hint lines.  A
+// message marked twice goes to standard output, which is flushed, then to
+// standard error, whatever stream says.
+void rescatPrintFailure(const rescatFailure& failure, int stream);
 
-// Prints the message (format and its arguments) on the message stream, then
-// the message lines of err when err is not null, and ends the process with
-// the fatal status (RESCAT_FATAL_STATUS, 1).
-[[noreturn]] void rescatFatal(const hostError* err, const char* format, ...) HOST_PRINTF_LIKE(2, 3);
-
-// rescatFatal, with hint lines (rescatHint) after the message and its
-// record when hint is not null: one for each line of hint.
-[[noreturn]] void rescatFatalHinted(const hostError* err, const char* hint, const char* format, ...)
-    HOST_PRINTF_LIKE(3, 4);
-
-// A message for whoever runs the build as well as for its log: on standard
-// output, which the build usually sends to a log, then the same text on
-// standard error, then the hint lines when hint is not null.  The fatal
-// status, as for rescatFatal.
-[[noreturn]] void rescatFatalTwice(const char* hint, const char* format, ...)
-    HOST_PRINTF_LIKE(2, 3);
+// rescatPrintFailure, then the process ends with RESCAT_FATAL_STATUS.  Only
+// the modes call it.
+[[noreturn]] void rescatFatal(const rescatFailure& failure, int stream);

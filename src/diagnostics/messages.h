@@ -1,19 +1,13 @@
-// The stream that a run's messages go to.
+// Printing a run's messages on the stream its mode chose.
 //
 // The messages of the build modes (errors, the error record's lines) go to
-// standard output unless a mode sends them to standard error, as a mode whose
-// standard output is its product must.  The listing and the reports are not
-// messages: they go to standard output whatever this says.
+// standard output, except where a mode's standard output is its product (the
+// generated source of -c, the reports of rescat-inspect): there they go to
+// standard error.  The mode says which, and hands the stream down.
 #pragma once
 
 #include "host/host.h"
 
-// Sends the messages from now on to HOST_STDOUT (the default) or HOST_STDERR.
-void rescatSetMessageStream(int stream);
-
-// The stream the messages go to now.
-int rescatMessageStream();
-
-// printf to the message stream.  The number of bytes written, negative on
-// failure.
-int rescatMessage(const char* format, ...) HOST_PRINTF_LIKE(1, 2);
+// printf to stream (HOST_STDOUT or HOST_STDERR).  The number of bytes
+// written, negative on failure.
+int rescatMessage(int stream, const char* format, ...) HOST_PRINTF_LIKE(2, 3);

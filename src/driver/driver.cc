@@ -1,11 +1,11 @@
+// The command line: the dispatch to one mode's room, and the usage text.
 #include "driver/driver.h"
 
-#include "catalog/listing.h"
-#include "diagnostics/messages.h"
-#include "driver/report.h"
+#include "driver/mode_create.h"
+#include "driver/mode_list.h"
+#include "driver/mode_report.h"
+#include "driver/mode_store.h"
 #include "host/host.h"
-#include "image/create.h"
-#include "image/store.h"
 
 namespace {
 
@@ -46,7 +46,6 @@ void rescatUsage(const char* program) {
 }
 
 int rescatMain(int argc, char** argv) {
-  rescatSetMessageStream(HOST_STDOUT);
   const char* program = argc > 0 ? argv[0] : "rescat";
   if (argc < 2 || argv[1][0] != '-') {
     rescatUsage(program);

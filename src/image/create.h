@@ -1,17 +1,17 @@
-// The create phase, -c: writes the source that reserves the embedded-file array.
+// The create phase's work: measures the cataloged files and writes the
+// source that reserves an array exactly large enough to hold them.
 #pragma once
 
 #include "catalog/catalog.h"
-
-// The mode driver: checks the arguments, walks the directory list and writes
-// the source.  Returns after the source is written; every failure ends the
-// process.
-void rescatCreates(int argc, char** argv);
+#include "diagnostics/failure.h"
 
 // Measures every cataloged file, sizes the image and writes the generated
-// source with symbol prefix to standard output.  Every failure ends the
-// process before the first line of the source.  When RESCAT_DEPFILE asks for
-// one, the depfile (image/depfile.h) is written after every check and before
-// the first line, with the directories in dirs (none when dirs is null).
-void rescatWriteSource(const rescatCatalog* catalog, const char* prefix,
-                       const rescatDirList* dirs = nullptr);
+// source with symbol prefix to standard output; the warnings of the
+// measuring pass go to stream.  Every failure comes before the first line of
+// the source, but one: a source that does not reach standard output.  When
+// RESCAT_DEPFILE asks for one, the depfile (image/depfile.h) is written after
+// every check and before the first line, with the directories in dirs (none
+// when dirs is null), and taken away again when the source does not reach
+// standard output.  False on a failure, which failure then holds.
+bool rescatWriteSource(const rescatCatalog* catalog, const char* prefix, const rescatDirList* dirs,
+                       int stream, rescatFailure* failure);

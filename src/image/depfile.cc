@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string>
 
-#include "diagnostics/fatal.h"
 #include "diagnostics/limits.h"
 #include "host/host.h"
 
@@ -18,12 +17,14 @@ bool isDrive(std::string_view path) {
          path[1] == ':' && path[2] == '/';
 }
 
-// Removes the temporary file of a failed write and ends the run.
-[[noreturn]] void failed(const rescatDepfile& depfile, const std::string& part,
-                         const hostError* err) {
+// Removes the temporary file of a failed write.  False.
+bool failed(const rescatDepfile& depfile, const std::string& part, const hostError* err,
+            rescatFailure* failure) {
+  rescatFail(failure, err, "Error: Cannot write the depfile %s\n",
+             depfile.file_rescatDepfile.c_str());
   hostError ignored{};
   hostFileRemove(part.c_str(), &ignored);
-  rescatFatal(err, "Error: Cannot write the depfile %s\n", depfile.file_rescatDepfile.c_str());
+  return false;
 }
 
 }  // namespace
@@ -83,9 +84,9 @@ std::string rescatDepfileText(std::string_view target, const std::vector<std::st
   return text;
 }
 
-std::vector<std::string> rescatDepfileNames(const rescatCatalog* catalog,
-                                            const rescatDirList& dirs) {
-  std::vector<std::string> names;
+bool rescatDepfileNames(const rescatCatalog* catalog, const rescatDirList& dirs,
+                        std::vector<std::string>* found, rescatFailure* failure) {
+  std::vector<std::string>& names = *found;
   for (std::uint32_t i = 0; i < catalog->count_rescatCatalog; ++i) {
     names.emplace_back(catalog->name_rescatCatalog[i]);
   }
@@ -94,46 +95,53 @@ std::vector<std::string> rescatDepfileNames(const rescatCatalog* catalog,
     char located[RESCAT_MAX_FILENAME];
     std::uint32_t size = 0;
     if (hostTzFileLocate(which, located, sizeof located, &size) < HOST_TZ_LOCATED) {
-      rescatFatal(nullptr, "Error: Cannot get path and size of the %d timezone file\n", which);
+      return rescatFail(failure, nullptr,
+                        "Error: Cannot get path and size of the %d timezone file\n", which);
     }
     names.emplace_back(located);
   }
   for (const std::string& name : names) {
     if (name.find('\n') != std::string::npos) {
-      rescatFatal(nullptr, "Error: The name %s holds a line end, which a depfile cannot carry\n",
-                  name.c_str());
+      return rescatFail(failure, nullptr,
+                        "Error: The name %s holds a line end, which a depfile cannot carry\n",
+                        name.c_str());
     }
   }
-  return names;
+  return true;
 }
 
-void rescatWriteDepfile(const rescatDepfile& depfile, const std::string& text) {
+bool rescatWriteDepfile(const rescatDepfile& depfile, const std::string& text,
+                        rescatFailure* failure) {
   const std::string part = depfile.file_rescatDepfile + ".tmp";
   hostError err{};
   hostFile* file = hostFileCreate(part.c_str(), &err);
   if (file == nullptr) {
-    rescatFatal(&err, "Error: Cannot write the depfile %s\n", depfile.file_rescatDepfile.c_str());
+    return rescatFail(failure, &err, "Error: Cannot write the depfile %s\n",
+                      depfile.file_rescatDepfile.c_str());
   }
   const bool written =
       hostFileWrite(file, text.data(), text.size(), &err) == static_cast<int>(text.size());
   if (!written) {
     hostError ignored{};
     hostFileClose(file, &ignored);
-    failed(depfile, part, &err);
+    return failed(depfile, part, &err, failure);
   }
   if (hostFileClose(file, &err) != 0 ||
       hostFileRename(part.c_str(), depfile.file_rescatDepfile.c_str(), &err) != 0) {
-    failed(depfile, part, &err);
+    return failed(depfile, part, &err, failure);
   }
+  return true;
 }
 
-bool rescatDepfileRequested(rescatDepfile& depfile) {
+bool rescatDepfileRequested(rescatDepfile& depfile, bool* wanted, rescatFailure* failure) {
+  *wanted = false;
   std::string value(RESCAT_MAX_FILENAME, '\0');
   const int length = hostGetEnv(variable, 14, value.data(), value.size());
   if (length < 0) {
-    rescatFatal(nullptr, "Error: The value of %s is longer than %d bytes\n", variable,
-                RESCAT_MAX_FILENAME - 1);
+    return rescatFail(failure, nullptr, "Error: The value of %s is longer than %d bytes\n",
+                      variable, RESCAT_MAX_FILENAME - 1);
   }
   value.resize(static_cast<std::size_t>(length));
-  return rescatParseDepfile(value, depfile);
+  *wanted = rescatParseDepfile(value, depfile);
+  return true;
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "catalog/catalog.h"
+#include "diagnostics/failure.h"
 
 // Where the depfile goes and the target it names.
 struct rescatDepfile {
@@ -37,17 +38,19 @@ std::string rescatMakeName(std::string_view path);
 // their order (a name given twice once), then an empty rule for each.
 std::string rescatDepfileText(std::string_view target, const std::vector<std::string>& names);
 
-// The prerequisites of the create phase: the catalog's paths, the
+// The prerequisites of the create phase into names: the catalog's paths, the
 // directories in dirs, then the two time zone files as the lookup found
-// them.  Ends the process when a time zone file is not found.
-std::vector<std::string> rescatDepfileNames(const rescatCatalog* catalog,
-                                            const rescatDirList& dirs);
+// them.  False when a time zone file is not found or a name cannot be
+// written in a depfile.
+bool rescatDepfileNames(const rescatCatalog* catalog, const rescatDirList& dirs,
+                        std::vector<std::string>* names, rescatFailure* failure);
 
 // Writes text to depfile's file through a temporary file in the same
-// directory and a rename; on a failure removes the temporary file and ends
-// the process: "Error: Cannot write the depfile <file>", status 1.
-void rescatWriteDepfile(const rescatDepfile& depfile, const std::string& text);
+// directory and a rename.  On a failure the temporary file is removed and
+// failure holds "Error: Cannot write the depfile <file>" and the record.
+bool rescatWriteDepfile(const rescatDepfile& depfile, const std::string& text,
+                        rescatFailure* failure);
 
-// Reads RESCAT_DEPFILE into depfile.  False when it is unset or names no
-// file; ends the process when its value is too long.
-bool rescatDepfileRequested(rescatDepfile& depfile);
+// Reads RESCAT_DEPFILE into depfile: *wanted is false when it is unset or
+// names no file.  False when its value is too long.
+bool rescatDepfileRequested(rescatDepfile& depfile, bool* wanted, rescatFailure* failure);

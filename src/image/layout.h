@@ -12,7 +12,9 @@
 // a() is rescatAlign8, n the number of files and N the names' total length
 // with their terminators.  Every word is a little-endian uint32; every stored
 // offset counts from SrcOff.  Records, names and contents share one order.
-// Both phases size the image with rescatTotalBytes, so they cannot disagree.
+// The create phase sizes the image with rescatTotalBytes, and the store's
+// checks (image/fit.h) place the files with the same totals, so the two
+// cannot disagree.
 #pragma once
 
 #include <array>
@@ -73,12 +75,21 @@ constexpr void rescatCountFile(rescatImageTotals& totals, std::uint64_t nameLeng
   totals.data_rescatImageTotals += rescatAlign8(size);
 }
 
+// Where the names end, from SrcOff: the records, then the names.
+constexpr std::uint64_t rescatNamesEnd(const rescatImageTotals& totals) {
+  return RESCAT_FR_SIZE * totals.files_rescatImageTotals + totals.names_rescatImageTotals;
+}
+
+// Where the first file's contents go, from SrcOff: the names' end padded to 8.
+constexpr std::uint64_t rescatDataStart(const rescatImageTotals& totals) {
+  return rescatAlign8(rescatNamesEnd(totals));
+}
+
 // The image's length in bytes: marker, header, records, names padded to 8,
 // contents.  A multiple of 8; more than RESCAT_MAX_IMAGE_BYTES when the files
 // cannot be embedded.
 constexpr std::uint64_t rescatTotalBytes(const rescatImageTotals& totals) {
-  return RESCAT_SRC_OFF + RESCAT_FR_SIZE * totals.files_rescatImageTotals +
-         rescatAlign8(totals.names_rescatImageTotals) + totals.data_rescatImageTotals;
+  return RESCAT_SRC_OFF + rescatDataStart(totals) + totals.data_rescatImageTotals;
 }
 
 // The array's length in words for an image of totalBytes bytes.

@@ -4,10 +4,8 @@
 #include <array>
 #include <cstring>
 #include <span>
+#include <string>
 
-#include "diagnostics/fatal.h"
-#include "diagnostics/hints.h"
-#include "diagnostics/messages.h"
 #include "image/layout.h"
 
 namespace {
@@ -42,14 +40,14 @@ bool takeHeader(hostFile* file, std::span<std::uint8_t> chunk, std::size_t end, 
 }
 
 // The end of a search that found no array: the file is closed unwritten.
-rescatMarker notFound(hostFile* file, const char* path, hostError* err) {
+rescatSearch notFound(hostFile* file, const char* path, hostError* err, rescatFailure* failure) {
   hostFileClose(file, err);
-  rescatMessage("Error: marker not found in %s\n", path);
-  rescatHint(
-      "%s holds no array reserved by `rescat -c`: it was not linked from the source that "
-      "`rescat -c` wrote, or it is not the library that the build made",
-      path);
-  return rescatMarker{};
+  std::string hint = path;
+  hint +=
+      " holds no array reserved by `rescat -c`: it was not linked from the source that "
+      "`rescat -c` wrote, or it is not the library that the build made";
+  rescatFailHinted(failure, nullptr, hint.c_str(), "Error: marker not found in %s\n", path);
+  return rescatSearch::notFound;
 }
 
 }  // namespace
@@ -109,22 +107,27 @@ rescatMarkerScan rescatScanMarker(hostFile* file, hostError* err) {
   }
 }
 
-rescatMarker rescatFindMarker(const char* path) {
-  rescatMarker marker;
+rescatSearch rescatFindMarker(const char* path, rescatMarker* found, rescatFailure* failure) {
+  rescatMarker& marker = *found;
+  marker = rescatMarker{};
   hostError err;
   err.code_hostError = 0;
   err.info_hostError[0] = '\0';
   hostFile* file = hostFileOpen(path, HOST_FILE_UPDATE, &err);
   if (file == nullptr) {
-    rescatFatal(&err, "Error: can't write to %s\n", path);
+    rescatFail(failure, &err, "Error: can't write to %s\n", path);
+    return rescatSearch::failed;
   }
   // Another store into the same library finishes before this one reads it.
   if (hostFileLock(file, &err) < 0) {
-    rescatFatal(&err, "Error: Cannot lock the target file %s\n", path);
+    rescatFail(failure, &err, "Error: Cannot lock the target file %s\n", path);
+    hostError ignored{};
+    hostFileClose(file, &ignored);
+    return rescatSearch::failed;
   }
   const rescatMarkerScan scan = rescatScanMarker(file, &err);
   if (!scan.found_rescatMarkerScan) {
-    return notFound(file, path, &err);
+    return notFound(file, path, &err, failure);
   }
   marker.found_rescatMarker = true;
   marker.records_rescatMarker = scan.position_rescatMarkerScan + RESCAT_SRC_OFF;
@@ -133,5 +136,5 @@ rescatMarker rescatFindMarker(const char* path) {
   marker.storeVersion_rescatMarker = scan.header_rescatMarkerScan[RESCAT_HDR_STORE_VERSION];
   marker.numFiles_rescatMarker = scan.header_rescatMarkerScan[RESCAT_HDR_NUMFILES];
   marker.arrSize_rescatMarker = scan.header_rescatMarkerScan[RESCAT_HDR_ARRSIZE];
-  return marker;
+  return rescatSearch::found;
 }

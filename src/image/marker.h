@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "diagnostics/failure.h"
 #include "host/host.h"
 
 // The search reads the library front to back in chunks of this size, after
@@ -42,11 +43,18 @@ struct rescatMarker {
   std::uint32_t arrSize_rescatMarker = 0;        // header word 3, in words
 };
 
-// Opens path for update, waits for its lock (another store's run ends
-// first; "Error: Cannot lock the target file <path>" and the record's lines
-// end the process when it cannot be had) and finds the first marker that a complete header
-// follows.  A library that cannot be opened ends the process ("Error: can't
-// write to <path>" and the record's lines).  Without a marker the file is
-// closed and "Error: marker not found in <path>" printed; the process goes
-// on.  The file is never written.  The scan is rescatScanMarker's.
-rescatMarker rescatFindMarker(const char* path);
+// How a search ended.
+enum class rescatSearch : int {
+  found,     // the marker holds the array, the library open for update
+  notFound,  // no array: failure holds what to say, and the store goes on to its version check
+  failed,    // the library cannot be opened or locked: failure holds why
+};
+
+// Opens path for update, waits for its lock (another store's run ends first)
+// and finds the first marker that a complete header follows.  A library that
+// cannot be opened fails with "Error: can't write to <path>" and the record,
+// one that cannot be locked with "Error: Cannot lock the target file <path>"
+// and the record, the file closed.  Without a marker the file is closed and
+// failure holds "Error: marker not found in <path>" and a hint.  The file is
+// never written.  The scan is rescatScanMarker's.
+rescatSearch rescatFindMarker(const char* path, rescatMarker* marker, rescatFailure* failure);

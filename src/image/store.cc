@@ -6,18 +6,10 @@
 #include <span>
 
 #include "catalog/tzhints.h"
-#include "catalog/walk.h"
-#include "diagnostics/arguments.h"
-#include "diagnostics/fatal.h"
-#include "diagnostics/hints.h"
-#include "diagnostics/limits.h"
-#include "diagnostics/messages.h"
+#include "image/fit.h"
 #include "image/name_order.h"
 
 namespace {
-
-constexpr const char* argumentNames[] = {"library file name", "directory list", "extension list"};
-constexpr rescatArgSpec storeArguments = {4, argumentNames, 3};
 
 static_assert(RESCAT_COPY_BUFFER % RESCAT_SPACE_CHUNK == 0,
               "a read must end on a space-check boundary");
@@ -65,20 +57,6 @@ void clear(hostError* err) {
   err->info_hostError[0] = '\0';
 }
 
-// The phase's large buffers, in static storage rather than on the stack:
-// together they come to about 480 KiB, half of the 1 MiB stack that Windows
-// gives a program by default.  Static storage also keeps them out of the
-// host's allocations, whose failures are the catalog's to report.  One store
-// runs per process, and the phases use each buffer one at a time.
-struct rescatStoreBuffers {
-  std::array<std::uint8_t, RESCAT_COPY_BUFFER> copy_rescatStoreBuffers;
-  std::array<char, RESCAT_NAME_BUFFER> names_rescatStoreBuffers;
-  std::array<std::uint8_t, RESCAT_FR_SIZE * RESCAT_MAX_FILES> records_rescatStoreBuffers;
-  std::array<std::uint32_t, RESCAT_MAX_FILES> order_rescatStoreBuffers;
-  std::array<rescatFR, RESCAT_MAX_FILES> frs_rescatStoreBuffers;
-};
-rescatStoreBuffers buffers;
-
 std::uint64_t capacityOf(const rescatMarker& marker) {
   return 4 * std::uint64_t{marker.arrSize_rescatMarker};
 }
@@ -88,37 +66,13 @@ std::int64_t positionOf(const rescatMarker& marker, std::uint64_t offset) {
   return static_cast<std::int64_t>(marker.records_rescatMarker + offset);
 }
 
-void seekTo(const rescatMarker& marker, std::uint64_t offset, hostError* err) {
+bool seekTo(const rescatMarker& marker, std::uint64_t offset, hostError* err,
+            rescatFailure* failure) {
   if (hostFileSeek(marker.file_rescatMarker, HOST_SEEK_SET, positionOf(marker, offset), err) != 0) {
-    rescatFatal(err, "Error: Cannot seek to %lld in target file\n",
-                static_cast<long long>(positionOf(marker, offset)));
+    return rescatFail(failure, err, "Error: Cannot seek to %lld in target file\n",
+                      static_cast<long long>(positionOf(marker, offset)));
   }
-}
-
-// The header must describe an array that could have been generated and that
-// lies wholly inside the file; every write below stays inside it.
-void checkArray(const rescatMarker& marker, const char* path) {
-  hostError err;
-  clear(&err);
-  const std::uint64_t words = marker.arrSize_rescatMarker;
-  if (4 * words < RESCAT_SRC_OFF || 4 * words > RESCAT_MAX_IMAGE_BYTES) {
-    rescatFatal(nullptr,
-                "Error: The header in %s gives an array of %llu words, which no image has\n", path,
-                static_cast<unsigned long long>(words));
-  }
-  const std::int64_t length = hostFileSize(marker.file_rescatMarker, &err);
-  if (length < 0) {
-    rescatFatal(&err, "Error: Cannot get the size of %s\n", path);
-  }
-  const std::uint64_t start = marker.records_rescatMarker - RESCAT_SRC_OFF;
-  if (start + 4 * words > static_cast<std::uint64_t>(length)) {
-    rescatFatal(
-        nullptr,
-        "Error: The array in %s runs past the end of the file: %llu bytes from %llu, but the "
-        "file has %llu bytes\n",
-        path, static_cast<unsigned long long>(4 * words), static_cast<unsigned long long>(start),
-        static_cast<unsigned long long>(length));
-  }
+  return true;
 }
 
 // The bytes from the marker's first byte up to the end of the first chunk
@@ -131,7 +85,7 @@ std::uint64_t firstNeedPast(std::uint64_t offset, std::uint64_t size, std::uint6
 }
 
 // Copies the open data file to the library's current position, offset bytes
-// from SrcOff, and gives the number of bytes copied.  The space check goes
+// from SrcOff, and gives the number of bytes copied in *copiedSize.  The space check goes
 // by the file's 2048-byte chunks.  Every whole chunk that fits in front of
 // the array's end goes in one copy, which the system makes without the
 // bytes passing through here where it can; a file that comes that far may
@@ -139,32 +93,34 @@ std::uint64_t firstNeedPast(std::uint64_t offset, std::uint64_t size, std::uint6
 // ending where a read of the whole file from its start would end theirs: of
 // a read that would end past the array, the chunks in front of the first
 // that does not fit are written, then the space message ends the run.
-std::uint64_t copyFile(const rescatMarker& marker, std::uint64_t offset, hostFile* file,
-                       const char* path, std::span<std::uint8_t> buffer, hostError* err) {
+bool copyFile(const rescatMarker& marker, std::uint64_t offset, hostFile* file, const char* path,
+              std::span<std::uint8_t> buffer, std::uint64_t* copiedSize, hostError* err,
+              rescatFailure* failure) {
   const std::uint64_t capacity = capacityOf(marker);
   hostFile* library = marker.file_rescatMarker;
   const std::uint64_t room = capacity - std::min(capacity, RESCAT_SRC_OFF + offset);
   const std::uint64_t fitting = room / RESCAT_SPACE_CHUNK * RESCAT_SPACE_CHUNK;
-  std::uint64_t size = 0;
+  std::uint64_t& size = *copiedSize;
+  size = 0;
   if (fitting > 0) {
     const std::int64_t copied = hostFileCopy(file, library, static_cast<std::size_t>(fitting), err);
     if (copied == HOST_COPY_READ_FAILED) {
       // Storing what was read so far would embed a cut file.
-      rescatFatal(err, "Error: Cannot read file %s\n", path);
+      return rescatFail(failure, err, "Error: Cannot read file %s\n", path);
     }
     if (copied < 0) {
-      rescatFatal(err, "Error: Cannot write %s in the target file\n", path);
+      return rescatFail(failure, err, "Error: Cannot write %s in the target file\n", path);
     }
     size = static_cast<std::uint64_t>(copied);
     if (size < fitting) {
-      return size;  // the end of the file
+      return true;  // the end of the file
     }
   }
   for (;;) {
     const std::size_t want = buffer.size() - static_cast<std::size_t>(size % buffer.size());
     const int got = hostFileRead(file, buffer.data(), want, err);
     if (got < 0) {
-      rescatFatal(err, "Error: Cannot read file %s\n", path);
+      return rescatFail(failure, err, "Error: Cannot read file %s\n", path);
     }
     if (got == 0) {
       break;
@@ -176,80 +132,111 @@ std::uint64_t copyFile(const rescatMarker& marker, std::uint64_t offset, hostFil
       const std::uint64_t left = capacity > start ? capacity - start : 0;
       const auto fits = static_cast<std::size_t>(left / RESCAT_SPACE_CHUNK * RESCAT_SPACE_CHUNK);
       if (fits > 0 && hostFileWrite(library, buffer.data(), fits, err) < 0) {
-        rescatFatal(err, "Error: Cannot write %s in the target file\n", path);
+        return rescatFail(failure, err, "Error: Cannot write %s in the target file\n", path);
       }
       char hint[RESCAT_MAX_FILENAME + 512];
-      rescatFatalTwice(
-          spaceHint(path, size + count, room, hint, sizeof hint), SPACE_MESSAGE,
+      return rescatFailTwice(
+          failure, spaceHint(path, size + count, room, hint, sizeof hint), SPACE_MESSAGE,
           marker.arrSize_rescatMarker,
           static_cast<unsigned long long>(start + std::min(fits + RESCAT_SPACE_CHUNK, count)));
     }
     if (hostFileWrite(library, buffer.data(), count, err) < 0) {
-      rescatFatal(err, "Error: Cannot write %s in the target file\n", path);
+      return rescatFail(failure, err, "Error: Cannot write %s in the target file\n", path);
     }
     size += count;
     if (count < want) {
       break;  // a short read is the file's last
     }
   }
-  return size;
+  return true;
 }
 
 }  // namespace
 
-void rescatOrderNames(const rescatCatalog* catalog, std::span<std::uint32_t> order) {
+bool rescatCheckArray(const rescatMarker& marker, const char* path, rescatFailure* failure) {
+  hostError err;
+  clear(&err);
+  const std::uint64_t words = marker.arrSize_rescatMarker;
+  if (4 * words < RESCAT_SRC_OFF || 4 * words > RESCAT_MAX_IMAGE_BYTES) {
+    return rescatFail(failure, nullptr,
+                      "Error: The header in %s gives an array of %llu words, which no image has\n",
+                      path, static_cast<unsigned long long>(words));
+  }
+  const std::int64_t length = hostFileSize(marker.file_rescatMarker, &err);
+  if (length < 0) {
+    return rescatFail(failure, &err, "Error: Cannot get the size of %s\n", path);
+  }
+  const std::uint64_t start = marker.records_rescatMarker - RESCAT_SRC_OFF;
+  if (start + 4 * words > static_cast<std::uint64_t>(length)) {
+    return rescatFail(
+        failure, nullptr,
+        "Error: The array in %s runs past the end of the file: %llu bytes from %llu, but the "
+        "file has %llu bytes\n",
+        path, static_cast<unsigned long long>(4 * words), static_cast<unsigned long long>(start),
+        static_cast<unsigned long long>(length));
+  }
+  return true;
+}
+
+bool rescatOrderNames(const rescatCatalog* catalog, std::span<std::uint32_t> order,
+                      rescatFailure* failure) {
   hostError err;
   for (std::uint32_t i = 0; i < catalog->count_rescatCatalog; ++i) {
     clear(&err);
     const char* path = catalog->name_rescatCatalog[i];
     if (hostFileAccess(path, HOST_ACCESS_READ, &err) < 0) {
       char hint[RESCAT_TZ_HINT];
-      rescatFatalHinted(&err, rescatTzPlaceHint(path, hint), "Error: Cannot open file %s\n", path);
+      return rescatFailHinted(failure, &err, rescatTzPlaceHint(path, hint),
+                              "Error: Cannot open file %s\n", path);
     }
   }
   rescatSortNames(catalog, order);
+  return true;
 }
 
-void rescatCheckFit(const rescatMarker& marker, const rescatCatalog* catalog,
-                    std::span<const std::uint32_t> order) {
-  const std::uint32_t n = catalog->count_rescatCatalog;
-  if (marker.numFiles_rescatMarker != n) {
-    rescatFatalTwice(REBUILD_HINT, COUNT_MESSAGE, marker.numFiles_rescatMarker, n);
-  }
-  const std::uint64_t capacity = capacityOf(marker);
-  std::uint64_t namesEnd = RESCAT_FR_SIZE * std::uint64_t{n};
-  for (std::uint32_t index : order) {
-    namesEnd += std::strlen(catalog->name_rescatCatalog[index]) + 1;
-  }
-  if (RESCAT_SRC_OFF + namesEnd > capacity) {
-    rescatFatalTwice(REBUILD_HINT, NAMES_MESSAGE, n,
-                     static_cast<unsigned long long>(RESCAT_SRC_OFF + namesEnd),
-                     static_cast<unsigned long long>(capacity));
-  }
+bool rescatCheckStoreFit(const rescatMarker& marker, const rescatCatalog* catalog,
+                         std::span<const std::uint32_t> order, rescatFailure* failure) {
   // The sizes the walk found a moment ago: a file that has outgrown the
   // space stops the run here, before anything is written.  The copy checks
   // every chunk again for a file that grows after this point.
-  std::uint64_t offset = rescatAlign8(namesEnd);
-  for (std::uint32_t index : order) {
-    const std::uint64_t size = catalog->size_rescatCatalog[index];
-    if (size > 0 && RESCAT_SRC_OFF + offset + size > capacity) {
+  const rescatFit fit =
+      rescatCheckFit(marker.numFiles_rescatMarker, marker.arrSize_rescatMarker, catalog, order);
+  switch (fit.kind_rescatFit) {
+    case rescatFitKind::count:
+      return rescatFailTwice(failure, REBUILD_HINT, COUNT_MESSAGE, marker.numFiles_rescatMarker,
+                             catalog->count_rescatCatalog);
+    case rescatFitKind::names:
+      return rescatFailTwice(failure, REBUILD_HINT, NAMES_MESSAGE, catalog->count_rescatCatalog,
+                             static_cast<unsigned long long>(fit.need_rescatFit),
+                             static_cast<unsigned long long>(fit.have_rescatFit));
+    case rescatFitKind::data: {
+      const std::uint64_t capacity = capacityOf(marker);
+      const std::uint64_t offset = fit.offset_rescatFit;
+      const std::uint64_t size = fit.size_rescatFit;
       char hint[RESCAT_MAX_FILENAME + 512];
-      rescatFatalTwice(
-          spaceHint(catalog->name_rescatCatalog[index], size,
+      return rescatFailTwice(
+          failure,
+          spaceHint(catalog->name_rescatCatalog[order[fit.first_rescatFit]], size,
                     capacity - std::min(capacity, RESCAT_SRC_OFF + offset), hint, sizeof hint),
           SPACE_MESSAGE, marker.arrSize_rescatMarker,
           static_cast<unsigned long long>(firstNeedPast(offset, size, capacity)));
     }
-    offset += rescatAlign8(size);
+    case rescatFitKind::fits:
+      break;
   }
+  return true;
 }
 
-std::uint64_t rescatStoreNames(const rescatMarker& marker, const rescatCatalog* catalog,
-                               std::span<const std::uint32_t> order, std::span<rescatFR> records) {
+bool rescatStoreNames(const rescatMarker& marker, const rescatCatalog* catalog,
+                      std::span<const std::uint32_t> order, std::span<rescatFR> records,
+                      rescatStoreBuffers& buffers, std::uint64_t* dataStart,
+                      rescatFailure* failure) {
   hostError err;
   clear(&err);
   std::uint64_t offset = RESCAT_FR_SIZE * std::uint64_t{order.size()};
-  seekTo(marker, offset, &err);
+  if (!seekTo(marker, offset, &err, failure)) {
+    return false;
+  }
   // The names lie back to back, so they go out in batches of whole names;
   // a failed write names the first name of its batch.
   std::array<char, RESCAT_NAME_BUFFER>& batch = buffers.names_rescatStoreBuffers;
@@ -257,21 +244,24 @@ std::uint64_t rescatStoreNames(const rescatMarker& marker, const rescatCatalog* 
   const char* first = nullptr;
   auto flush = [&] {
     if (used > 0 && hostFileWrite(marker.file_rescatMarker, batch.data(), used, &err) < 0) {
-      rescatFatal(&err, "Error: Cannot write name of %s in the target file\n", first);
+      return rescatFail(failure, &err, "Error: Cannot write name of %s in the target file\n",
+                        first);
     }
     used = 0;
+    return true;
   };
   for (std::size_t i = 0; i < order.size(); ++i) {
     const char* name = catalog->name_rescatCatalog[order[i]];
     records[i].name_rescatFR = static_cast<std::uint32_t>(offset);
     const std::size_t length = std::strlen(name) + 1;
-    if (used + length > batch.size()) {
-      flush();
+    if (used + length > batch.size() && !flush()) {
+      return false;
     }
     if (length > batch.size()) {
       // Longer than any walked path can be; written on its own all the same.
       if (hostFileWrite(marker.file_rescatMarker, name, length, &err) < 0) {
-        rescatFatal(&err, "Error: Cannot write name of %s in the target file\n", name);
+        return rescatFail(failure, &err, "Error: Cannot write name of %s in the target file\n",
+                          name);
       }
     } else {
       if (used == 0) {
@@ -282,26 +272,37 @@ std::uint64_t rescatStoreNames(const rescatMarker& marker, const rescatCatalog* 
     }
     offset += length;
   }
-  flush();
-  return rescatAlign8(offset);
+  if (!flush()) {
+    return false;
+  }
+  *dataStart = rescatAlign8(offset);
+  return true;
 }
 
-void rescatStoreData(const rescatMarker& marker, std::uint64_t dataStart,
+bool rescatStoreData(const rescatMarker& marker, std::uint64_t dataStart,
                      const rescatCatalog* catalog, std::span<const std::uint32_t> order,
-                     std::span<rescatFR> records) {
+                     std::span<rescatFR> records, rescatStoreBuffers& buffers,
+                     rescatFailure* failure) {
   hostError err;
   clear(&err);
   std::span<std::uint8_t> buffer = buffers.copy_rescatStoreBuffers;
   std::uint64_t offset = dataStart;
   for (std::size_t i = 0; i < order.size(); ++i) {
     const char* path = catalog->name_rescatCatalog[order[i]];
-    seekTo(marker, offset, &err);
+    if (!seekTo(marker, offset, &err, failure)) {
+      return false;
+    }
     hostFile* file = hostFileOpen(path, HOST_FILE_READ, &err);
     if (file == nullptr) {
-      rescatFatal(&err, "Error: Cannot read file %s\n", path);
+      return rescatFail(failure, &err, "Error: Cannot read file %s\n", path);
     }
     records[i].offset_rescatFR = static_cast<std::uint32_t>(offset);
-    const std::uint64_t size = copyFile(marker, offset, file, path, buffer, &err);
+    std::uint64_t size = 0;
+    if (!copyFile(marker, offset, file, path, buffer, &size, &err, failure)) {
+      hostError ignored{};
+      hostFileClose(file, &ignored);
+      return false;
+    }
     hostFileClose(file, &err);
     records[i].size_rescatFR = static_cast<std::uint32_t>(size);
     records[i].attrib_rescatFR = 0;
@@ -319,27 +320,32 @@ void rescatStoreData(const rescatMarker& marker, std::uint64_t dataStart,
   hostPrintf("totalBytes rsvd = %llu, arrSize rsvd =%u, Files rsvd = %u\n",
              static_cast<unsigned long long>(capacity), marker.arrSize_rescatMarker,
              marker.numFiles_rescatMarker);
+  return true;
 }
 
-void rescatStoreVersion(const rescatMarker& marker, std::uint32_t version) {
+bool rescatStoreVersion(const rescatMarker& marker, std::uint32_t version, rescatFailure* failure) {
   hostError err;
   clear(&err);
   const std::int64_t versionAt = positionOf(marker, 0) - (RESCAT_ARR_HDR - 4);
   if (hostFileSeek(marker.file_rescatMarker, HOST_SEEK_SET, versionAt, &err) != 0) {
-    rescatFatal(&err, "Error: Cannot seek to vsn offset %lld in file\n",
-                static_cast<long long>(versionAt));
+    return rescatFail(failure, &err, "Error: Cannot seek to vsn offset %lld in file\n",
+                      static_cast<long long>(versionAt));
   }
   std::array<std::uint8_t, 4> word;
   rescatPutWord(word.data(), version);
   if (hostFileWrite(marker.file_rescatMarker, word.data(), word.size(), &err) < 0) {
-    rescatFatal(&err, "Error: Cannot write versin in the target file\n");
+    return rescatFail(failure, &err, "Error: Cannot write versin in the target file\n");
   }
+  return true;
 }
 
-void rescatStoreRecords(const rescatMarker& marker, std::span<const rescatFR> records) {
+bool rescatStoreRecords(const rescatMarker& marker, std::span<const rescatFR> records,
+                        rescatStoreBuffers& buffers, rescatFailure* failure) {
   hostError err;
   clear(&err);
-  seekTo(marker, 0, &err);
+  if (!seekTo(marker, 0, &err, failure)) {
+    return false;
+  }
   // Laid out word by word, little-endian, whatever the host's byte order.
   std::span<std::uint8_t> bytes = buffers.records_rescatStoreBuffers;
   for (std::size_t i = 0; i < records.size(); ++i) {
@@ -351,47 +357,7 @@ void rescatStoreRecords(const rescatMarker& marker, std::span<const rescatFR> re
   }
   if (hostFileWrite(marker.file_rescatMarker, bytes.data(), RESCAT_FR_SIZE * records.size(), &err) <
       0) {
-    rescatFatal(&err, "Error: Cannot write header in the target file\n");
+    return rescatFail(failure, &err, "Error: Cannot write header in the target file\n");
   }
-}
-
-void rescatStore(int argc, char** argv) {
-  rescatCheckArguments(argc, argv, storeArguments);
-  const char* objectFile = argv[2];
-  rescatCatalog* catalog = rescatCatalogList(argv[3], argc > 4 ? argv[4] : nullptr, "rescatStore");
-
-  const rescatMarker marker = rescatFindMarker(objectFile);
-  // Without a marker the header words are 0, so this reports actual=0.
-  if (marker.createVersion_rescatMarker != hostLibVersion()) {
-    rescatFatal(nullptr, "Error: version mismatch actual=%X this=%X in rescatStore\n",
-                marker.createVersion_rescatMarker, hostLibVersion());
-  }
-  if (!marker.found_rescatMarker) {
-    hostExit(1);
-  }
-  checkArray(marker, objectFile);
-
-  const std::uint32_t n = catalog->count_rescatCatalog;
-  const std::span<std::uint32_t> order(buffers.order_rescatStoreBuffers.data(), n);
-  rescatOrderNames(catalog, order);
-  rescatCheckFit(marker, catalog, order);
-
-  const std::span<rescatFR> records(buffers.frs_rescatStoreBuffers.data(), n);
-  std::fill(records.begin(), records.end(), rescatFR{});
-  // The store version says that the last store ran to its end: it is
-  // cleared before the first write and set after the last, so a store that
-  // is stopped anywhere between leaves an image that says so.
-  if (marker.storeVersion_rescatMarker != 0) {
-    rescatStoreVersion(marker, 0);
-  }
-  const std::uint64_t dataStart = rescatStoreNames(marker, catalog, order, records);
-  rescatStoreData(marker, dataStart, catalog, order, records);
-  rescatStoreRecords(marker, records);
-  rescatStoreVersion(marker, hostLibVersion());
-  hostError err;
-  clear(&err);
-  if (hostFileClose(marker.file_rescatMarker, &err) < 0) {
-    rescatFatal(&err, "Error: Cannot close the target file %s\n", objectFile);
-  }
-  rescatFreeCatalog(catalog);
+  return true;
 }

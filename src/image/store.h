@@ -1,4 +1,5 @@
-// The store phase, -s: fills the reserved array of a linked library in place.
+// The store phase's work: fills the reserved array of a linked library in
+// place.  The mode (driver/mode_store.cc) calls the steps below in order.
 //
 // Everything that can be known to fail is checked before the first write:
 // the marker and the header, that the array lies inside the file, that every
@@ -11,11 +12,14 @@
 // last store ran to its end.  Nothing is ever written outside the array.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
 #include "catalog/catalog.h"
+#include "diagnostics/failure.h"
+#include "diagnostics/limits.h"
 #include "host/host.h"
 #include "image/layout.h"
 #include "image/marker.h"
@@ -31,40 +35,61 @@ inline constexpr std::size_t RESCAT_COPY_BUFFER = 256 * 1024;
 // next name would not fit: whole names only, so a long list takes few writes.
 inline constexpr std::size_t RESCAT_NAME_BUFFER = 64 * 1024;
 
-// The mode driver.  Returns when everything was stored; every failure ends
-// the process with status 1.
-void rescatStore(int argc, char** argv);
+// The store's large buffers.  They come to about 480 KiB, half of the 1 MiB
+// stack that Windows gives a program by default, so the mode keeps them in
+// static storage rather than on the stack; that also keeps them out of the
+// host's allocations, whose failures are the catalog's to report.  The steps
+// use each buffer one at a time.
+struct rescatStoreBuffers {
+  std::array<std::uint8_t, RESCAT_COPY_BUFFER> copy_rescatStoreBuffers;
+  std::array<char, RESCAT_NAME_BUFFER> names_rescatStoreBuffers;
+  std::array<std::uint8_t, RESCAT_FR_SIZE * RESCAT_MAX_FILES> records_rescatStoreBuffers;
+  std::array<std::uint32_t, RESCAT_MAX_FILES> order_rescatStoreBuffers;
+  std::array<rescatFR, RESCAT_MAX_FILES> frs_rescatStoreBuffers;
+};
+
+// Every step below gives false on a failure, which failure then holds.
+
+// The header must describe an array that could have been generated and that
+// lies wholly inside the file path; every write below stays inside it.
+bool rescatCheckArray(const rescatMarker& marker, const char* path, rescatFailure* failure);
 
 // Checks that every cataloged file can be read, then puts order (one catalog
 // index per entry) into image order.
-void rescatOrderNames(const rescatCatalog* catalog, std::span<std::uint32_t> order);
+bool rescatOrderNames(const rescatCatalog* catalog, std::span<std::uint32_t> order,
+                      rescatFailure* failure);
 
-// The checks that need no write: the file count against the records
-// reserved, the names against the array, and the files' present sizes (as
-// the walk found them) against the space after the names.
-void rescatCheckFit(const rescatMarker& marker, const rescatCatalog* catalog,
-                    std::span<const std::uint32_t> order);
+// The checks that need no write (image/fit.h), as the store says them: the
+// file count against the records reserved, the names against the array,
+// and the files' present sizes (as the walk found them) against the space
+// after the names.
+bool rescatCheckStoreFit(const rescatMarker& marker, const rescatCatalog* catalog,
+                         std::span<const std::uint32_t> order, rescatFailure* failure);
 
-// Writes the names in order behind the records, a buffer of whole names at a
-// time, and fills each record's name offset.  A failed write names the first
-// name it held.  The data start: the offset from SrcOff where the first file
-// goes.
-std::uint64_t rescatStoreNames(const rescatMarker& marker, const rescatCatalog* catalog,
-                               std::span<const std::uint32_t> order, std::span<rescatFR> records);
+// Writes the names in order behind the records, a batch of whole names at a
+// time (RESCAT_NAME_BUFFER bytes of buffers), and fills each record's name
+// offset.  A failed write names the first name it held.  *dataStart: the
+// offset from SrcOff where the first file goes.
+bool rescatStoreNames(const rescatMarker& marker, const rescatCatalog* catalog,
+                      std::span<const std::uint32_t> order, std::span<rescatFR> records,
+                      rescatStoreBuffers& buffers, std::uint64_t* dataStart,
+                      rescatFailure* failure);
 
-// Writes every file's contents from dataStart on,
-// each padded to 8 bytes, filling the records' offsets and sizes; prints one
-// line per file and the two summary lines.  The whole chunks of a file that
-// fit in front of the array's end go in one hostFileCopy; what follows them
-// is read RESCAT_COPY_BUFFER bytes at a time and written with one write per
-// read, and the chunks of a file that would end past the array are refused
-// as if the file had been read one chunk at a time.
-void rescatStoreData(const rescatMarker& marker, std::uint64_t dataStart,
+// Writes every file's contents from dataStart on, each padded to 8 bytes,
+// filling the records' offsets and sizes; prints one line per file and the
+// two summary lines.  The whole chunks of a file that fit in front of the
+// array's end go in one hostFileCopy; what follows them is read
+// RESCAT_COPY_BUFFER bytes at a time and written with one write per read,
+// and the chunks of a file that would end past the array are refused as if
+// the file had been read one chunk at a time.
+bool rescatStoreData(const rescatMarker& marker, std::uint64_t dataStart,
                      const rescatCatalog* catalog, std::span<const std::uint32_t> order,
-                     std::span<rescatFR> records);
+                     std::span<rescatFR> records, rescatStoreBuffers& buffers,
+                     rescatFailure* failure);
 
 // Writes version into the header's store version word.
-void rescatStoreVersion(const rescatMarker& marker, std::uint32_t version);
+bool rescatStoreVersion(const rescatMarker& marker, std::uint32_t version, rescatFailure* failure);
 
 // Writes the records at SrcOff in one write.
-void rescatStoreRecords(const rescatMarker& marker, std::span<const rescatFR> records);
+bool rescatStoreRecords(const rescatMarker& marker, std::span<const rescatFR> records,
+                        rescatStoreBuffers& buffers, rescatFailure* failure);

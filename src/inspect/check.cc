@@ -11,12 +11,13 @@
 #include "diagnostics/fatal.h"
 #include "diagnostics/limits.h"
 #include "host/host.h"
+#include "image/fit.h"
 #include "image/layout.h"
 #include "image/name_order.h"
 #include "image/reader.h"
 #include "inspect/json.h"
 #include "inspect/library.h"
-#include "inspect/report.h"
+#include "inspect/say.h"
 
 namespace {
 
@@ -74,77 +75,68 @@ struct block {
   std::uint64_t have_block = 0;  // count: the records reserved; names, data: the array's bytes
 };
 
-// One run's state, in static storage: one check per process.
-rescatImage image;
-rescatRecordCursor cursor;
-std::array<std::uint32_t, RESCAT_MAX_FILES> order;
-std::array<difference, 2 * RESCAT_MAX_FILES> differences;
-std::size_t differenceCount = 0;
-std::array<std::uint8_t, COMPARE_BUFFER> fromLibrary;
-std::array<std::uint8_t, COMPARE_BUFFER> fromTree;
-char extraName[RESCAT_MAX_FILENAME];
-
-// The walk's own failures end the process through rescatFatal (a directory
-// loop, more than 4096 files, a missing time zone file, no memory), with the
-// build modes' status 1, which here would say "differs".  They mean that
-// check cannot tell, so while the walk runs, the fatal status is 2; the scope
-// puts the usual one back however the walk ends (in a test, hostExit
-// throws through it).  The walk prints its messages, fatal or not, to the
-// message stream, which is standard error.
-struct fatalStatusScope {
-  explicit fatalStatusScope(int status) { rescatSetFatalStatus(status); }
-  ~fatalStatusScope() { rescatSetFatalStatus(RESCAT_FATAL_STATUS); }
-  fatalStatusScope(const fatalStatusScope&) = delete;
-  fatalStatusScope& operator=(const fatalStatusScope&) = delete;
+// One check's state.  The buffers come to about 340 KiB, a third of the
+// 1 MiB stack that Windows gives a program by default, so they live in
+// static storage; one check runs per process, and each run starts by
+// setting what it reads.
+struct checkState {
+  rescatImage image;
+  rescatRecordCursor cursor;
+  std::array<std::uint32_t, RESCAT_MAX_FILES> order;
+  std::array<difference, 2 * RESCAT_MAX_FILES> differences;
+  std::size_t differenceCount;
+  std::array<std::uint8_t, COMPARE_BUFFER> fromLibrary;
+  std::array<std::uint8_t, COMPARE_BUFFER> fromTree;
+  char extraName[RESCAT_MAX_FILENAME];
 };
+checkState state;
+rescatImage& image = state.image;
+rescatRecordCursor& cursor = state.cursor;
 
+// The catalog of the tree, walked as -s walks it.  The walk's own failures
+// (a directory loop, more than 4096 files, a missing time zone file, no
+// memory) mean that check cannot tell: they are said on standard error with
+// every other message of the walk, and give null.
 rescatCatalog* walk(const char* list, const char* extensions) {
-  const fatalStatusScope scope(RESCAT_INSPECT_TROUBLE);
-  return rescatCatalogList(list, extensions, "rescatInspectCheck");
+  rescatFailure failure;
+  rescatCatalog* catalog = rescatNewCatalog("rescatInspectCheck", &failure);
+  if (catalog != nullptr && !rescatCatalogList(list, extensions, catalog, HOST_STDERR, &failure)) {
+    rescatFreeCatalog(catalog);
+    catalog = nullptr;
+  }
+  if (catalog == nullptr) {
+    rescatPrintFailure(failure, HOST_STDERR);
+  }
+  return catalog;
 }
 
 // The first check of `rescat -s` that the tree would fail, with the sizes
-// the walk found, as rescatCheckFit makes them.
+// the walk found: the version, then the store's fit rule.
 block blockOf(const rescatCatalog* catalog, std::span<const std::uint32_t> sorted) {
   block found;
-  const std::uint32_t n = catalog->count_rescatCatalog;
-  const std::uint64_t capacity = 4 * std::uint64_t{image.arrSize_rescatImage};
   if (image.createVersion_rescatImage != hostLibVersion()) {
     found.kind_block = blockKind::version;
     found.need_block = hostLibVersion();
     found.have_block = image.createVersion_rescatImage;
     return found;
   }
-  if (image.numFiles_rescatImage != n) {
-    found.kind_block = blockKind::count;
-    found.need_block = n;
-    found.have_block = image.numFiles_rescatImage;
-    return found;
+  const rescatFit fit =
+      rescatCheckFit(image.numFiles_rescatImage, image.arrSize_rescatImage, catalog, sorted);
+  switch (fit.kind_rescatFit) {
+    case rescatFitKind::count:
+      found.kind_block = blockKind::count;
+      break;
+    case rescatFitKind::names:
+      found.kind_block = blockKind::names;
+      break;
+    case rescatFitKind::data:
+      found.kind_block = blockKind::data;
+      break;
+    case rescatFitKind::fits:
+      return found;
   }
-  std::uint64_t namesEnd = RESCAT_FR_SIZE * std::uint64_t{n};
-  for (std::uint32_t index : sorted) {
-    namesEnd += std::strlen(catalog->name_rescatCatalog[index]) + 1;
-  }
-  if (RESCAT_SRC_OFF + namesEnd > capacity) {
-    found.kind_block = blockKind::names;
-    found.need_block = RESCAT_SRC_OFF + namesEnd;
-    found.have_block = capacity;
-    return found;
-  }
-  std::uint64_t offset = rescatAlign8(namesEnd);
-  std::uint64_t need = 0;
-  for (std::uint32_t index : sorted) {
-    const std::uint64_t size = catalog->size_rescatCatalog[index];
-    if (size > 0) {
-      need = std::max(need, RESCAT_SRC_OFF + offset + size);
-    }
-    offset += rescatAlign8(size);
-  }
-  if (need > capacity) {
-    found.kind_block = blockKind::data;
-    found.need_block = need;
-    found.have_block = capacity;
-  }
+  found.need_block = fit.need_rescatFit;
+  found.have_block = fit.have_rescatFit;
   return found;
 }
 
@@ -165,7 +157,7 @@ int sameContents(const char* path, const char* library, std::uint64_t offset, st
         static_cast<std::size_t>(std::min<std::uint64_t>(COMPARE_BUFFER, size - done));
     // One byte more than the library holds shows a file that has grown.
     const std::size_t ask = want < COMPARE_BUFFER ? want + 1 : want;
-    const int got = hostFileRead(file, fromTree.data(), ask, &err);
+    const int got = hostFileRead(file, state.fromTree.data(), ask, &err);
     if (got < 0) {
       rescatInspectSayFailure(&err, "cannot read %s\n", path);
       result = -1;
@@ -177,12 +169,12 @@ int sameContents(const char* path, const char* library, std::uint64_t offset, st
       break;
     }
     if (want > 0 &&
-        !rescatReadAt(&image, RESCAT_SRC_OFF + offset + done, fromLibrary.data(), want)) {
+        !rescatReadAt(&image, RESCAT_SRC_OFF + offset + done, state.fromLibrary.data(), want)) {
       rescatInspectSayReadFailure(library, image);
       result = -1;
       break;
     }
-    if (std::memcmp(fromTree.data(), fromLibrary.data(), want) != 0) {
+    if (std::memcmp(state.fromTree.data(), state.fromLibrary.data(), want) != 0) {
       *kind = differenceKind::content;
       result = 0;
       break;
@@ -198,7 +190,7 @@ int sameContents(const char* path, const char* library, std::uint64_t offset, st
 }
 
 void note(differenceKind kind, std::uint32_t catalogIndex, std::uint32_t nameOffset) {
-  differences[differenceCount++] = difference{kind, catalogIndex, nameOffset};
+  state.differences[state.differenceCount++] = difference{kind, catalogIndex, nameOffset};
 }
 
 // Goes through the library's records and the tree's files side by side,
@@ -266,8 +258,9 @@ bool nameOf(const difference& found, const rescatCatalog* catalog, const char** 
     return true;
   }
   bool tooLong = false;
-  *name = extraName;
-  return rescatReadName(&image, found.nameOffset_difference, extraName, length, &tooLong) == 1;
+  *name = state.extraName;
+  return rescatReadName(&image, found.nameOffset_difference, state.extraName, length, &tooLong) ==
+         1;
 }
 
 // The line that says what blocks a store, without its line end.
@@ -299,13 +292,13 @@ void blockMessage(const block& found, char* text, std::size_t size) {
 }
 
 bool printText(const rescatCatalog* catalog, const block& found) {
-  for (std::size_t i = 0; i < differenceCount; ++i) {
+  for (std::size_t i = 0; i < state.differenceCount; ++i) {
     const char* name = nullptr;
     std::size_t length = 0;
-    if (!nameOf(differences[i], catalog, &name, &length)) {
+    if (!nameOf(state.differences[i], catalog, &name, &length)) {
       return false;
     }
-    hostPrintf("%s ", kindText(differences[i].kind_difference));
+    hostPrintf("%s ", kindText(state.differences[i].kind_difference));
     hostWrite(HOST_STDOUT, name, length);
     hostWrite(HOST_STDOUT, "\n", 1);
   }
@@ -331,21 +324,22 @@ bool printJson(const char* path, const char* list, const char* extensions,
   rescatJsonKey(2, "tree_files", false);
   hostPrintf("%u", catalog->count_rescatCatalog);
   rescatJsonKey(2, "same", false);
-  hostPrintf("%s", differenceCount == 0 && found.kind_block == blockKind::none ? "true" : "false");
+  hostPrintf("%s",
+             state.differenceCount == 0 && found.kind_block == blockKind::none ? "true" : "false");
   rescatJsonKey(2, "differences", false);
   hostPrintf("[");
-  for (std::size_t i = 0; i < differenceCount; ++i) {
+  for (std::size_t i = 0; i < state.differenceCount; ++i) {
     const char* name = nullptr;
     std::size_t length = 0;
-    if (!nameOf(differences[i], catalog, &name, &length)) {
+    if (!nameOf(state.differences[i], catalog, &name, &length)) {
       return false;
     }
     hostPrintf("%s\n    {\"kind\": \"%s\", \"name\": ", i == 0 ? "" : ",",
-               kindText(differences[i].kind_difference));
+               kindText(state.differences[i].kind_difference));
     rescatJsonString(name, length);
     hostPrintf("}");
   }
-  hostPrintf("%s]", differenceCount > 0 ? "\n  " : "");
+  hostPrintf("%s]", state.differenceCount > 0 ? "\n  " : "");
   rescatJsonKey(2, "blocked", false);
   if (found.kind_block == blockKind::none) {
     hostPrintf("null");
@@ -387,10 +381,13 @@ int checkOpen(const char* path, const char* list, const char* extensions, bool j
     return RESCAT_INSPECT_TROUBLE;
   }
   rescatCatalog* catalog = walk(list, extensions);
-  const std::span<std::uint32_t> sorted(order.data(), catalog->count_rescatCatalog);
+  if (catalog == nullptr) {
+    return RESCAT_INSPECT_TROUBLE;
+  }
+  const std::span<std::uint32_t> sorted(state.order.data(), catalog->count_rescatCatalog);
   rescatSortNames(catalog, sorted);
   int status = RESCAT_INSPECT_TROUBLE;
-  differenceCount = 0;
+  state.differenceCount = 0;
   if (readable(catalog) && compare(path, catalog, sorted)) {
     const block found = blockOf(catalog, sorted);
     const bool printed =
@@ -398,8 +395,9 @@ int checkOpen(const char* path, const char* list, const char* extensions, bool j
     if (!printed) {
       rescatInspectSayReadFailure(path, image);
     } else {
-      status = differenceCount == 0 && found.kind_block == blockKind::none ? RESCAT_INSPECT_OK
-                                                                           : RESCAT_INSPECT_FAILED;
+      status = state.differenceCount == 0 && found.kind_block == blockKind::none
+                   ? RESCAT_INSPECT_OK
+                   : RESCAT_INSPECT_FAILED;
     }
   }
   rescatFreeCatalog(catalog);

@@ -11,7 +11,7 @@
 #include "image/reader.h"
 #include "inspect/extract_names.h"
 #include "inspect/library.h"
-#include "inspect/report.h"
+#include "inspect/say.h"
 
 namespace {
 

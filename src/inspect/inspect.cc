@@ -9,7 +9,7 @@
 #include "inspect/check.h"
 #include "inspect/extract.h"
 #include "inspect/list.h"
-#include "inspect/report.h"
+#include "inspect/say.h"
 
 #ifndef RESCAT_VERSION
 #define RESCAT_VERSION "0.0.0"
@@ -29,7 +29,7 @@ struct inspectArguments {
 // A usage error: the message, the hint, status 2.
 int usageError(const char* format, const char* what) {
   rescatInspectSay(format, what);
-  rescatMessage("Try '%s --help' for more information.\n", RESCAT_INSPECT_PROGRAM);
+  rescatMessage(HOST_STDERR, "Try '%s --help' for more information.\n", RESCAT_INSPECT_PROGRAM);
   return RESCAT_INSPECT_TROUBLE;
 }
 
@@ -166,9 +166,6 @@ void rescatInspectHelp() {
 }
 
 int rescatInspectMain(int argc, char** argv) {
-  // Everything that is not the product of a subcommand goes to standard
-  // error: the walk's own messages too.
-  rescatSetMessageStream(HOST_STDERR);
   // --help and --version win wherever they stand, as long as no "--" stands
   // in front of them.
   for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {

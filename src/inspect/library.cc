@@ -4,7 +4,7 @@
 #include <array>
 
 #include "image/layout.h"
-#include "inspect/report.h"
+#include "inspect/say.h"
 
 bool rescatInspectOpen(const char* path, rescatImage* image) {
   const int opened = rescatOpenImage(path, image);

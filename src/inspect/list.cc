@@ -7,7 +7,7 @@
 #include "image/reader.h"
 #include "inspect/json.h"
 #include "inspect/library.h"
-#include "inspect/report.h"
+#include "inspect/say.h"
 
 namespace {
 

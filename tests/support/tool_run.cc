@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "diagnostics/messages.h"
 #include "driver/driver.h"
 #include "inspect/inspect.h"
 #include "support/shell.h"
@@ -25,9 +24,6 @@ rescatStepResult rescatRunStep(hostSeam& seam, const std::function<void()>& step
     result.left = static_cast<int>(seam.blocks_hostSeam.size() + seam.files_hostSeam.size() +
                                    seam.dirs_hostSeam.size());
   }
-  // A mode sends its messages where it needs them for the rest of the
-  // process; the next step in this one starts from the default.
-  rescatSetMessageStream(HOST_STDOUT);
   result.out = testing::internal::GetCapturedStdout();
   result.err = testing::internal::GetCapturedStderr();
   return result;

@@ -1,4 +1,4 @@
-// The version and time zone report, -v and -t.
+// The version and time zone report, -v and -t: the one room of both modes.
 #pragma once
 
 // Prints the whole report; baseNames selects base names (-t) over full paths

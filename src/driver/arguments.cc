@@ -1,20 +1,21 @@
-#include "diagnostics/arguments.h"
+#include "driver/arguments.h"
 
 #include <cstring>
 
-#include "diagnostics/fatal.h"
 #include "diagnostics/hints.h"
 #include "diagnostics/limits.h"
 
-void rescatCheckArguments(int argc, char** argv, const rescatArgSpec& expected) {
+bool rescatCheckArguments(int argc, char** argv, const rescatArgSpec& expected,
+                          rescatFailure* failure) {
   if (argc < expected.minArgc_rescatArgSpec) {
-    rescatFatal(nullptr, "Error: too few arguments (argc >= %d does not hold)\n",
-                expected.minArgc_rescatArgSpec);
+    return rescatFail(failure, nullptr, "Error: too few arguments (argc >= %d does not hold)\n",
+                      expected.minArgc_rescatArgSpec);
   }
   for (int i = 0; i < expected.checked_rescatArgSpec && 2 + i < argc; ++i) {
     if (std::strlen(argv[2 + i]) >= static_cast<std::size_t>(RESCAT_MAX_FILENAME)) {
-      rescatFatal(nullptr, "Error: the %s is too long (strlen(argv[%d]) < %d does not hold)\n",
-                  expected.names_rescatArgSpec[i], 2 + i, RESCAT_MAX_FILENAME);
+      return rescatFail(failure, nullptr,
+                        "Error: the %s is too long (strlen(argv[%d]) < %d does not hold)\n",
+                        expected.names_rescatArgSpec[i], 2 + i, RESCAT_MAX_FILENAME);
     }
   }
   const int read = 2 + expected.checked_rescatArgSpec;
@@ -25,4 +26,5 @@ void rescatCheckArguments(int argc, char** argv, const rescatArgSpec& expected) 
     rescatWarning("%d argument%s after \"%s\" %s ignored; quote each list as one argument", ignored,
                   ignored == 1 ? "" : "s", last, ignored == 1 ? "is" : "are");
   }
+  return true;
 }

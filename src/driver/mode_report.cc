@@ -1,4 +1,6 @@
-#include "driver/report.h"
+// The version and time zone report: prints and returns its status; it never
+// ends the process itself.
+#include "driver/mode_report.h"
 
 #include <algorithm>
 #include <array>

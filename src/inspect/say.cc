@@ -1,4 +1,4 @@
-#include "inspect/report.h"
+#include "inspect/say.h"
 
 #include <cstdarg>
 
@@ -11,8 +11,8 @@ void sayLine(const char* format, std::va_list args) {
   // What standard output holds goes first, so that the two streams keep
   // their order when they go to one file.
   hostFlush(HOST_STDOUT);
-  rescatMessage("%s: ", RESCAT_INSPECT_PROGRAM);
-  hostVPrintf(rescatMessageStream(), format, args);
+  rescatMessage(HOST_STDERR, "%s: ", RESCAT_INSPECT_PROGRAM);
+  hostVPrintf(HOST_STDERR, format, args);
 }
 
 }  // namespace
@@ -30,7 +30,7 @@ void rescatInspectSayFailure(const hostError* err, const char* format, ...) {
   sayLine(format, args);
   va_end(args);
   if (err != nullptr && err->code_hostError != 0) {
-    rescatPrintError(err);
+    rescatPrintError(err, HOST_STDERR);
   }
 }
 

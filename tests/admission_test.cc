@@ -7,8 +7,8 @@
 
 #include "catalog/admission.h"
 #include "host/host_seam.h"
-#include "support/faults.h"
-#include "support/tool_run.h"
+#include "kit/faults.h"
+#include "kit/tool_run.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include "image/layout.h"
 #include "support/c_build.h"
 #include "support/library_file.h"
-#include "support/temp_dir.h"
-#include "support/text.h"
-#include "support/tool_run.h"
+#include "kit/temp_dir.h"
+#include "kit/text.h"
+#include "kit/tool_run.h"
 #include "vtx.h"
 
 namespace fs = std::filesystem;

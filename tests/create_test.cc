@@ -13,12 +13,12 @@
 #include "host/host_seam.h"
 #include "image/layout.h"
 #include "image/source_text.h"
-#include "support/faults.h"
+#include "kit/faults.h"
 #include "support/golden.h"
-#include "support/scoped_env.h"
-#include "support/temp_dir.h"
-#include "support/text.h"
-#include "support/tool_run.h"
+#include "kit/scoped_env.h"
+#include "kit/temp_dir.h"
+#include "kit/text.h"
+#include "kit/tool_run.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "host/host_seam.h"
-#include "support/faults.h"
+#include "kit/faults.h"
 #include "support/golden.h"
-#include "support/scoped_env.h"
-#include "support/shell.h"
-#include "support/temp_dir.h"
-#include "support/tool_run.h"
+#include "kit/scoped_env.h"
+#include "kit/shell.h"
+#include "kit/temp_dir.h"
+#include "kit/tool_run.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "support/golden.h"
-#include "support/temp_dir.h"
-#include "support/text.h"
-#include "support/tool_run.h"
+#include "kit/temp_dir.h"
+#include "kit/text.h"
+#include "kit/tool_run.h"
 
 namespace {
 

@@ -25,15 +25,15 @@
 #include "host/host.h"
 #include "host/host_seam.h"
 #include "image/layout.h"
-#include "support/faults.h"
+#include "kit/faults.h"
 #include "support/golden.h"
 #include "support/library_file.h"
-#include "support/platform_texts.h"
-#include "support/scoped_env.h"
-#include "support/shell.h"
-#include "support/temp_dir.h"
-#include "support/text.h"
-#include "support/tool_run.h"
+#include "kit/platform_texts.h"
+#include "kit/scoped_env.h"
+#include "kit/shell.h"
+#include "kit/temp_dir.h"
+#include "kit/text.h"
+#include "kit/tool_run.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "support/temp_dir.h"
-#include "support/tool_run.h"
+#include "kit/temp_dir.h"
+#include "kit/tool_run.h"
 
 namespace {
 

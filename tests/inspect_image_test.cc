@@ -15,10 +15,10 @@
 
 #include "host/host_seam.h"
 #include "inspect/extract_names.h"
-#include "support/faults.h"
+#include "kit/faults.h"
 #include "support/library_file.h"
-#include "support/temp_dir.h"
-#include "support/tool_run.h"
+#include "kit/temp_dir.h"
+#include "kit/tool_run.h"
 
 namespace fs = std::filesystem;
 

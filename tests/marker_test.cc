@@ -15,10 +15,10 @@
 #include "host/host_seam.h"
 #include "image/layout.h"
 #include "support/library_file.h"
-#include "support/platform_texts.h"
-#include "support/temp_dir.h"
-#include "support/text.h"
-#include "support/tool_run.h"
+#include "kit/platform_texts.h"
+#include "kit/temp_dir.h"
+#include "kit/text.h"
+#include "kit/tool_run.h"
 
 namespace {
 

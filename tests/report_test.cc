@@ -12,10 +12,10 @@
 
 #include "host/host.h"
 #include "host/host_seam.h"
-#include "support/faults.h"
-#include "support/platform_texts.h"
-#include "support/temp_dir.h"
-#include "support/tool_run.h"
+#include "kit/faults.h"
+#include "kit/platform_texts.h"
+#include "kit/temp_dir.h"
+#include "kit/tool_run.h"
 
 namespace {
 

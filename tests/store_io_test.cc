@@ -15,11 +15,11 @@
 #include "image/layout.h"
 #include "image/marker.h"
 #include "image/store.h"
-#include "support/faults.h"
+#include "kit/faults.h"
 #include "support/library_file.h"
-#include "support/name_catalog.h"
-#include "support/temp_dir.h"
-#include "support/tool_run.h"
+#include "kit/name_catalog.h"
+#include "kit/temp_dir.h"
+#include "kit/tool_run.h"
 
 namespace {
 

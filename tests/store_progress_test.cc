@@ -9,8 +9,8 @@
 
 #include "host/host_seam.h"
 #include "support/library_file.h"
-#include "support/temp_dir.h"
-#include "support/tool_run.h"
+#include "kit/temp_dir.h"
+#include "kit/tool_run.h"
 
 namespace fs = std::filesystem;
 

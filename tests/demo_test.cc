@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "image/layout.h"
-#include "support/c_build.h"
 #include "kit/shell.h"
 #include "kit/temp_dir.h"
 #include "kit/tool_run.h"
+#include "support/c_build.h"
 
 namespace fs = std::filesystem;
 

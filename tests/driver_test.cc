@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "support/golden.h"
 #include "kit/temp_dir.h"
 #include "kit/text.h"
 #include "kit/tool_run.h"
+#include "support/golden.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include "host/host_seam.h"
 #include "image/reader.h"
-#include "support/library_file.h"
 #include "kit/temp_dir.h"
 #include "kit/tool_run.h"
+#include "support/library_file.h"
 
 namespace {
 

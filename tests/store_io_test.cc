@@ -16,10 +16,10 @@
 #include "image/marker.h"
 #include "image/store.h"
 #include "kit/faults.h"
-#include "support/library_file.h"
 #include "kit/name_catalog.h"
 #include "kit/temp_dir.h"
 #include "kit/tool_run.h"
+#include "support/library_file.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "host/host_seam.h"
-#include "support/library_file.h"
 #include "kit/temp_dir.h"
 #include "kit/tool_run.h"
+#include "support/library_file.h"
 
 namespace fs = std::filesystem;
 

@@ -14,13 +14,13 @@
 #include "host/host_seam.h"
 #include "image/layout.h"
 #include "kit/faults.h"
-#include "support/library_file.h"
 #include "kit/name_catalog.h"
 #include "kit/platform_texts.h"
 #include "kit/shell.h"
 #include "kit/temp_dir.h"
 #include "kit/text.h"
 #include "kit/tool_run.h"
+#include "support/library_file.h"
 
 namespace {
 

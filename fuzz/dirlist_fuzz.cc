@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -53,10 +54,10 @@ constexpr std::pair<const char*, std::size_t> treeFiles[] = {
 };
 
 const std::filesystem::path& tree() {
-  static const rescatFuzzScratch scratch("dirlist");
+  static const rescatTempDir scratch("fuzz-dirlist");
   static const bool made = [] {
     for (const auto& [path, size] : treeFiles) {
-      rescatFuzzWrite(scratch.path / path, std::string(size, 'x'));
+      scratch.write(path, std::string(size, 'x'));
     }
     return true;
   }();
@@ -206,11 +207,10 @@ walkResult walk(const std::string& list, const char* extensions, const std::stri
   auto text = std::make_unique<char[]>(list.size() + 1);
   std::copy(list.begin(), list.end(), text.get());
   text[list.size()] = '\0';
-  try {
-    rescatWalkList(text.get(), extensions, catalog);
-  } catch (const hostExitRequest& exit) {
+  if (const std::optional<int> exit =
+          rescatUntilExit([&] { rescatWalkList(text.get(), extensions, catalog); })) {
     result.exited = true;
-    result.status = exit.status_hostExitRequest;
+    result.status = *exit;
   }
   for (std::uint32_t i = 0; i < catalog->count_rescatCatalog; ++i) {
     result.entries.emplace_back(catalog->name_rescatCatalog[i], catalog->size_rescatCatalog[i]);
@@ -264,12 +264,6 @@ void checkSplit(std::string_view input, const char* extensions) {
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  rescatFuzzQuiet();
-  rescatFuzzKeepArtifactsHere(argc, argv);
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);

@@ -12,11 +12,12 @@
 
 #include "host/host_seam.h"
 #include "kit/faults.h"
-#include "support/golden.h"
+#include "kit/product_home.h"
 #include "kit/scoped_env.h"
 #include "kit/shell.h"
 #include "kit/temp_dir.h"
 #include "kit/tool_run.h"
+#include "support/golden.h"
 
 namespace {
 
@@ -86,8 +87,7 @@ TEST(DepfileTest, OneRuleThenAnEmptyRuleForEachName) {
 // A product home with both time zone files and two data files beside it.
 struct depfileTree {
   depfileTree() {
-    dir.write("home/zencore/zoneinfo/tzsmall.dat", "small");
-    dir.write("home/zencore/zoneinfo/tzlarge.dat", "large!");
+    rescatProductHome(dir.path / "home");
     dir.write("a.msb", std::string(100, 'a'));
     dir.write("bb.msb", std::string(13, 'b'));
   }

@@ -14,11 +14,11 @@
 #include "host/host.h"
 #include "host/host_seam.h"
 #include "image/layout.h"
-#include "support/library_file.h"
 #include "kit/platform_texts.h"
 #include "kit/temp_dir.h"
 #include "kit/text.h"
 #include "kit/tool_run.h"
+#include "support/library_file.h"
 
 namespace {
 
@@ -169,8 +169,8 @@ TEST(MarkerTest, AgreesWithAPlainSearch) {
       bytes += pieces[random() % pieces.size()];
     }
     // The first marker's header cut short means no array at all.
-    const std::size_t first = bytes.find(MARKER);
-    const bool expected = first != std::string::npos && first + 32 <= bytes.size();
+    const std::size_t first = rescatArrayAt(bytes);
+    const bool expected = first != std::string::npos;
     const searchResult result = search(bytes);
     EXPECT_EQ(result.left, 0) << "the search left a file open";
     ASSERT_EQ(result.marker.found_rescatMarker, expected) << "round " << round;
@@ -265,8 +265,8 @@ TEST(MarkerTest, TheSearchAgreesWithAPlainSearchOnLargeFiles) {
     for (unsigned n = random() % 10; n > 0; --n) {
       bytes += pieces[random() % pieces.size()];
     }
-    const std::size_t first = bytes.find(MARKER);
-    const bool expected = first != std::string::npos && first + 32 <= bytes.size();
+    const std::size_t first = rescatArrayAt(bytes);
+    const bool expected = first != std::string::npos;
     const searchResult result = search(bytes);
     ASSERT_EQ(result.marker.found_rescatMarker, expected) << "round " << round;
     if (expected) {

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -53,10 +54,10 @@ constexpr std::pair<const char*, std::size_t> treeFiles[] = {
 };
 
 const std::filesystem::path& tree() {
-  static const rescatFuzzScratch scratch("dirlist");
+  static const rescatTempDir scratch("fuzz-dirlist");
   static const bool made = [] {
     for (const auto& [path, size] : treeFiles) {
-      rescatFuzzWrite(scratch.path / path, std::string(size, 'x'));
+      scratch.write(path, std::string(size, 'x'));
     }
     return true;
   }();
@@ -266,12 +267,6 @@ void checkSplit(std::string_view input, const char* extensions) {
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  rescatFuzzQuiet();
-  rescatFuzzKeepArtifactsHere(argc, argv);
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);

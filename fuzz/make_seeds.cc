@@ -14,34 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "driver/driver.h"
 #include "fuzz/fuzz_support.h"
+#include "image/layout.h"
 #include "image/marker.h"
+#include "kit/library_bytes.h"
 
 namespace {
 
-std::string word(std::uint32_t value) {
-  std::string bytes(4, '\0');
-  rescatPutWord(reinterpret_cast<std::uint8_t*>(bytes.data()), value);
-  return bytes;
-}
-
-// Bytes without 0xDD, so that only the seeds' own markers count.
-std::string filler(std::size_t size, int seed) {
-  std::string bytes(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) {
-    bytes[i] = static_cast<char>((i * 7 + static_cast<std::size_t>(seed) * 13) % 200);
-  }
-  return bytes;
-}
-
-struct shape {
-  std::uint32_t version;
-  std::uint32_t numFiles;
-  std::uint32_t arrSize;
-};
-
 // The header the create phase would compile in for the store target's tree.
-shape treeShape() {
+rescatLibraryShape treeShape() {
   rescatImageTotals totals;
   for (const rescatFuzzTreeFile& file : rescatFuzzStoreTree) {
     rescatCountFile(totals, std::strlen(file.path), file.size);
@@ -52,87 +34,85 @@ shape treeShape() {
 }
 
 // head, the zero-filled array with its marker and header, tail.
-std::string library(const shape& header, const std::string& head, const std::string& tail) {
-  std::string bytes = head;
-  bytes += rescatFuzzMarker();
-  bytes += word(header.version) + word(0) + word(header.numFiles) + word(header.arrSize);
-  bytes.append(4 * std::size_t{header.arrSize} - RESCAT_SRC_OFF, '\0');
-  return bytes + tail;
+std::string library(const rescatLibraryShape& header, const std::string& head,
+                    const std::string& tail) {
+  return rescatLibraryBytes(header, head, tail, '\0');
 }
 
 // What the store makes of bytes: the tool run on them in a scratch tree.
 std::string stored(const std::string& bytes) {
-  rescatFuzzScratch scratch("seeds");
-  rescatFuzzMakeStoreTree(scratch.path);
-  rescatFuzzWrite(scratch.path / "library.so", bytes);
+  const rescatTempDir scratch("fuzz-seeds");
+  rescatFuzzMakeStoreTree(scratch);
+  scratch.write("library.so", bytes);
   {
     rescatFuzzInDirectory here(scratch.path);
-    const rescatFuzzRun run = rescatFuzzMain(
-        {"rescat", "-s", "library.so", rescatFuzzStoreList, rescatFuzzStoreExtensions});
+    const rescatStepResult run = rescatFuzzProgram(
+        rescatMain, {"rescat", "-s", "library.so", rescatFuzzStoreList, rescatFuzzStoreExtensions});
     rescatFuzzCheck(run.status == 0, "the store of the seed library failed");
   }
-  return rescatFuzzRead(scratch.path / "library.so");
+  return rescatReadFile(scratch.path / "library.so");
 }
 
 void storeSeeds(const std::filesystem::path& dir) {
-  const shape fits = treeShape();
-  const std::string head = filler(64, 1);
-  const std::string tail = filler(40, 2);
+  const rescatLibraryShape fits = treeShape();
+  const std::string head = rescatFiller(64, 1);
+  const std::string tail = rescatFiller(40, 2);
   const std::string plain = library(fits, head, tail);
-  rescatFuzzWrite(dir / "fits", plain);
-  rescatFuzzWrite(dir / "at-start", library(fits, "", ""));
-  rescatFuzzWrite(dir / "stored", stored(plain));
-  rescatFuzzWrite(dir / "no-space",
+  rescatWriteFile(dir / "fits", plain);
+  rescatWriteFile(dir / "at-start", library(fits, "", ""));
+  rescatWriteFile(dir / "stored", stored(plain));
+  rescatWriteFile(dir / "no-space",
                   library({fits.version, fits.numFiles, fits.arrSize - 2}, head, tail));
-  rescatFuzzWrite(dir / "names-only",
-                  library({fits.version, fits.numFiles, 24}, head, filler(200, 5)));
-  rescatFuzzWrite(dir / "count",
+  rescatWriteFile(dir / "names-only",
+                  library({fits.version, fits.numFiles, 24}, head, rescatFiller(200, 5)));
+  rescatWriteFile(dir / "count",
                   library({fits.version, fits.numFiles - 1, fits.arrSize}, head, tail));
-  rescatFuzzWrite(dir / "version",
+  rescatWriteFile(dir / "version",
                   library({fits.version + 1, fits.numFiles, fits.arrSize}, head, tail));
-  rescatFuzzWrite(dir / "past-end", library(fits, head, "").substr(0, head.size() + 200));
-  rescatFuzzWrite(dir / "two-markers", plain + library({fits.version, 1, 12}, "", filler(16, 6)));
-  rescatFuzzWrite(dir / "decoy",
-                  head + std::string(rescatFuzzMarker().substr(0, 5)) + library(fits, "", tail));
-  rescatFuzzWrite(dir / "cut-header",
-                  head + std::string(rescatFuzzMarker()) + word(fits.version) + "\x01\x02");
-  rescatFuzzWrite(dir / "no-marker", filler(300, 7));
+  rescatWriteFile(dir / "past-end", library(fits, head, "").substr(0, head.size() + 200));
+  rescatWriteFile(dir / "two-markers",
+                  plain + library({fits.version, 1, 12}, "", rescatFiller(16, 6)));
+  rescatWriteFile(dir / "decoy",
+                  head + std::string(rescatMarkerBytes().substr(0, 5)) + library(fits, "", tail));
+  rescatWriteFile(dir / "cut-header", head + std::string(rescatMarkerBytes()) +
+                                          rescatWordBytes(fits.version) + "\x01\x02");
+  rescatWriteFile(dir / "no-marker", rescatFiller(300, 7));
 }
 
 // The reader seeds: images that the store wrote, and each state and
 // breakage from there.  The records of a stored seed begin at byte 64 + 32
 // of the file (after the head and the marker and header).
 void readerSeeds(const std::filesystem::path& dir) {
-  const shape fits = treeShape();
-  const std::string head = filler(64, 1);
-  const std::string plain = library(fits, head, filler(40, 2));
+  const rescatLibraryShape fits = treeShape();
+  const std::string head = rescatFiller(64, 1);
+  const std::string plain = library(fits, head, rescatFiller(40, 2));
   const std::string done = stored(plain);
   const std::size_t header = head.size() + RESCAT_PATLEN;
   const std::size_t records = head.size() + RESCAT_SRC_OFF;
   const auto changed = [&done](std::size_t at, std::uint32_t value) {
     std::string bytes = done;
-    bytes.replace(at, 4, word(value));
+    bytes.replace(at, 4, rescatWordBytes(value));
     return bytes;
   };
   const auto recordWord = [&](int record, int w) {
     return records + RESCAT_FR_SIZE * static_cast<std::size_t>(record) +
            4 * static_cast<std::size_t>(w);
   };
-  rescatFuzzWrite(dir / "stored", done);
-  rescatFuzzWrite(dir / "stored-at-start", stored(library(fits, "", "")));
-  rescatFuzzWrite(dir / "generated", plain);
-  rescatFuzzWrite(dir / "incomplete", changed(header + 4 * RESCAT_HDR_STORE_VERSION, 0));
-  rescatFuzzWrite(dir / "other-version", changed(header + 4 * RESCAT_HDR_STORE_VERSION, 7));
-  rescatFuzzWrite(dir / "fewer-files",
+  rescatWriteFile(dir / "stored", done);
+  rescatWriteFile(dir / "stored-at-start", stored(library(fits, "", "")));
+  rescatWriteFile(dir / "generated", plain);
+  rescatWriteFile(dir / "incomplete", changed(header + 4 * RESCAT_HDR_STORE_VERSION, 0));
+  rescatWriteFile(dir / "other-version", changed(header + 4 * RESCAT_HDR_STORE_VERSION, 7));
+  rescatWriteFile(dir / "fewer-files",
                   changed(header + 4 * RESCAT_HDR_NUMFILES, fits.numFiles - 1));
-  rescatFuzzWrite(dir / "small-array", changed(header + 4 * RESCAT_HDR_ARRSIZE, fits.arrSize - 4));
-  rescatFuzzWrite(dir / "past-array", changed(recordWord(1, 0), 4 * fits.arrSize));
-  rescatFuzzWrite(dir / "wrapping", changed(recordWord(2, 0), 0xFFFFFFF8u));
+  rescatWriteFile(dir / "small-array", changed(header + 4 * RESCAT_HDR_ARRSIZE, fits.arrSize - 4));
+  rescatWriteFile(dir / "past-array", changed(recordWord(1, 0), 4 * fits.arrSize));
+  rescatWriteFile(dir / "wrapping", changed(recordWord(2, 0), 0xFFFFFFF8u));
   std::string swapped = done;
   swapped.replace(recordWord(1, 1), 4, done.substr(recordWord(2, 1), 4));
   swapped.replace(recordWord(2, 1), 4, done.substr(recordWord(1, 1), 4));
-  rescatFuzzWrite(dir / "out-of-order", swapped);
-  rescatFuzzWrite(dir / "cut", done.substr(0, records + 100));
+  rescatWriteFile(dir / "out-of-order", swapped);
+  rescatWriteFile(dir / "cut", done.substr(0, records + 100));
 }
 
 // The marker target's controls (see marker_fuzz.cc): the padding (from the
@@ -154,21 +134,23 @@ std::string markerInput(std::size_t padding, bool nearChunkEnd, char padByte, st
 // with it, its header across it, after it; decoys in front; a cut header;
 // two markers; none.
 void markerSeeds(const std::filesystem::path& dir) {
-  const std::string header = word(0x01000000) + word(0) + word(3) + word(40);
+  const std::string header =
+      rescatWordBytes(0x01000000) + rescatWordBytes(0) + rescatWordBytes(3) + rescatWordBytes(40);
   // From 64 bytes before the chunk's end: 56 puts the marker 8 bytes in
   // front of it.
-  rescatFuzzWrite(dir / "at-start", markerInput(0, false, 'a', 0, 0, header + filler(20, 1)));
-  rescatFuzzWrite(dir / "across-chunk", markerInput(56, true, 'b', 0, 0, header));
-  rescatFuzzWrite(dir / "ends-chunk", markerInput(48, true, 'c', 0, 0, header + "tail"));
-  rescatFuzzWrite(dir / "header-across", markerInput(44, true, 'd', 0, 0, header));
-  rescatFuzzWrite(dir / "second-chunk", markerInput(100, true, 'e', 10, 0, filler(10, 2) + header));
-  rescatFuzzWrite(dir / "doubled-first-byte", markerInput(30, false, 'f', 0, 1, header));
-  rescatFuzzWrite(dir / "broken-prefix", markerInput(55, true, '\xDD', 0, 9, header));
-  rescatFuzzWrite(dir / "cut-header", markerInput(5, false, 'g', 0, 0, header.substr(0, 10)));
-  rescatFuzzWrite(dir / "two-markers",
-                  markerInput(40, false, 'h', 0, 0x20, header + filler(50, 3)));
-  rescatFuzzWrite(dir / "none", markerInput(100, false, '\0', 0, 0x10, filler(300, 4)));
-  rescatFuzzWrite(dir / "tiny", "\xDD\xDE");
+  rescatWriteFile(dir / "at-start", markerInput(0, false, 'a', 0, 0, header + rescatFiller(20, 1)));
+  rescatWriteFile(dir / "across-chunk", markerInput(56, true, 'b', 0, 0, header));
+  rescatWriteFile(dir / "ends-chunk", markerInput(48, true, 'c', 0, 0, header + "tail"));
+  rescatWriteFile(dir / "header-across", markerInput(44, true, 'd', 0, 0, header));
+  rescatWriteFile(dir / "second-chunk",
+                  markerInput(100, true, 'e', 10, 0, rescatFiller(10, 2) + header));
+  rescatWriteFile(dir / "doubled-first-byte", markerInput(30, false, 'f', 0, 1, header));
+  rescatWriteFile(dir / "broken-prefix", markerInput(55, true, '\xDD', 0, 9, header));
+  rescatWriteFile(dir / "cut-header", markerInput(5, false, 'g', 0, 0, header.substr(0, 10)));
+  rescatWriteFile(dir / "two-markers",
+                  markerInput(40, false, 'h', 0, 0x20, header + rescatFiller(50, 3)));
+  rescatWriteFile(dir / "none", markerInput(100, false, '\0', 0, 0x10, rescatFiller(300, 4)));
+  rescatWriteFile(dir / "tiny", "\xDD\xDE");
 }
 
 // The dirlist target's input (see dirlist_fuzz.cc, FuzzedDataProvider):
@@ -190,17 +172,17 @@ std::string dirlistInput(const std::string& path, const std::string& pattern,
 }
 
 void dirlistSeeds(const std::filesystem::path& dir) {
-  rescatFuzzWrite(dir / "wildcards",
+  rescatWriteFile(dir / "wildcards",
                   dirlistInput("mesg\\sql1.msb", "sql*.msb", "mesg/sql*.msb  nls/  *", true));
-  rescatFuzzWrite(dir / "spaces", dirlistInput("a.msb", ".msb", "  top.msb\tx   mesg ", false));
-  rescatFuzzWrite(dir / "empty", dirlistInput("x/y", "", "", false));
-  rescatFuzzWrite(dir / "too-short",
+  rescatWriteFile(dir / "spaces", dirlistInput("a.msb", ".msb", "  top.msb\tx   mesg ", false));
+  rescatWriteFile(dir / "empty", dirlistInput("x/y", "", "", false));
+  rescatWriteFile(dir / "too-short",
                   dirlistInput("sql.msb", "sql*.msb", "Attic attic/ mesg\\* noext", true));
-  rescatFuzzWrite(dir / "prefix", dirlistInput("dir\\sqlx.msb", "q*.msb",
+  rescatWriteFile(dir / "prefix", dirlistInput("dir\\sqlx.msb", "q*.msb",
                                                "zencore/zoneinfo ./mesg/../nls nls\\a.nlb", true));
-  rescatFuzzWrite(dir / "separators",
+  rescatWriteFile(dir / "separators",
                   dirlistInput("a/b\\c.d.e", "*.e", "/ \\ mesg/ mesg\\ mesg/deep/", false));
-  rescatFuzzWrite(dir / "repeated", dirlistInput("top.msb", "top.msb", "* * mesg * mesg", false));
+  rescatWriteFile(dir / "repeated", dirlistInput("top.msb", "top.msb", "* * mesg * mesg", false));
 }
 
 }  // namespace
@@ -212,6 +194,9 @@ int main(int argc, char** argv) {
   }
   rescatFuzzQuiet();
   const std::filesystem::path root = std::filesystem::absolute(argv[1]);
+  for (const char* target : {"marker", "dirlist", "store", "reader"}) {
+    std::filesystem::create_directories(root / target);
+  }
   markerSeeds(root / "marker");
   dirlistSeeds(root / "dirlist");
   storeSeeds(root / "store");

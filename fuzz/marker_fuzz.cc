@@ -22,12 +22,15 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
+#include "image/layout.h"
 #include "image/marker.h"
+#include "kit/files.h"
+#include "kit/marker_bytes.h"
 
 namespace {
 
-const rescatFuzzScratch& scratch() {
-  static const rescatFuzzScratch dir("marker");
+const rescatTempDir& scratch() {
+  static const rescatTempDir dir("fuzz-marker");
   return dir;
 }
 
@@ -51,12 +54,12 @@ std::string libraryFile(const std::uint8_t* data, std::size_t size) {
   std::string file(padding, static_cast<char>(data[2]));
   file += rest.substr(0, at);
   if ((data[5] & 0x10) == 0) {
-    file += rescatFuzzMarker().substr(0, data[5] & 0x0F);
-    file += rescatFuzzMarker();
+    file += rescatMarkerBytes().substr(0, data[5] & 0x0F);
+    file += rescatMarkerBytes();
   }
   file += rest.substr(at);
   if ((data[5] & 0x20) != 0) {
-    file += rescatFuzzMarker();
+    file += rescatMarkerBytes();
     file += std::string(RESCAT_ARR_HDR, '\x5A');
   }
   return file;
@@ -64,15 +67,10 @@ std::string libraryFile(const std::uint8_t* data, std::size_t size) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  rescatFuzzQuiet();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes = libraryFile(data, size);
   const auto path = scratch().path / "library.so";
-  rescatFuzzWrite(path, bytes);
+  rescatWriteFile(path, bytes);
 
   rescatMarker marker;
   {
@@ -91,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rescatFuzzCheck(seam.blocks_hostSeam.empty(), "the search left memory allocated");
   }
 
-  const std::size_t at = rescatFuzzFindArray(bytes);
+  const std::size_t at = rescatArrayAt(bytes);
   if (at == std::string::npos) {
     rescatFuzzCheck(!marker.found_rescatMarker, "found an array the plain search does not");
     rescatFuzzCheck(marker.file_rescatMarker == nullptr, "not found, but a handle");
@@ -102,16 +100,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rescatFuzzCheck(marker.found_rescatMarker, "missed the array the plain search finds");
     rescatFuzzCheck(marker.records_rescatMarker == at + RESCAT_SRC_OFF,
                     "the records position differs from the plain search's");
-    rescatFuzzCheck(marker.createVersion_rescatMarker ==
-                        rescatFuzzHeaderWord(bytes, at, RESCAT_HDR_CREATE_VERSION),
-                    "the create version differs");
     rescatFuzzCheck(
-        marker.numFiles_rescatMarker == rescatFuzzHeaderWord(bytes, at, RESCAT_HDR_NUMFILES),
+        marker.createVersion_rescatMarker == rescatHeaderWord(bytes, at, RESCAT_HDR_CREATE_VERSION),
+        "the create version differs");
+    rescatFuzzCheck(
+        marker.numFiles_rescatMarker == rescatHeaderWord(bytes, at, RESCAT_HDR_NUMFILES),
         "NUMFILES differs");
-    rescatFuzzCheck(
-        marker.arrSize_rescatMarker == rescatFuzzHeaderWord(bytes, at, RESCAT_HDR_ARRSIZE),
-        "ARRSIZE differs");
+    rescatFuzzCheck(marker.arrSize_rescatMarker == rescatHeaderWord(bytes, at, RESCAT_HDR_ARRSIZE),
+                    "ARRSIZE differs");
   }
-  rescatFuzzCheck(rescatFuzzRead(path) == bytes, "the search changed the library");
+  rescatFuzzCheck(rescatReadFile(path) == bytes, "the search changed the library");
   return 0;
 }

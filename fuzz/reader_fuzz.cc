@@ -32,11 +32,13 @@
 #include "image/name_order.h"
 #include "image/reader.h"
 #include "inspect/inspect.h"
+#include "kit/files.h"
+#include "kit/marker_bytes.h"
 
 namespace {
 
-const rescatFuzzScratch& scratch() {
-  static const rescatFuzzScratch dir("reader");
+const rescatTempDir& scratch() {
+  static const rescatTempDir dir("fuzz-reader");
   return dir;
 }
 
@@ -51,10 +53,10 @@ std::uint32_t wordAt(std::string_view bytes, std::uint64_t at) {
 
 // The state the header and the array's bytes give, computed plainly.
 rescatImageState plainState(std::string_view bytes, std::size_t at) {
-  const std::uint32_t create = rescatFuzzHeaderWord(bytes, at, RESCAT_HDR_CREATE_VERSION);
-  const std::uint32_t store = rescatFuzzHeaderWord(bytes, at, RESCAT_HDR_STORE_VERSION);
+  const std::uint32_t create = rescatHeaderWord(bytes, at, RESCAT_HDR_CREATE_VERSION);
+  const std::uint32_t store = rescatHeaderWord(bytes, at, RESCAT_HDR_STORE_VERSION);
   if (store == 0) {
-    const std::uint64_t words = rescatFuzzHeaderWord(bytes, at, RESCAT_HDR_ARRSIZE);
+    const std::uint64_t words = rescatHeaderWord(bytes, at, RESCAT_HDR_ARRSIZE);
     const std::uint64_t end = std::min<std::uint64_t>(at + 4 * words, bytes.size());
     for (std::uint64_t i = at + RESCAT_SRC_OFF; i < end; ++i) {
       if (bytes[i] != '\0') {
@@ -132,7 +134,7 @@ void lookUpEveryName() {
 
 void readImage(std::string_view bytes, const std::filesystem::path& path) {
   const int opened = rescatOpenImage(path.string().c_str(), &image);
-  const std::size_t at = rescatFuzzFindArray(bytes);
+  const std::size_t at = rescatArrayAt(bytes);
   rescatFuzzCheck(opened != RESCAT_IMAGE_UNREADABLE, "a readable library could not be read");
   if (at == std::string_view::npos) {
     rescatFuzzCheck(opened == RESCAT_IMAGE_NO_ARRAY, "an array the plain search does not find");
@@ -142,12 +144,10 @@ void readImage(std::string_view bytes, const std::filesystem::path& path) {
   rescatFuzzCheck(image.marker_rescatImage == at,
                   "the array is not where the plain search finds it");
   rescatFuzzCheck(
-      image.createVersion_rescatImage ==
-              rescatFuzzHeaderWord(bytes, at, RESCAT_HDR_CREATE_VERSION) &&
-          image.storeVersion_rescatImage ==
-              rescatFuzzHeaderWord(bytes, at, RESCAT_HDR_STORE_VERSION) &&
-          image.numFiles_rescatImage == rescatFuzzHeaderWord(bytes, at, RESCAT_HDR_NUMFILES) &&
-          image.arrSize_rescatImage == rescatFuzzHeaderWord(bytes, at, RESCAT_HDR_ARRSIZE),
+      image.createVersion_rescatImage == rescatHeaderWord(bytes, at, RESCAT_HDR_CREATE_VERSION) &&
+          image.storeVersion_rescatImage == rescatHeaderWord(bytes, at, RESCAT_HDR_STORE_VERSION) &&
+          image.numFiles_rescatImage == rescatHeaderWord(bytes, at, RESCAT_HDR_NUMFILES) &&
+          image.arrSize_rescatImage == rescatHeaderWord(bytes, at, RESCAT_HDR_ARRSIZE),
       "header words that are not the input's");
   rescatFuzzCheck(image.state_rescatImage == plainState(bytes, at),
                   "a state the header and the array do not give");
@@ -185,15 +185,10 @@ void readImage(std::string_view bytes, const std::filesystem::path& path) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  rescatFuzzQuiet();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(input), size);
   const auto path = scratch().path / "library.so";
-  rescatFuzzWrite(path, bytes);
+  rescatWriteFile(path, bytes);
   {
     hostSeam seam;
     hostSeamScope scope(seam);
@@ -206,11 +201,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
     if (json) {
       args.push_back("--json");
     }
-    const rescatFuzzRun run = rescatFuzzProgram(rescatInspectMain, args);
+    const rescatStepResult run = rescatFuzzProgram(rescatInspectMain, args);
     rescatFuzzCheck(run.status == 0 || run.status == 1, "list ended with another status");
     rescatFuzzCheck(!run.exited, "list ended the process");
     rescatFuzzCheck(run.left == 0, "list left something open");
   }
-  rescatFuzzCheck(rescatFuzzRead(path) == bytes, "the reader changed the library");
+  rescatFuzzCheck(rescatReadFile(path) == bytes, "the reader changed the library");
   return 0;
 }

@@ -19,14 +19,18 @@
 #include <map>
 #include <string>
 
+#include "driver/driver.h"
 #include "fuzz/fuzz_support.h"
+#include "image/layout.h"
+#include "kit/files.h"
+#include "kit/marker_bytes.h"
 
 namespace {
 
 const std::filesystem::path& home() {
-  static const rescatFuzzScratch scratch("store");
+  static const rescatTempDir scratch("fuzz-store");
   static const bool made = [] {
-    rescatFuzzMakeStoreTree(scratch.path);
+    rescatFuzzMakeStoreTree(scratch);
     return true;
   }();
   (void)made;
@@ -79,37 +83,31 @@ void checkImage(std::string_view image, std::uint32_t numFiles) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  rescatFuzzQuiet();
-  rescatFuzzKeepArtifactsHere(argc, argv);
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string before(reinterpret_cast<const char*>(data), size);
   const auto library = home() / libraryName;
-  rescatFuzzWrite(library, before);
+  rescatWriteFile(library, before);
 
-  rescatFuzzRun run;
+  rescatStepResult run;
   {
     rescatFuzzInDirectory here(home());
-    run = rescatFuzzMain(
-        {"rescat", "-s", libraryName, rescatFuzzStoreList, rescatFuzzStoreExtensions});
+    run = rescatFuzzProgram(
+        rescatMain, {"rescat", "-s", libraryName, rescatFuzzStoreList, rescatFuzzStoreExtensions});
   }
   rescatFuzzCheck(run.status == 0 || run.status == 1, "the store ended with another status");
   rescatFuzzCheck(run.status == 0 || run.exited, "a failed store did not end the process");
   rescatFuzzCheck(run.status != 0 || run.left == 0, "a completed store left something live");
 
-  const std::string after = rescatFuzzRead(library);
+  const std::string after = rescatReadFile(library);
   rescatFuzzCheck(after.size() == before.size(), "the store changed the library's length");
-  const std::size_t at = rescatFuzzFindArray(before);
+  const std::size_t at = rescatArrayAt(before);
   if (at == std::string::npos) {
     rescatFuzzCheck(after == before, "the store wrote into a library without an array");
     rescatFuzzCheck(run.status == 1, "a store without an array succeeded");
     return 0;
   }
   const std::uint64_t arrayBytes =
-      4 * std::uint64_t{rescatFuzzHeaderWord(before, at, RESCAT_HDR_ARRSIZE)};
+      4 * std::uint64_t{rescatHeaderWord(before, at, RESCAT_HDR_ARRSIZE)};
   const std::size_t end = static_cast<std::size_t>(std::min<std::uint64_t>(at + arrayBytes, size));
   rescatFuzzCheck(after.compare(0, at, before, 0, at) == 0,
                   "the store changed a byte in front of the array");
@@ -117,17 +115,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   "the store changed a byte behind the array");
   // The marker and the header words that the store reads stay as they were.
   for (const int word : {RESCAT_HDR_CREATE_VERSION, RESCAT_HDR_NUMFILES, RESCAT_HDR_ARRSIZE}) {
-    rescatFuzzCheck(rescatFuzzHeaderWord(after, at, word) == rescatFuzzHeaderWord(before, at, word),
+    rescatFuzzCheck(rescatHeaderWord(after, at, word) == rescatHeaderWord(before, at, word),
                     "the store changed a header word it reads");
   }
   rescatFuzzCheck(after.compare(at, RESCAT_PATLEN, before, at, RESCAT_PATLEN) == 0,
                   "the store changed the marker");
   if (run.status == 0) {
-    rescatFuzzCheck(rescatFuzzHeaderWord(after, at, RESCAT_HDR_STORE_VERSION) == hostLibVersion(),
+    rescatFuzzCheck(rescatHeaderWord(after, at, RESCAT_HDR_STORE_VERSION) == hostLibVersion(),
                     "a completed store did not write its version");
     rescatFuzzCheck(at + arrayBytes <= size, "a store into an array past the file's end");
     checkImage(std::string_view(after).substr(at, end - at),
-               rescatFuzzHeaderWord(before, at, RESCAT_HDR_NUMFILES));
+               rescatHeaderWord(before, at, RESCAT_HDR_NUMFILES));
   }
   return 0;
 }

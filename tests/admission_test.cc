@@ -7,9 +7,9 @@
 
 #include "catalog/admission.h"
 #include "host/host_seam.h"
-#include "support/faults.h"
-#include "support/step.h"
-#include "support/tool_run.h"
+#include "kit/faults.h"
+#include "kit/step.h"
+#include "kit/tool_run.h"
 
 namespace {
 

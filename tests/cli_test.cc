@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <string>
 
+#include "kit/shell.h"
+#include "kit/temp_dir.h"
+#include "kit/tool_run.h"
 #include "support/golden.h"
-#include "support/shell.h"
-#include "support/temp_dir.h"
-#include "support/tool_run.h"
 
 namespace {
 

@@ -18,11 +18,11 @@
 
 #include "host/host.h"
 #include "image/layout.h"
+#include "kit/temp_dir.h"
+#include "kit/text.h"
+#include "kit/tool_run.h"
 #include "support/c_build.h"
 #include "support/library_file.h"
-#include "support/temp_dir.h"
-#include "support/text.h"
-#include "support/tool_run.h"
 #include "vtx.h"
 
 namespace fs = std::filesystem;

@@ -13,12 +13,13 @@
 #include "host/host_seam.h"
 #include "image/layout.h"
 #include "image/source_text.h"
-#include "support/faults.h"
+#include "kit/faults.h"
+#include "kit/product_home.h"
+#include "kit/scoped_env.h"
+#include "kit/temp_dir.h"
+#include "kit/text.h"
+#include "kit/tool_run.h"
 #include "support/golden.h"
-#include "support/scoped_env.h"
-#include "support/temp_dir.h"
-#include "support/text.h"
-#include "support/tool_run.h"
 
 namespace {
 
@@ -51,10 +52,7 @@ std::string expectedSource(const std::string& prefix, int files, std::uint64_t t
 
 // A product home with both time zone files, the data files beside it.
 struct createTree {
-  createTree() {
-    dir.write("home/zencore/zoneinfo/tzsmall.dat", "small");
-    dir.write("home/zencore/zoneinfo/tzlarge.dat", "large!");
-  }
+  createTree() { rescatProductHome(dir.path / "home"); }
   std::string home() const { return (dir.path / "home").string(); }
   std::string path(const std::string& relative) const { return (dir.path / relative).string(); }
   rescatRunResult run(const std::vector<std::string>& args) const {

@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "host/host_seam.h"
-#include "support/faults.h"
+#include "kit/faults.h"
+#include "kit/product_home.h"
+#include "kit/scoped_env.h"
+#include "kit/shell.h"
+#include "kit/temp_dir.h"
+#include "kit/tool_run.h"
 #include "support/golden.h"
-#include "support/scoped_env.h"
-#include "support/shell.h"
-#include "support/temp_dir.h"
-#include "support/tool_run.h"
 
 namespace {
 
@@ -86,8 +87,7 @@ TEST(DepfileTest, OneRuleThenAnEmptyRuleForEachName) {
 // A product home with both time zone files and two data files beside it.
 struct depfileTree {
   depfileTree() {
-    dir.write("home/zencore/zoneinfo/tzsmall.dat", "small");
-    dir.write("home/zencore/zoneinfo/tzlarge.dat", "large!");
+    rescatProductHome(dir.path / "home");
     dir.write("a.msb", std::string(100, 'a'));
     dir.write("bb.msb", std::string(13, 'b'));
   }

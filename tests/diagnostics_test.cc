@@ -8,8 +8,8 @@
 #include <string>
 
 #include "host/host_seam.h"
-#include "support/faults.h"
-#include "support/platform_texts.h"
+#include "kit/faults.h"
+#include "kit/platform_texts.h"
 
 namespace {
 

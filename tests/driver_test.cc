@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "kit/temp_dir.h"
+#include "kit/text.h"
+#include "kit/tool_run.h"
 #include "support/golden.h"
-#include "support/temp_dir.h"
-#include "support/text.h"
-#include "support/tool_run.h"
 
 namespace {
 

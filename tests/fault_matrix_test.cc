@@ -25,15 +25,16 @@
 #include "host/host.h"
 #include "host/host_seam.h"
 #include "image/layout.h"
-#include "support/faults.h"
+#include "kit/faults.h"
+#include "kit/platform_texts.h"
+#include "kit/product_home.h"
+#include "kit/scoped_env.h"
+#include "kit/shell.h"
+#include "kit/temp_dir.h"
+#include "kit/text.h"
+#include "kit/tool_run.h"
 #include "support/golden.h"
 #include "support/library_file.h"
-#include "support/platform_texts.h"
-#include "support/scoped_env.h"
-#include "support/shell.h"
-#include "support/temp_dir.h"
-#include "support/text.h"
-#include "support/tool_run.h"
 
 namespace {
 
@@ -195,8 +196,7 @@ void makeTree(const rescatTempDir& scratch) {
   scratch.write("t/d/a.msb", "hello");
   scratch.write("t/d/b.msb", rescatFiller(3000, 4));
   scratch.write("t/d/c.msb", "");
-  scratch.write("t/home/zencore/zoneinfo/tzsmall.dat", "small");
-  scratch.write("t/home/zencore/zoneinfo/tzlarge.dat", "large!");
+  rescatProductHome(scratch.path / "t/home");
   scratch.write("t/half/zencore/zoneinfo/tzsmall.dat", "small");
 }
 

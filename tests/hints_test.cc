@@ -8,8 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "support/temp_dir.h"
-#include "support/tool_run.h"
+#include "kit/product_home.h"
+#include "kit/temp_dir.h"
+#include "kit/tool_run.h"
 
 namespace {
 
@@ -17,11 +18,8 @@ namespace {
 // phases run in it.
 struct homeTree {
   homeTree() {
-    dir.write("zencore/zoneinfo/tzsmall.dat", "small");
-    dir.write("zencore/zoneinfo/tzlarge.dat", "large!");
-    dir.write("mesg/a.msb", "aaaa");
-    dir.write("mesg/b.msb", "bb");
-    dir.write("nls/lang_en.nlb", "en");
+    rescatProductHome(dir.path,
+                      {{"mesg/a.msb", "aaaa"}, {"mesg/b.msb", "bb"}, {"nls/lang_en.nlb", "en"}});
   }
   std::string home() const { return dir.path.string(); }
   rescatRunResult run(const std::vector<std::string>& args,

@@ -14,10 +14,10 @@
 
 #include "host/host.h"
 #include "host/host_seam.h"
-#include "support/open_files.h"
-#include "support/scoped_env.h"
-#include "support/temp_dir.h"
-#include "support/tool_run.h"
+#include "kit/open_files.h"
+#include "kit/scoped_env.h"
+#include "kit/temp_dir.h"
+#include "kit/tool_run.h"
 
 namespace fs = std::filesystem;
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "host/host.h"
-#include "support/faults.h"
-#include "support/open_files.h"
-#include "support/scoped_env.h"
-#include "support/temp_dir.h"
+#include "kit/faults.h"
+#include "kit/open_files.h"
+#include "kit/scoped_env.h"
+#include "kit/temp_dir.h"
 
 namespace fs = std::filesystem;
 

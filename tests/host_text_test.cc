@@ -10,8 +10,8 @@
 
 #include "host/host.h"
 #include "host/host_seam.h"
-#include "support/faults.h"
-#include "support/text.h"
+#include "kit/faults.h"
+#include "kit/text.h"
 
 namespace {
 

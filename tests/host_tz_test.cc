@@ -10,10 +10,11 @@
 
 #include "host/host.h"
 #include "host/host_seam.h"
-#include "support/faults.h"
-#include "support/scoped_env.h"
-#include "support/temp_dir.h"
-#include "support/tool_run.h"
+#include "kit/faults.h"
+#include "kit/product_home.h"
+#include "kit/scoped_env.h"
+#include "kit/temp_dir.h"
+#include "kit/tool_run.h"
 
 namespace fs = std::filesystem;
 
@@ -42,9 +43,8 @@ class HostTzTest : public testing::Test {
   HostTzTest()
       : env{{"ZENTRA_HOME", home.path.string()}, {"ZEN_TZFILE", std::nullopt}},
         zoneinfo(home.path.string() + "\\zencore\\zoneinfo\\") {
-    home.write("zencore/zoneinfo/tzsmall.dat", "small");
-    home.write("zencore/zoneinfo/tzlarge.dat", std::string(1000, 'L'));
-    home.write("zencore/zoneinfo/custom.dat", "custom!");
+    rescatProductHome(home.path, {{RESCAT_TZ_LARGE_FILE, std::string(1000, 'L')},
+                                  {"zencore/zoneinfo/custom.dat", "custom!"}});
   }
   rescatTempDir home;
   rescatScopedEnv env;

@@ -12,8 +12,8 @@
 
 #include "host/host.h"
 #include "host/host_seam.h"
-#include "support/faults.h"
-#include "support/scoped_env.h"
+#include "kit/faults.h"
+#include "kit/scoped_env.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "host/host.h"
-#include "support/scoped_env.h"
-#include "support/temp_dir.h"
-#include "support/tool_run.h"
+#include "kit/scoped_env.h"
+#include "kit/temp_dir.h"
+#include "kit/tool_run.h"
 
 namespace fs = std::filesystem;
 

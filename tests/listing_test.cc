@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "host/host_seam.h"
-#include "support/faults.h"
-#include "support/temp_dir.h"
-#include "support/tool_run.h"
+#include "kit/faults.h"
+#include "kit/temp_dir.h"
+#include "kit/tool_run.h"
 
 namespace {
 

@@ -13,11 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "kit/product_home.h"
+#include "kit/shell.h"
+#include "kit/temp_dir.h"
+#include "kit/tool_run.h"
 #include "support/c_build.h"
 #include "support/library_file.h"
-#include "support/shell.h"
-#include "support/temp_dir.h"
-#include "support/tool_run.h"
 
 namespace fs = std::filesystem;
 
@@ -28,8 +29,7 @@ constexpr const char* TOO_LONG = "Error: Path too long in the directory walk: ";
 
 // The time zone files that -c names in every source.
 void writeZoneFiles(const rescatTempDir& home) {
-  home.write("zencore/zoneinfo/tzsmall.dat", "small");
-  home.write("zencore/zoneinfo/tzlarge.dat", "large");
+  rescatProductHome(home.path, {{RESCAT_TZ_LARGE_FILE, "large"}});
 }
 
 // The tree's directory d, then levels nested directories of 200-byte names

@@ -14,12 +14,12 @@
 #include "host/host.h"
 #include "host/host_seam.h"
 #include "image/layout.h"
+#include "kit/platform_texts.h"
+#include "kit/store_steps.h"
+#include "kit/temp_dir.h"
+#include "kit/text.h"
+#include "kit/tool_run.h"
 #include "support/library_file.h"
-#include "support/platform_texts.h"
-#include "support/store_steps.h"
-#include "support/temp_dir.h"
-#include "support/text.h"
-#include "support/tool_run.h"
 
 namespace {
 
@@ -170,8 +170,8 @@ TEST(MarkerTest, AgreesWithAPlainSearch) {
       bytes += pieces[random() % pieces.size()];
     }
     // The first marker's header cut short means no array at all.
-    const std::size_t first = bytes.find(MARKER);
-    const bool expected = first != std::string::npos && first + 32 <= bytes.size();
+    const std::size_t first = rescatArrayAt(bytes);
+    const bool expected = first != std::string::npos;
     const searchResult result = search(bytes);
     EXPECT_EQ(result.left, 0) << "the search left a file open";
     ASSERT_EQ(result.marker.found_rescatMarker, expected) << "round " << round;
@@ -266,8 +266,8 @@ TEST(MarkerTest, TheSearchAgreesWithAPlainSearchOnLargeFiles) {
     for (unsigned n = random() % 10; n > 0; --n) {
       bytes += pieces[random() % pieces.size()];
     }
-    const std::size_t first = bytes.find(MARKER);
-    const bool expected = first != std::string::npos && first + 32 <= bytes.size();
+    const std::size_t first = rescatArrayAt(bytes);
+    const bool expected = first != std::string::npos;
     const searchResult result = search(bytes);
     ASSERT_EQ(result.marker.found_rescatMarker, expected) << "round " << round;
     if (expected) {

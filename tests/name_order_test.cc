@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "support/name_catalog.h"
-#include "support/text.h"
+#include "kit/name_catalog.h"
+#include "kit/text.h"
 #include "vtx.h"
 
 namespace {

@@ -12,10 +12,11 @@
 
 #include "host/host.h"
 #include "host/host_seam.h"
-#include "support/faults.h"
-#include "support/platform_texts.h"
-#include "support/temp_dir.h"
-#include "support/tool_run.h"
+#include "kit/faults.h"
+#include "kit/platform_texts.h"
+#include "kit/product_home.h"
+#include "kit/temp_dir.h"
+#include "kit/tool_run.h"
 
 namespace {
 
@@ -353,8 +354,7 @@ TEST(Report, LargeFileNotLocatedPrintsNoHint) {
 
 TEST(ReportProgram, ProductHomeReportsBothFiles) {
   rescatTempDir home;
-  home.write("zencore/zoneinfo/tzsmall.dat", "small");
-  home.write("zencore/zoneinfo/tzlarge.dat", "large file");
+  rescatProductHome(home.path, {{RESCAT_TZ_LARGE_FILE, "large file"}});
   const std::string value = home.path.string();
   const std::vector<std::pair<std::string, std::string>> env = {{"ZENTRA_HOME", value}};
 

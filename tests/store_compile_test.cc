@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "image/layout.h"
+#include "kit/shell.h"
+#include "kit/temp_dir.h"
+#include "kit/text.h"
+#include "kit/tool_run.h"
 #include "support/c_build.h"
 #include "support/library_file.h"
-#include "support/shell.h"
-#include "support/temp_dir.h"
-#include "support/text.h"
-#include "support/tool_run.h"
 
 namespace fs = std::filesystem;
 

@@ -9,9 +9,9 @@
 
 #include "host/host_seam.h"
 #include "image/reader.h"
+#include "kit/temp_dir.h"
+#include "kit/tool_run.h"
 #include "support/library_file.h"
-#include "support/temp_dir.h"
-#include "support/tool_run.h"
 
 namespace {
 
@@ -53,8 +53,7 @@ int storeStoppedAt(const rescatTempDir& dir, const std::string& list, int stopAt
         rescatRunInProcess({"rescat", "-s", (dir.path / "lib.so").string(), list}, seam);
     EXPECT_EQ(run.status, 0) << run.out;
   } catch (const rescatKilled&) {
-    testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
+    // The run's capture of its streams ends as the kill unwinds it.
   }
   return writes;
 }

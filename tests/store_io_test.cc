@@ -15,12 +15,12 @@
 #include "image/layout.h"
 #include "image/marker.h"
 #include "image/store.h"
-#include "support/faults.h"
+#include "kit/faults.h"
+#include "kit/name_catalog.h"
+#include "kit/store_steps.h"
+#include "kit/temp_dir.h"
+#include "kit/tool_run.h"
 #include "support/library_file.h"
-#include "support/name_catalog.h"
-#include "support/store_steps.h"
-#include "support/temp_dir.h"
-#include "support/tool_run.h"
 
 namespace {
 

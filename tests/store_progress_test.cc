@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "host/host_seam.h"
+#include "kit/temp_dir.h"
+#include "kit/tool_run.h"
 #include "support/library_file.h"
-#include "support/temp_dir.h"
-#include "support/tool_run.h"
 
 namespace fs = std::filesystem;
 

@@ -13,15 +13,15 @@
 
 #include "host/host_seam.h"
 #include "image/layout.h"
-#include "support/faults.h"
+#include "kit/faults.h"
+#include "kit/name_catalog.h"
+#include "kit/platform_texts.h"
+#include "kit/shell.h"
+#include "kit/store_steps.h"
+#include "kit/temp_dir.h"
+#include "kit/text.h"
+#include "kit/tool_run.h"
 #include "support/library_file.h"
-#include "support/name_catalog.h"
-#include "support/platform_texts.h"
-#include "support/shell.h"
-#include "support/store_steps.h"
-#include "support/temp_dir.h"
-#include "support/text.h"
-#include "support/tool_run.h"
 
 namespace {
 

@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "host/host_seam.h"
-#include "support/faults.h"
+#include "kit/faults.h"
+#include "kit/product_home.h"
+#include "kit/scoped_env.h"
+#include "kit/temp_dir.h"
+#include "kit/tool_run.h"
 #include "support/library_file.h"
-#include "support/scoped_env.h"
-#include "support/temp_dir.h"
-#include "support/tool_run.h"
 
 namespace {
 
@@ -103,8 +104,7 @@ void sweep(const sweepCase& c) {
 // beside it, one of them in a directory that is walked as a whole.
 struct sweepTree {
   sweepTree() {
-    dir.write("home/zencore/zoneinfo/tzsmall.dat", "small");
-    dir.write("home/zencore/zoneinfo/tzlarge.dat", "large!");
+    rescatProductHome(dir.path / "home");
     dir.write("data/a.msb", "aaaa");
     dir.write("data/b.nlb", "bb");
     dir.write("data/sub/c.msb", "c");

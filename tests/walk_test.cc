@@ -14,10 +14,11 @@
 #include <vector>
 
 #include "host/host_seam.h"
-#include "support/faults.h"
-#include "support/step.h"
-#include "support/temp_dir.h"
-#include "support/tool_run.h"
+#include "kit/faults.h"
+#include "kit/product_home.h"
+#include "kit/step.h"
+#include "kit/temp_dir.h"
+#include "kit/tool_run.h"
 
 namespace fs = std::filesystem;
 
@@ -455,10 +456,10 @@ TEST(WalkProgramTest, TheTimeZoneEntryListsTheFilesOfZentraHome) {
   GTEST_SKIP() << "names that differ only in case are one file on Windows";
 #endif
   rescatTempDir home;
-  home.write("zencore/zoneinfo/tzsmall.dat", std::string(55, 's'));
-  home.write("zencore/zoneinfo/tzlarge.dat", std::string(71, 'l'));
-  home.write("zencore/zoneinfo/custom.dat", std::string(3, 'c'));
-  home.write("Zencore/zoneinfo/other.dat", std::string(9, 'o'));
+  rescatProductHome(home.path, {{RESCAT_TZ_SMALL_FILE, std::string(55, 's')},
+                                {RESCAT_TZ_LARGE_FILE, std::string(71, 'l')},
+                                {"zencore/zoneinfo/custom.dat", std::string(3, 'c')},
+                                {"Zencore/zoneinfo/other.dat", std::string(9, 'o')}});
   const std::vector<std::string> args = {
       "-d", "zencore/zoneinfo zencore\\zoneinfo\\*.dat Zencore/zoneinfo/*.dat", ".dat"};
   const std::string small = "zencore\\zoneinfo\\tzsmall.dat";

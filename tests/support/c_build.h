@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "support/shell.h"
-#include "support/temp_dir.h"
+#include "kit/shell.h"
+#include "kit/temp_dir.h"
 
 // The include directory that holds vtx.h, and the built client stand-in.
 std::filesystem::path rescatClientInclude();

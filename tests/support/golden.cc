@@ -7,8 +7,8 @@
 #include <random>
 #include <string_view>
 
-#include "support/temp_dir.h"
-#include "support/tool_run.h"
+#include "kit/temp_dir.h"
+#include "kit/tool_run.h"
 
 namespace fs = std::filesystem;
 

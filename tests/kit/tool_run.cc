@@ -1,50 +1,19 @@
-#include "support/tool_run.h"
-
-#include <gtest/gtest.h>
+#include "kit/tool_run.h"
 
 #include <cstdlib>
 #include <string_view>
 
 #include "driver/driver.h"
 #include "inspect/inspect.h"
-#include "support/shell.h"
-#include "support/temp_dir.h"
-
-rescatStepResult rescatRunStep(hostSeam& seam, const std::function<void()>& step) {
-  rescatStepResult result;
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  {
-    hostSeamScope scope(seam);
-    try {
-      step();
-    } catch (const hostExitRequest& exit) {
-      result.status = exit.status_hostExitRequest;
-    }
-    result.left = static_cast<int>(seam.blocks_hostSeam.size() + seam.files_hostSeam.size() +
-                                   seam.dirs_hostSeam.size());
-  }
-  result.out = testing::internal::GetCapturedStdout();
-  result.err = testing::internal::GetCapturedStderr();
-  return result;
-}
+#include "kit/shell.h"
+#include "kit/temp_dir.h"
 
 namespace {
 
 rescatRunResult runInProcess(int (*program)(int, char**), const std::vector<std::string>& args,
                              hostSeam& seam) {
-  std::vector<std::string> storage(args);
-  std::vector<char*> argv;
-  for (std::string& arg : storage) {
-    argv.push_back(arg.data());
-  }
-  argv.push_back(nullptr);
-  int returned = 0;
-  rescatStepResult run = rescatRunStep(
-      seam, [&] { returned = program(static_cast<int>(storage.size()), argv.data()); });
-  // A fatal exit never returns, so one of the two is the status.
-  const int status = run.status != 0 ? run.status : returned;
-  return {status & 0xFF, std::move(run.out), std::move(run.err), run.left};
+  rescatStepResult run = rescatRunProgram(seam, program, args);
+  return {run.status & 0xFF, std::move(run.out), std::move(run.err), run.left};
 }
 
 }  // namespace

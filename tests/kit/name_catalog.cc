@@ -1,4 +1,4 @@
-#include "support/name_catalog.h"
+#include "kit/name_catalog.h"
 
 #include <cstdlib>
 #include <utility>

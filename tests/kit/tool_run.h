@@ -1,5 +1,5 @@
-// Runs the tool, in this process through the host seam, or as the built
-// program on the real host; and one step of it in this process.
+// Runs the tool, in this process through the host seam (kit/seam_run.h),
+// or as the built program on the real host.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/host_seam.h"
+#include "kit/seam_run.h"
 
 struct rescatRunResult {
   int status;       // the exit status (the program's: 0 to 255, the low byte on Windows)
@@ -28,20 +29,6 @@ rescatRunResult rescatRunInProcess(const std::vector<std::string>& args);
 
 // rescatInspectMain, as rescatRunInProcess runs rescatMain.
 rescatRunResult rescatRunInspectInProcess(const std::vector<std::string>& args, hostSeam& seam);
-
-// What a step of the tool run directly (a phase's function, not rescatMain)
-// left: the status of its fatal exit, 0 when it returned; its output.
-struct rescatStepResult {
-  int status = 0;
-  std::string out;  // standard output
-  std::string err;  // standard error
-  int left = 0;     // blocks, files and enumerations the step left open
-};
-
-// Runs step with seam installed and both streams captured; a fatal exit
-// ends only the step.  What it left open is counted before the seam's scope
-// releases it.
-rescatStepResult rescatRunStep(hostSeam& seam, const std::function<void()>& step);
 
 // The built rescat with args (argv[1] first) in directory, with ZENTRA_HOME
 // and ZEN_TZFILE removed from the environment and then env set.

@@ -1,8 +1,8 @@
-#include "support/store_steps.h"
+#include "kit/store_steps.h"
 
 #include "diagnostics/fatal.h"
 #include "image/store.h"
-#include "support/step.h"
+#include "kit/step.h"
 
 namespace {
 

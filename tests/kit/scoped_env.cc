@@ -1,4 +1,4 @@
-#include "support/scoped_env.h"
+#include "kit/scoped_env.h"
 
 #include <cstdlib>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "support/platform_texts.h"
+#include "kit/platform_texts.h"
 
 #include <algorithm>
 #include <array>

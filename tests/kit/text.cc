@@ -1,4 +1,4 @@
-#include "support/text.h"
+#include "kit/text.h"
 
 #include <cstdio>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "support/faults.h"
+#include "kit/faults.h"
 
 #include <cerrno>
 

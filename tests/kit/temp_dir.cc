@@ -1,17 +1,16 @@
-#include "support/temp_dir.h"
+#include "kit/temp_dir.h"
 
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
 
-rescatTempDir::rescatTempDir() {
+rescatTempDir::rescatTempDir(std::string_view name) {
   std::random_device seed;
   std::mt19937_64 random(seed());
+  const std::string prefix = "rescat-" + std::string(name) + "-";
   for (int attempt = 0; attempt < 100; ++attempt) {
-    fs::path candidate = fs::temp_directory_path() / ("rescat-test-" + std::to_string(random()));
+    fs::path candidate = fs::temp_directory_path() / (prefix + std::to_string(random()));
     if (fs::create_directory(candidate)) {
       path = candidate;
       return;
@@ -42,24 +41,4 @@ fs::path rescatTempDir::mkdir(const std::string& relative) const {
   fs::path dir = path / relative;
   fs::create_directories(dir);
   return dir;
-}
-
-std::string rescatReadFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-fs::path rescatWriteFile(const fs::path& file, std::string_view bytes) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) {
-    throw std::runtime_error("cannot write " + file.string());
-  }
-  return file;
-}
-
-bool rescatCanRead(const fs::path& file) {
-  return std::ifstream(file).is_open();
 }

@@ -1,4 +1,4 @@
-#include "support/open_files.h"
+#include "kit/open_files.h"
 
 #include <filesystem>
 #include <iterator>

@@ -1,11 +1,11 @@
-#include "support/shell.h"
+#include "kit/shell.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
 
-#include "support/temp_dir.h"
+#include "kit/temp_dir.h"
 
 namespace fs = std::filesystem;
 

@@ -3,16 +3,11 @@
 #include "diagnostics/limits.h"
 #include "image/name_order.h"
 
-namespace {
-
-// The name of the record being probed.  One lookup runs at a time.
-char probed[RESCAT_MAX_FILENAME];
-
-}  // namespace
-
 int rescatLookupName(rescatImage* image, const char* name, std::uint32_t* index, rescatFR* record) {
   std::uint32_t low = 0;
   std::uint32_t high = rescatRecordCount(*image);
+  // The name of the record being probed.
+  char probed[RESCAT_MAX_FILENAME];
   while (low < high) {
     const std::uint32_t middle = low + (high - low) / 2;
     rescatFR probe;

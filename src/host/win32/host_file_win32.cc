@@ -11,7 +11,7 @@
 
 #include "host/host.h"
 #include "host/host_sys.h"
-#include "host/host_win32.h"
+#include "host/win32/host_win32.h"
 
 // An open file: its handle and its path as the error records show it, so
 // that read, write, seek and close failures can name the file.

@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "host/host.h"
-#include "host/host_posix.h"
+#include "host/posix/host_posix.h"
 #include "host/host_sys.h"
 
 // An open file: its descriptor and its path as the error records show it,

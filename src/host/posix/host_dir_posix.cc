@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "host/host.h"
-#include "host/host_posix.h"
+#include "host/posix/host_posix.h"
 #include "host/host_sys.h"
 
 // An enumeration: every matching name of the directory, read and sorted at

@@ -8,7 +8,7 @@
 
 #include "host/host.h"
 #include "host/host_sys.h"
-#include "host/host_win32.h"
+#include "host/win32/host_win32.h"
 
 int hostSysGetEnv(const char* name, std::size_t nameLength, char* buffer, std::size_t size) {
   if (name == nullptr) {

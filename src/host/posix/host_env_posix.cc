@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "host/host.h"
-#include "host/host_posix.h"
+#include "host/posix/host_posix.h"
 #include "host/host_sys.h"
 
 int hostSysGetEnv(const char* name, std::size_t nameLength, char* buffer, std::size_t size) {

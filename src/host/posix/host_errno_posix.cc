@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "host/host.h"
-#include "host/host_posix.h"
+#include "host/posix/host_posix.h"
 #include "host/host_sys.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <climits>
 #include <cstring>
 
-#include "host/host_posix.h"
+#include "host/posix/host_posix.h"
 
 namespace {
 

@@ -1,8 +1,13 @@
 // The platform primitives behind the host services.
 //
-// host_services.cc calls these after the test seam has had its say; the
-// platform files (host_*_posix.cc, or host_*_win32.cc on Windows) implement
-// all of them with the same contracts as the services of the same name in host.h.
+// host_services.cc calls these after the test seam has had its say and after
+// it has refused the arguments no primitive takes (null paths, handles and
+// buffers, unknown modes), so a primitive is only ever given what it can
+// serve.  The platform files (posix/host_*_posix.cc, or win32/host_*_win32.cc
+// on Windows) implement them with the same contracts as the services of the
+// same name in host.h, but for the directory enumeration: host_dir.cc
+// implements hostSysDirOpen, hostSysDirRead and hostSysDirClose over the
+// platform's part of it (host_dir_sys.h).
 // Nothing outside src/host includes this header.
 #pragma once
 
@@ -27,23 +32,24 @@ int hostSysFileAccess(const char* path, int mode, hostError* err);
 hostFile* hostSysFileCreate(const char* path, hostError* err);
 int hostSysFileRename(const char* from, const char* to, hostError* err);
 int hostSysFileRemove(const char* path, hostError* err);
+// The path an open file's records name.
+const char* hostSysFileInfo(const hostFile* file);
 
 hostDir* hostSysDirOpen(const char* pattern, hostError* err);
 int hostSysDirRead(hostDir* dir, hostError* err, hostDirEntry* entry);
 void hostSysDirClose(hostDir* dir, hostError* err);
 int hostSysDirMake(const char* path, hostError* err);
 
-int hostSysGetEnv(const char* name, std::size_t nameLength, char* buffer, std::size_t size);
+// The value of the variable key (terminated) as hostGetEnv gives it.
+int hostSysGetEnv(const char* key, char* buffer, std::size_t size);
+// name is neither empty nor holds '='.
 int hostSysSetEnv(const char* name, const char* value);
+// buffer holds at least one byte.
+int hostSysWorkingDirectory(char* buffer, std::size_t size);
+// buffer holds at least one byte.
 void hostSysOsErrorText(std::uint32_t oserr, char* buffer, std::size_t size);
+// oserr is not 0 and buffer holds at least one byte.
 int hostSysOsErrorMessage(std::uint32_t oserr, char* buffer, std::size_t size);
-
-// The read-and-write copy of hostFileCopy, portable, through read and
-// write as given: the platform's primitives, or the services themselves.
-using hostReadFunction = int (*)(hostFile*, void*, std::size_t, hostError*);
-using hostWriteFunction = int (*)(hostFile*, const void*, std::size_t, hostError*);
-std::int64_t hostCopyByReading(hostFile* from, hostFile* to, std::size_t count,
-                               hostReadFunction read, hostWriteFunction write, hostError* err);
 
 // The status of a file, for the time zone lookup.  0 with *size (saturated
 // at UINT64_MAX) and *regular filled; negative when the path does not exist
@@ -54,3 +60,47 @@ int hostSysFileStatus(const char* path, std::uint64_t* size, bool* regular);
 int hostSysProgramDirectory(char* buffer, std::size_t size);
 // Line index of the system description; see hostSysInfoLine.
 int hostSysSysInfoLine(int index, char* buffer, std::size_t size);
+
+// How the platform words the records of the failures that the portable code
+// finds itself: its error numbers for their reasons, and the system call a
+// service's record names when it refuses an argument (the directory
+// enumeration names dirOpen's for a loop and for want of memory too).
+struct hostSysNaming {
+  int invalid_hostSysNaming;   // an argument the service does not take
+  int noMemory_hostSysNaming;  // no memory left
+  int loop_hostSysNaming;      // a directory met again below itself
+  const char* fileOpen_hostSysNaming;
+  const char* fileRead_hostSysNaming;
+  const char* fileWrite_hostSysNaming;
+  const char* fileCopy_hostSysNaming;
+  const char* fileSeek_hostSysNaming;
+  const char* fileTell_hostSysNaming;
+  const char* fileSize_hostSysNaming;
+  const char* fileLock_hostSysNaming;
+  const char* fileClose_hostSysNaming;
+  const char* fileAccess_hostSysNaming;
+  const char* fileCreate_hostSysNaming;
+  const char* fileRename_hostSysNaming;
+  const char* fileRemove_hostSysNaming;
+  const char* dirOpen_hostSysNaming;
+  const char* dirRead_hostSysNaming;
+  const char* dirClose_hostSysNaming;
+  const char* dirMake_hostSysNaming;
+};
+
+// The platform's wording (posix/host_naming_posix.cc, win32/host_naming_win32.cc).
+extern const hostSysNaming hostSysNames;
+
+// --- Portable, for the host's own files ----------------------------------
+
+// The read-and-write copy of hostFileCopy, portable, through read and
+// write as given: the platform's primitives, or the services themselves.
+using hostReadFunction = int (*)(hostFile*, void*, std::size_t, hostError*);
+using hostWriteFunction = int (*)(hostFile*, const void*, std::size_t, hostError*);
+std::int64_t hostCopyByReading(hostFile* from, hostFile* to, std::size_t count,
+                               hostReadFunction read, hostWriteFunction write, hostError* err);
+
+// hostGetEnv without the test seam (host_services.cc), for the host's own
+// services that read the environment (the time zone lookup, the product
+// home): the seam counts those services, not the reads they make.
+int hostEnvLookup(const char* name, std::size_t nameLength, char* buffer, std::size_t size);

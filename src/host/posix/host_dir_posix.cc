@@ -1,5 +1,8 @@
-// Directory enumeration on a POSIX system, with the wildcards and the fixed
-// name order that every platform's host gives.  Only generic POSIX code.
+// Only POSIX calls here; the portable logic is in host_dir.cc.
+//
+// Directory listing on a POSIX system: the directory's stream read to its
+// end, the names matched with the host's own wildcards, each name's status
+// read as the caller reaches it.  Only generic POSIX code.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,85 +14,20 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "host/host.h"
-#include "host/posix/host_posix.h"
+#include "host/host_dir_sys.h"
 #include "host/host_sys.h"
-
-// An enumeration: every matching name of the directory, read and sorted at
-// open, so that no directory descriptor stays open while the caller descends.
-struct hostDir {
-  dev_t device_hostDir;  // the directory's identity, for loop detection
-  ino_t inode_hostDir;
-  std::string prefix_hostDir;     // the caller's text up to its separator, for records
-  std::string sysPrefix_hostDir;  // the same for the system: "" or ending with '/'
-  std::vector<std::string> names_hostDir;
-  std::size_t next_hostDir;
-  hostDir* older_hostDir;  // the next older live enumeration
-};
+#include "host/posix/host_posix.h"
 
 namespace {
 
-// The newest live enumeration; every live one is on this list.
-hostDir* liveDirs = nullptr;
-
-constexpr bool isSeparator(char c) {
-  return c == '\\' || c == '/';
-}
-
-// '*' matches any run of bytes (also none), '?' exactly one; everything else
-// matches itself, byte for byte.  Backtracks only to the latest '*', so the
-// cost stays proportional to the lengths' product at worst.
-bool wildcardMatch(std::string_view pattern, std::string_view name) {
-  std::size_t p = 0;
-  std::size_t n = 0;
-  std::size_t star = std::string_view::npos;
-  std::size_t resume = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
-      ++p;
-      ++n;
-    } else if (p < pattern.size() && pattern[p] == '*') {
-      star = p++;
-      resume = n;
-    } else if (star != std::string_view::npos) {
-      p = star + 1;
-      n = ++resume;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') {
-    ++p;
-  }
-  return p == pattern.size();
-}
-
-bool isLive(dev_t device, ino_t inode) {
-  for (const hostDir* dir = liveDirs; dir != nullptr; dir = dir->older_hostDir) {
-    if (dir->device_hostDir == device && dir->inode_hostDir == inode) {
-      return true;
-    }
-  }
-  return false;
-}
-
-void forgetLive(hostDir* gone) {
-  for (hostDir** link = &liveDirs; *link != nullptr; link = &(*link)->older_hostDir) {
-    if (*link == gone) {
-      *link = gone->older_hostDir;
-      return;
-    }
-  }
-}
-
 // The matching names of an open directory stream into names.  0, or the
 // errno of a failed readdir.
-int collectNames(DIR* stream, std::string_view component, std::vector<std::string>& names) {
+int collectNames(DIR* stream, std::string_view component, std::vector<hostDirName>& names) {
   for (;;) {
     errno = 0;
     const dirent* item = readdir(stream);
@@ -97,73 +35,25 @@ int collectNames(DIR* stream, std::string_view component, std::vector<std::strin
       return errno;
     }
     const std::string_view name(item->d_name);
-    // A name the entry record cannot hold cannot be handed out; none such
-    // exists where names are limited to 255 bytes.
-    if (name.size() < sizeof(hostDirEntry{}.name_hostDirEntry) &&
-        (component.empty() || wildcardMatch(component, name))) {
-      names.emplace_back(name);
+    if (component.empty() || hostDirMatch(component, name)) {
+      names.push_back({std::string(name), 0, false, true});
     }
   }
-}
-
-// Reads the open stream of directory sysDirectory into a new enumeration of
-// the names that match the component after the pattern's first prefixLength
-// characters (0: no separator, the current directory).  Null with the record
-// filled on failure.
-hostDir* readDirectory(DIR* stream, const struct stat& status, std::string_view pattern,
-                       std::size_t prefixLength, std::string_view sysDirectory, hostError* err) {
-  hostDir* dir = new (std::nothrow) hostDir{};
-  if (dir == nullptr) {
-    hostFail(err, HOST_ERROR_SYSTEM, "opendir failed", "opendir", pattern, ENOMEM);
-    return nullptr;
-  }
-  // A huge directory may exhaust memory here: that is a failed open too.
-  try {
-    dir->prefix_hostDir.assign(pattern.substr(0, prefixLength));
-    if (prefixLength > 0) {
-      dir->sysPrefix_hostDir.assign(sysDirectory);
-      if (dir->sysPrefix_hostDir.back() != '/') {
-        dir->sysPrefix_hostDir += '/';
-      }
-    }
-    const int error = collectNames(stream, pattern.substr(prefixLength), dir->names_hostDir);
-    if (error != 0) {
-      hostFail(err, HOST_ERROR_SYSTEM, "readdir failed", "readdir", pattern, error);
-      delete dir;
-      return nullptr;
-    }
-  } catch (const std::bad_alloc&) {
-    hostFail(err, HOST_ERROR_SYSTEM, "opendir failed", "opendir", pattern, ENOMEM);
-    delete dir;
-    return nullptr;
-  }
-  // Byte order, so that every run on every machine sees the same sequence.
-  std::sort(dir->names_hostDir.begin(), dir->names_hostDir.end());
-  dir->device_hostDir = status.st_dev;
-  dir->inode_hostDir = status.st_ino;
-  return dir;
 }
 
 }  // namespace
 
-hostDir* hostSysDirOpen(const char* pattern, hostError* err) {
-  if (pattern == nullptr) {
-    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "opendir", "", EINVAL);
-    return nullptr;
-  }
-  const std::string_view text(pattern);
-  const auto sep = std::find_if(text.rbegin(), text.rend(), isSeparator);
-  // No separator: the current directory.  An empty directory part in front
-  // of the separator: the root.
-  const std::size_t prefixLength = static_cast<std::size_t>(text.rend() - sep);
+bool hostSysDirList(std::string_view pattern, hostDirListing& listing, hostError* err) {
+  // An empty directory part in front of the separator: the root.
+  const std::size_t prefixLength = listing.prefix_hostDirListing.size();
   const std::string_view directory = prefixLength == 0   ? "."
                                      : prefixLength == 1 ? "/"
-                                                         : text.substr(0, prefixLength - 1);
+                                                         : pattern.substr(0, prefixLength - 1);
   hostSysPath sysDir;
   hostSysAt at;
   if (!hostSysReach(directory, sysDir, at)) {
-    hostFailSystem(err, "opendir failed", "opendir", text);
-    return nullptr;
+    hostFailSystem(err, "opendir failed", "opendir", pattern);
+    return false;
   }
   int fd;
   do {
@@ -171,49 +61,53 @@ hostDir* hostSysDirOpen(const char* pattern, hostError* err) {
   } while (fd < 0 && errno == EINTR);
   DIR* stream = fd >= 0 ? fdopendir(fd) : nullptr;
   if (stream == nullptr) {
-    hostFailSystem(err, "opendir failed", "opendir", text);
+    hostFailSystem(err, "opendir failed", "opendir", pattern);
     if (fd >= 0) {
       close(fd);
     }
-    return nullptr;
+    return false;
   }
   struct stat status;
   if (fstat(dirfd(stream), &status) != 0) {
-    hostFailSystem(err, "opendir failed", "fstat", text);
+    hostFailSystem(err, "opendir failed", "fstat", pattern);
     closedir(stream);
-    return nullptr;
+    return false;
   }
-  // A walk keeps its ancestors' enumerations open while it descends, so
-  // meeting one of them again means a link leads back up the tree.
-  if (isLive(status.st_dev, status.st_ino)) {
+  listing.identity_hostDirListing = {static_cast<std::uint64_t>(status.st_dev),
+                                     static_cast<std::uint64_t>(status.st_ino)};
+  if (hostDirLoops(listing.identity_hostDirListing, pattern, err)) {
     closedir(stream);
-    hostFail(err, HOST_ERROR_LOOP, "directory loop", "opendir", text, ELOOP);
-    return nullptr;
+    return false;
   }
-  hostDir* dir = readDirectory(stream, status, text, prefixLength, sysDir.data(), err);
+  int error;
+  try {
+    // The directory part in the system's spelling, ending with '/'.
+    if (prefixLength > 0) {
+      listing.sysPrefix_hostDirListing.assign(sysDir.data());
+      if (listing.sysPrefix_hostDirListing.back() != '/') {
+        listing.sysPrefix_hostDirListing += '/';
+      }
+    }
+    error = collectNames(stream, pattern.substr(prefixLength), listing.names_hostDirListing);
+  } catch (...) {
+    closedir(stream);
+    throw;
+  }
   closedir(stream);
-  if (dir != nullptr) {
-    dir->older_hostDir = liveDirs;
-    liveDirs = dir;
+  if (error != 0) {
+    hostFail(err, HOST_ERROR_SYSTEM, "readdir failed", "readdir", pattern, error);
+    return false;
   }
-  return dir;
+  return true;
 }
 
-int hostSysDirRead(hostDir* dir, hostError* err, hostDirEntry* entry) {
-  if (dir == nullptr || entry == nullptr) {
-    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "readdir", "", EINVAL);
-    return -1;
-  }
-  if (dir->next_hostDir >= dir->names_hostDir.size()) {
-    return 1;
-  }
-  const std::string& name = dir->names_hostDir[dir->next_hostDir++];
-  // Following links: a link to a directory is a directory to the walk.
+bool hostSysDirFollow(const hostDirListing& listing, hostDirName& found, hostError* err) {
+  const std::string& name = found.name_hostDirName;
   hostSysPath sysPath;
   hostSysAt at;
   struct stat status;
   hostSysPath joined;
-  const std::string_view prefix = dir->sysPrefix_hostDir;
+  const std::string_view prefix = listing.sysPrefix_hostDirListing;
   const bool fits = prefix.size() + name.size() <= HOST_SYS_PATH_MAX;
   if (fits) {
     std::memcpy(joined.data(), prefix.data(), prefix.size());
@@ -224,43 +118,26 @@ int hostSysDirRead(hostDir* dir, hostError* err, hostDirEntry* entry) {
       fstatat(at.dir_hostSysAt, at.path_hostSysAt, &status, 0) != 0) {
     const int error = fits ? errno : ENAMETOOLONG;
     // The path in the caller's spelling: its directory part and the name.
-    std::array<char, HOST_SYS_PATH_MAX + 1 + sizeof entry->name_hostDirEntry> full;
-    const auto end =
-        std::copy(dir->prefix_hostDir.begin(), dir->prefix_hostDir.end(), full.begin());
+    const std::string& callerPrefix = listing.prefix_hostDirListing;
+    std::array<char, HOST_SYS_PATH_MAX + 1 + sizeof(hostDirEntry{}.name_hostDirEntry)> full;
+    const auto end = std::copy(callerPrefix.begin(), callerPrefix.end(), full.begin());
     const auto last = std::copy(name.begin(), name.end(), end);
+    const std::string_view shown(full.data(), static_cast<std::size_t>(last - full.begin()));
     // A path past the host's own limit is no status failure: no call can
     // reach it, and the caller must not take it for a vanished name.
     if (error == ENAMETOOLONG) {
-      hostFail(err, HOST_ERROR_TOO_LONG, "path too long", "stat",
-               std::string_view(full.data(), static_cast<std::size_t>(last - full.begin())), error);
-      return -1;
+      hostFail(err, HOST_ERROR_TOO_LONG, "path too long", "stat", shown, error);
+      return false;
     }
-    hostFail(err, HOST_ERROR_STAT, "stat failed", "stat",
-             std::string_view(full.data(), static_cast<std::size_t>(last - full.begin())), error);
-    return -1;
+    hostFail(err, HOST_ERROR_STAT, "stat failed", "stat", shown, error);
+    return false;
   }
-  constexpr std::uint64_t largest = UINT32_MAX;
-  const auto size = static_cast<std::uint64_t>(status.st_size < 0 ? 0 : status.st_size);
-  entry->size_hostDirEntry = static_cast<std::uint32_t>(std::min(size, largest));
-  entry->attrib_hostDirEntry = S_ISDIR(status.st_mode) ? HOST_ATTRIB_DIRECTORY : 0;
-  hostCopyField(entry->name_hostDirEntry, name);
-  return 0;
-}
-
-void hostSysDirClose(hostDir* dir, hostError* err) {
-  if (dir == nullptr) {
-    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "closedir", "", EINVAL);
-    return;
-  }
-  forgetLive(dir);
-  delete dir;
+  found.size_hostDirName = static_cast<std::uint64_t>(status.st_size < 0 ? 0 : status.st_size);
+  found.directory_hostDirName = S_ISDIR(status.st_mode);
+  return true;
 }
 
 int hostSysDirMake(const char* path, hostError* err) {
-  if (path == nullptr) {
-    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "mkdir", "", EINVAL);
-    return -1;
-  }
   hostSysPath sysPath;
   if (!hostToSystemPath(path, sysPath)) {
     hostFailSystem(err, "mkdir failed", "mkdir", path);

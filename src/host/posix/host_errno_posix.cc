@@ -1,3 +1,5 @@
+// Only POSIX calls here; the portable checks are in host_services.cc.
+//
 // The texts of POSIX error numbers.  Only generic POSIX code.
 #include <array>
 #include <cerrno>
@@ -7,8 +9,8 @@
 #include <string_view>
 
 #include "host/host.h"
-#include "host/posix/host_posix.h"
 #include "host/host_sys.h"
+#include "host/posix/host_posix.h"
 
 namespace {
 
@@ -77,9 +79,6 @@ constexpr hostErrnoName errnoNames[] = {
 }  // namespace
 
 void hostSysOsErrorText(std::uint32_t oserr, char* buffer, std::size_t size) {
-  if (buffer == nullptr || size == 0) {
-    return;
-  }
   for (const hostErrnoName& known : errnoNames) {
     if (static_cast<std::uint32_t>(known.number_hostErrnoName) == oserr) {
       hostCopyField({buffer, size}, known.name_hostErrnoName);
@@ -93,9 +92,6 @@ void hostSysOsErrorText(std::uint32_t oserr, char* buffer, std::size_t size) {
 }
 
 int hostSysOsErrorMessage(std::uint32_t oserr, char* buffer, std::size_t size) {
-  if (oserr == 0 || buffer == nullptr || size == 0) {
-    return 0;
-  }
   hostCopyField({buffer, size}, std::strerror(static_cast<int>(oserr)));
   return 1;
 }

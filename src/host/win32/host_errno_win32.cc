@@ -1,3 +1,5 @@
+// Only Win32 calls here; the portable checks are in host_services.cc.
+//
 // The texts of Win32 error numbers (GetLastError's): the symbolic name from
 // a table of the common ones, the system's own message from FormatMessageA.
 #include <array>
@@ -62,9 +64,6 @@ constexpr hostWin32Name win32Names[] = {
 }  // namespace
 
 void hostSysOsErrorText(std::uint32_t oserr, char* buffer, std::size_t size) {
-  if (buffer == nullptr || size == 0) {
-    return;
-  }
   for (const hostWin32Name& known : win32Names) {
     if (known.number_hostWin32Name == oserr) {
       hostCopyField({buffer, size}, known.name_hostWin32Name);
@@ -79,9 +78,6 @@ void hostSysOsErrorText(std::uint32_t oserr, char* buffer, std::size_t size) {
 }
 
 int hostSysOsErrorMessage(std::uint32_t oserr, char* buffer, std::size_t size) {
-  if (oserr == 0 || buffer == nullptr || size == 0) {
-    return 0;
-  }
   std::array<char, 512> text;
   const DWORD length =
       FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, oserr, 0,

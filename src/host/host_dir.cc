@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/host.h"
@@ -26,10 +27,6 @@ namespace {
 
 // The newest live enumeration; every live one is on this list.
 hostDir* liveDirs = nullptr;
-
-constexpr bool isSeparator(char c) {
-  return c == '\\' || c == '/';
-}
 
 bool sameDirectory(const hostDirIdentity& a, const hostDirIdentity& b) {
   return a.device_hostDirIdentity == b.device_hostDirIdentity &&
@@ -54,7 +51,7 @@ void failMemory(hostError* err, std::string_view pattern) {
 // machine sees: only names the entry record can hold, in ascending byte
 // order (the system gives its own order, or none).
 bool listDirectory(std::string_view pattern, hostDirListing& listing, hostError* err) {
-  const auto sep = std::find_if(pattern.rbegin(), pattern.rend(), isSeparator);
+  const auto sep = std::find_if(pattern.rbegin(), pattern.rend(), hostIsSeparator);
   // The prefix keeps its separator, so that "C:\" stays the root of C:
   // rather than C:'s current directory, and "\" names the root.
   listing.prefix_hostDirListing.assign(

@@ -1,10 +1,14 @@
 // The test seam of the host services.
 //
 // A test owns a hostSeam and installs it with hostSeamScope.  While it is
-// installed, every host service counts and logs its calls and, when the seam
-// holds a fault for that call, returns the fault's answer instead of asking
-// the system: the k-th hostFileWrite can fail with a chosen error record
-// while everything else runs on the real host.  hostExit throws
+// installed, every service of HOST_CALLS below counts and logs its calls
+// and, when the seam holds a fault for that call, returns the fault's answer
+// instead of asking the system: the k-th hostFileWrite can fail with a
+// chosen error record while everything else runs on the real host.  The
+// other services are neither counted nor failed: the console output
+// (hostPrintf, hostVPrintf, hostWrite, hostFlush, hostFormat), hostExit,
+// hostMemFree, hostStrFind, hostMemCaseCompare, hostSetEnv,
+// hostWorkingDirectory and hostOsErrorIsMissing.  hostExit throws
 // hostExitRequest instead of ending the process, and the seam releases what
 // a fatal exit leaves open (blocks, files, enumerations) when it is removed.
 //

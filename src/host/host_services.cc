@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "host/host.h"
+#include "host/host_file_sys.h"
 #include "host/host_record.h"
 #include "host/host_seam.h"
 #include "host/host_sys.h"
@@ -23,7 +24,7 @@ void failArgument(hostError* err, const char* call, std::string_view info) {
 }
 
 const char* infoOf(const hostFile* file) {
-  return file != nullptr ? hostSysFileInfo(file) : "";
+  return file != nullptr ? file->info_hostFile : "";
 }
 
 // Whether a read or write of count bytes from or to data can be made: the

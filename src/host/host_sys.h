@@ -13,6 +13,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string_view>
 
 #include "host/host.h"
 
@@ -32,8 +34,6 @@ int hostSysFileAccess(const char* path, int mode, hostError* err);
 hostFile* hostSysFileCreate(const char* path, hostError* err);
 int hostSysFileRename(const char* from, const char* to, hostError* err);
 int hostSysFileRemove(const char* path, hostError* err);
-// The path an open file's records name.
-const char* hostSysFileInfo(const hostFile* file);
 
 hostDir* hostSysDirOpen(const char* pattern, hostError* err);
 int hostSysDirRead(hostDir* dir, hostError* err, hostDirEntry* entry);
@@ -64,31 +64,46 @@ int hostSysSysInfoLine(int index, char* buffer, std::size_t size);
 // How the platform words the records of the failures that the portable code
 // finds itself: its error numbers for their reasons, and the system call a
 // service's record names when it refuses an argument (the directory
-// enumeration names dirOpen's for a loop and for want of memory too).
+// enumeration names dirOpen's for a loop and for want of memory too).  Each
+// row: the field, the POSIX word, the Win32 word; a platform's file takes
+// its column (posix/host_naming_posix.cc, win32/host_naming_win32.cc).
+//
+// The reasons: an argument the service does not take, no memory left, a
+// directory met again below itself.
+#define HOST_SYS_REASONS(X)                    \
+  X(invalid, EINVAL, ERROR_INVALID_PARAMETER)  \
+  X(noMemory, ENOMEM, ERROR_NOT_ENOUGH_MEMORY) \
+  X(loop, ELOOP, ERROR_CANT_RESOLVE_FILENAME)
+
+// The calls, one row a service.
+#define HOST_SYS_CALLS(X)                  \
+  X(fileOpen, "open", "CreateFileA")       \
+  X(fileRead, "read", "ReadFile")          \
+  X(fileWrite, "write", "WriteFile")       \
+  X(fileCopy, "copy", "copy")              \
+  X(fileSeek, "lseek", "SetFilePointerEx") \
+  X(fileTell, "lseek", "SetFilePointerEx") \
+  X(fileSize, "fstat", "GetFileSizeEx")    \
+  X(fileLock, "fcntl", "LockFileEx")       \
+  X(fileClose, "close", "CloseHandle")     \
+  X(fileAccess, "access", "CreateFileA")   \
+  X(fileCreate, "open", "CreateFileA")     \
+  X(fileRename, "rename", "MoveFileExA")   \
+  X(fileRemove, "unlink", "DeleteFileA")   \
+  X(dirOpen, "opendir", "FindFirstFileA")  \
+  X(dirRead, "readdir", "FindNextFileA")   \
+  X(dirClose, "closedir", "FindClose")     \
+  X(dirMake, "mkdir", "CreateDirectoryA")
+
 struct hostSysNaming {
-  int invalid_hostSysNaming;   // an argument the service does not take
-  int noMemory_hostSysNaming;  // no memory left
-  int loop_hostSysNaming;      // a directory met again below itself
-  const char* fileOpen_hostSysNaming;
-  const char* fileRead_hostSysNaming;
-  const char* fileWrite_hostSysNaming;
-  const char* fileCopy_hostSysNaming;
-  const char* fileSeek_hostSysNaming;
-  const char* fileTell_hostSysNaming;
-  const char* fileSize_hostSysNaming;
-  const char* fileLock_hostSysNaming;
-  const char* fileClose_hostSysNaming;
-  const char* fileAccess_hostSysNaming;
-  const char* fileCreate_hostSysNaming;
-  const char* fileRename_hostSysNaming;
-  const char* fileRemove_hostSysNaming;
-  const char* dirOpen_hostSysNaming;
-  const char* dirRead_hostSysNaming;
-  const char* dirClose_hostSysNaming;
-  const char* dirMake_hostSysNaming;
+#define HOST_SYS_REASON_FIELD(reason, posix, win32) int reason##_hostSysNaming;
+  HOST_SYS_REASONS(HOST_SYS_REASON_FIELD)
+#undef HOST_SYS_REASON_FIELD
+#define HOST_SYS_CALL_FIELD(call, posix, win32) const char* call##_hostSysNaming;
+  HOST_SYS_CALLS(HOST_SYS_CALL_FIELD)
+#undef HOST_SYS_CALL_FIELD
 };
 
-// The platform's wording (posix/host_naming_posix.cc, win32/host_naming_win32.cc).
 extern const hostSysNaming hostSysNames;
 
 // --- Portable, for the host's own files ----------------------------------
@@ -99,6 +114,28 @@ using hostReadFunction = int (*)(hostFile*, void*, std::size_t, hostError*);
 using hostWriteFunction = int (*)(hostFile*, const void*, std::size_t, hostError*);
 std::int64_t hostCopyByReading(hostFile* from, hostFile* to, std::size_t count,
                                hostReadFunction read, hostWriteFunction write, hostError* err);
+
+// Whether c separates a path's parts: the backslash, and '/' as well.
+constexpr bool hostIsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+// The part of path in front of the separator at separator (npos: none)
+// into buffer (size bytes), terminated: its length, or -1 when there is no
+// separator or no room (host_text.cc).
+int hostDirectoryPart(std::string_view path, std::size_t separator, char* buffer, std::size_t size);
+
+// An operating-system error number and its symbolic name.
+struct hostOsErrorName {
+  std::uint32_t number_hostOsErrorName;
+  const char* name_hostOsErrorName;
+};
+
+// The name of oserr in names, or for a number names lacks unknownPrefix and
+// its decimal digits, into buffer (size bytes, at least 1), cut to fit
+// (host_text.cc).  Where two names share a number the first one listed wins.
+void hostCopyOsErrorName(std::span<const hostOsErrorName> names, std::string_view unknownPrefix,
+                         std::uint32_t oserr, char* buffer, std::size_t size);
 
 // hostGetEnv without the test seam (host_services.cc), for the host's own
 // services that read the environment (the time zone lookup, the product

@@ -1,4 +1,4 @@
-// Only POSIX calls here; the portable checks are in host_services.cc.
+// Only POSIX calls here; the portable checks are in host_services.cc and host_text.cc.
 //
 // The environment and the running program's location on a POSIX system.
 // Only generic POSIX code, but for /proc/self/exe, which fails cleanly where
@@ -41,14 +41,8 @@ int hostSysProgramDirectory(char* buffer, std::size_t size) {
     return -1;
   }
   const std::string_view path(program.data(), static_cast<std::size_t>(length));
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string_view::npos || buffer == nullptr || slash >= size) {
-    return -1;
-  }
   // The root directory gives the empty text: nothing in front of its separator.
-  std::memcpy(buffer, path.data(), slash);
-  buffer[slash] = '\0';
-  return static_cast<int>(slash);
+  return hostDirectoryPart(path, path.rfind('/'), buffer, size);
 }
 
 int hostSysWorkingDirectory(char* buffer, std::size_t size) {

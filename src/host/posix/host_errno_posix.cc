@@ -1,9 +1,7 @@
-// Only POSIX calls here; the portable checks are in host_services.cc.
+// Only POSIX calls and numbers here; the portable parts are in host_services.cc, host_text.cc.
 //
 // The texts of POSIX error numbers.  Only generic POSIX code.
-#include <array>
 #include <cerrno>
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -14,14 +12,9 @@
 
 namespace {
 
-struct hostErrnoName {
-  int number_hostErrnoName;
-  const char* name_hostErrnoName;
-};
-
 // The common POSIX errors by their symbolic names.  Where two names share a
 // number (EAGAIN and EWOULDBLOCK) the first one listed wins.
-constexpr hostErrnoName errnoNames[] = {
+constexpr hostOsErrorName errnoNames[] = {
     {EPERM, "EPERM"},
     {ENOENT, "ENOENT"},
     {ESRCH, "ESRCH"},
@@ -78,17 +71,9 @@ constexpr hostErrnoName errnoNames[] = {
 
 }  // namespace
 
+// Any other number as "E" and its digits.
 void hostSysOsErrorText(std::uint32_t oserr, char* buffer, std::size_t size) {
-  for (const hostErrnoName& known : errnoNames) {
-    if (static_cast<std::uint32_t>(known.number_hostErrnoName) == oserr) {
-      hostCopyField({buffer, size}, known.name_hostErrnoName);
-      return;
-    }
-  }
-  std::array<char, 16> unknown{'E'};
-  const auto end = std::to_chars(unknown.data() + 1, unknown.data() + unknown.size(), oserr).ptr;
-  hostCopyField({buffer, size},
-                std::string_view(unknown.data(), static_cast<std::size_t>(end - unknown.data())));
+  hostCopyOsErrorName(errnoNames, "E", oserr, buffer, size);
 }
 
 int hostSysOsErrorMessage(std::uint32_t oserr, char* buffer, std::size_t size) {

@@ -1,4 +1,4 @@
-// Only POSIX calls here; the portable checks are in host_services.cc.
+// Only POSIX calls here; the checks are in host_services.cc, the file record in host_file_sys.h.
 //
 // Files on a POSIX system: plain descriptors, every read and write carried
 // through to the end, every failure in the caller's record.  Generic POSIX
@@ -8,22 +8,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <new>
 #include <utility>
 
 #include "host/host.h"
+#include "host/host_file_sys.h"
 #include "host/host_sys.h"
 #include "host/posix/host_posix.h"
-
-// An open file: its descriptor and its path as the error records show it,
-// so that read, write, seek and close failures can name the file.
-struct hostFile {
-  int fd_hostFile;
-  char info_hostFile[sizeof(hostError{}.info_hostError)];
-};
 
 namespace {
 
@@ -55,22 +47,15 @@ hostFile* adoptRegular(int fd, const char* path, const char* failed, bool blocki
       return nullptr;
     }
   }
-  hostFile* file = new (std::nothrow) hostFile{};
+  hostFile* file = hostFileAdopt(fd, path);
   if (file == nullptr) {
     close(fd);
     hostFail(err, HOST_ERROR_SYSTEM, failed, "open", path, ENOMEM);
-    return nullptr;
   }
-  file->fd_hostFile = fd;
-  hostCopyInfo(file->info_hostFile, path);
   return file;
 }
 
 }  // namespace
-
-const char* hostSysFileInfo(const hostFile* file) {
-  return file->info_hostFile;
-}
 
 hostFile* hostSysFileOpen(const char* path, int mode, hostError* err) {
   hostSysPath sysPath;
@@ -121,7 +106,7 @@ int hostSysFileRead(hostFile* file, void* buffer, std::size_t count, hostError* 
   auto* bytes = static_cast<char*>(buffer);
   std::size_t done = 0;
   while (done < count) {
-    const ssize_t got = read(file->fd_hostFile, bytes + done, count - done);
+    const ssize_t got = read(file->handle_hostFile, bytes + done, count - done);
     if (got < 0 && errno == EINTR) {
       continue;
     }
@@ -141,7 +126,7 @@ int hostSysFileWrite(hostFile* file, const void* bytes, std::size_t count, hostE
   const auto* data = static_cast<const char*>(bytes);
   std::size_t done = 0;
   while (done < count) {
-    const ssize_t put = write(file->fd_hostFile, data + done, count - done);
+    const ssize_t put = write(file->handle_hostFile, data + done, count - done);
     if (put < 0 && errno == EINTR) {
       continue;
     }
@@ -166,8 +151,8 @@ std::int64_t hostSysFileCopy(hostFile* from, hostFile* to, std::size_t count, bo
   while (kernel && done < count) {
     // The system moves at most about 2 GiB a call in any case.
     constexpr std::size_t MOST = std::size_t{1} << 30;
-    const ssize_t put = copy_file_range(from->fd_hostFile, nullptr, to->fd_hostFile, nullptr,
-                                        count - done < MOST ? count - done : MOST, 0);
+    const ssize_t put = copy_file_range(from->handle_hostFile, nullptr, to->handle_hostFile,
+                                        nullptr, count - done < MOST ? count - done : MOST, 0);
     if (put < 0 && errno == EINTR) {
       continue;
     }
@@ -200,7 +185,7 @@ int hostSysFileSeek(hostFile* file, int origin, std::int64_t offset, hostError* 
     return -1;
   }
   // lseek itself refuses a negative resulting position (EINVAL).
-  if (lseek(file->fd_hostFile, static_cast<off_t>(offset),
+  if (lseek(file->handle_hostFile, static_cast<off_t>(offset),
             origin == HOST_SEEK_SET ? SEEK_SET : SEEK_END) < 0) {
     hostFailSystem(err, "seek failed", "lseek", file->info_hostFile);
     return -1;
@@ -209,7 +194,7 @@ int hostSysFileSeek(hostFile* file, int origin, std::int64_t offset, hostError* 
 }
 
 std::int32_t hostSysFileTell(hostFile* file, hostError* err) {
-  const off_t position = lseek(file->fd_hostFile, 0, SEEK_CUR);
+  const off_t position = lseek(file->handle_hostFile, 0, SEEK_CUR);
   if (position < 0) {
     hostFailSystem(err, "tell failed", "lseek", file->info_hostFile);
     return -1;
@@ -224,7 +209,7 @@ std::int32_t hostSysFileTell(hostFile* file, hostError* err) {
 
 std::int64_t hostSysFileSize(hostFile* file, hostError* err) {
   struct stat status;
-  if (fstat(file->fd_hostFile, &status) != 0) {
+  if (fstat(file->handle_hostFile, &status) != 0) {
     hostFailSystem(err, "stat failed", "fstat", file->info_hostFile);
     return -1;
   }
@@ -249,7 +234,7 @@ int hostSysFileLock(hostFile* file, hostError* err) {
   whole.l_len = 0;
   int result;
   do {
-    result = fcntl(file->fd_hostFile, waitForLock, &whole);
+    result = fcntl(file->handle_hostFile, waitForLock, &whole);
   } while (result < 0 && errno == EINTR);
   if (result < 0) {
     hostFailSystem(err, "lock failed", "fcntl", file->info_hostFile);
@@ -260,7 +245,7 @@ int hostSysFileLock(hostFile* file, hostError* err) {
 
 int hostSysFileClose(hostFile* file, hostError* err) {
   // No retry on EINTR: the descriptor is released whatever close() says.
-  const int result = close(file->fd_hostFile);
+  const int result = close(file->handle_hostFile);
   if (result < 0) {
     hostFailSystem(err, "close failed", "close", file->info_hostFile);
   }

@@ -1,3 +1,5 @@
+// Only POSIX calls here: reaching a long path step by step has no portable part.
+//
 // Reaching a path that is longer than the system takes in one call.  Only
 // generic POSIX code.
 //

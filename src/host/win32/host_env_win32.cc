@@ -1,4 +1,4 @@
-// Only Win32 calls here; the portable checks are in host_services.cc.
+// Only Win32 calls here; the portable checks are in host_services.cc and host_text.cc.
 //
 // The environment and the running program's location on Windows.
 #include <array>
@@ -56,14 +56,8 @@ int hostSysProgramDirectory(char* buffer, std::size_t size) {
     return -1;
   }
   const std::string_view path(program.data(), length);
-  const std::size_t separator = path.find_last_of("\\/");
-  if (separator == std::string_view::npos || buffer == nullptr || separator >= size) {
-    return -1;
-  }
   // A program in a drive's root gives "C:", in front of its separator.
-  std::memcpy(buffer, path.data(), separator);
-  buffer[separator] = '\0';
-  return static_cast<int>(separator);
+  return hostDirectoryPart(path, path.find_last_of("\\/"), buffer, size);
 }
 
 int hostSysWorkingDirectory(char* buffer, std::size_t size) {

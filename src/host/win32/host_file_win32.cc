@@ -1,4 +1,4 @@
-// Only Win32 calls here; the portable checks are in host_services.cc.
+// Only Win32 calls here; the checks are in host_services.cc, the file record in host_file_sys.h.
 //
 // Files on Windows: Win32 handles, every read and write carried through to
 // the end, every failure in the caller's record.  The standard streams are
@@ -6,21 +6,16 @@
 #include <fcntl.h>
 #include <io.h>
 
-#include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <new>
+#include <type_traits>
 
 #include "host/host.h"
+#include "host/host_file_sys.h"
 #include "host/host_sys.h"
 #include "host/win32/host_win32.h"
 
-// An open file: its handle and its path as the error records show it, so
-// that read, write, seek and close failures can name the file.
-struct hostFile {
-  HANDLE handle_hostFile;
-  char info_hostFile[sizeof(hostError{}.info_hostError)];
-};
+static_assert(std::is_same_v<hostSysHandle, HANDLE>, "a file of the host holds a HANDLE");
 
 namespace {
 
@@ -48,22 +43,15 @@ hostFile* diskFile(HANDLE handle, const char* path, const char* failed, hostErro
     hostFailCode(err, "not a regular file", "GetFileType", path, ERROR_NOT_SUPPORTED);
     return nullptr;
   }
-  hostFile* file = new (std::nothrow) hostFile{};
+  hostFile* file = hostFileAdopt(handle, path);
   if (file == nullptr) {
     CloseHandle(handle);
     hostFailCode(err, failed, "CreateFileA", path, ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
   }
-  file->handle_hostFile = handle;
-  hostCopyInfo(file->info_hostFile, path);
   return file;
 }
 
 }  // namespace
-
-const char* hostSysFileInfo(const hostFile* file) {
-  return file->info_hostFile;
-}
 
 hostFile* hostSysFileOpen(const char* path, int mode, hostError* err) {
   // A directory cannot be opened as a file at all; say so plainly rather

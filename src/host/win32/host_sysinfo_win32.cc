@@ -1,3 +1,5 @@
+// Only Win32 calls here; the lines' portable part is in host_sys_line.h.
+//
 // The system description on Windows: the version the system reports of
 // itself, the processor architecture, the computer name and the product home.
 #include <algorithm>

@@ -2,10 +2,15 @@
 //
 // Every service the tool needs (console output, process exit, memory, files,
 // directory enumeration, environment, time zone file lookup, version texts)
-// is declared here and nowhere else.  The implementations live in the
-// platform files chosen by the build (host_*_posix.cc or host_*_win32.cc); the portable
-// front (host_services.cc) routes each call through the test seam
-// (host_seam.h) before it reaches the platform.
+// is declared here and nowhere else.  The portable front, host_services.cc,
+// serves memory, files, directories, the environment, the error texts and
+// the system description: each call passes the test seam (host_seam.h) and
+// the checks of its arguments, then reaches the platform's primitives
+// (host_sys.h), which the files the build chooses implement (posix/ or
+// win32/).  Portable files of their own serve the console and the exit
+// (host_console.cc), the text helpers (host_text.cc), the time zone lookup
+// (host_tz.cc) and the version texts (host_version.cc); hostOsErrorIsMissing
+// is the platform's own (host_errno_*.cc).
 //
 // Paths reach the host with the backslash as separator; '/' is accepted as
 // well.  Paths that the host builds use the backslash.

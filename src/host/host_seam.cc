@@ -13,16 +13,10 @@ namespace {
 hostSeam* installedSeam = nullptr;
 
 constexpr std::array<const char*, HOST_CALL_COUNT> callNames = {
-    "hostFileOpen",      "hostFileRead",    "hostFileWrite",      "hostFileCopy",
-    "hostFileSeek",      "hostFileTell",    "hostFileSize",       "hostFileLock",
-    "hostFileClose",     "hostFileAccess",  "hostFileCreate",     "hostDirOpen",
-    "hostDirRead",       "hostDirClose",    "hostDirMake",        "hostMemAlloc",
-    "hostGetEnv",        "hostOsErrorText", "hostOsErrorMessage", "hostTzFileLocate",
-    "hostPathSplit",     "hostVfsInit",     "hostVfsMode",        "hostVersionBanner",
-    "hostVersionString", "hostLicenceText", "hostSysInfoLine",    "hostLibVersion",
-    "hostFileRename",    "hostFileRemove",
+#define HOST_CALL_NAME(call, name) name,
+    HOST_CALLS(HOST_CALL_NAME)
+#undef HOST_CALL_NAME
 };
-static_assert(callNames.back() != nullptr, "every service has its name");
 
 void copyText(char* field, std::size_t size, const char* text) {
   std::snprintf(field, size, "%s", text != nullptr ? text : "");

@@ -1,10 +1,14 @@
 // The test seam of the host services.
 //
 // A test owns a hostSeam and installs it with hostSeamScope.  While it is
-// installed, every host service counts and logs its calls and, when the seam
-// holds a fault for that call, returns the fault's answer instead of asking
-// the system: the k-th hostFileWrite can fail with a chosen error record
-// while everything else runs on the real host.  hostExit throws
+// installed, every service of HOST_CALLS below counts and logs its calls
+// and, when the seam holds a fault for that call, returns the fault's answer
+// instead of asking the system: the k-th hostFileWrite can fail with a
+// chosen error record while everything else runs on the real host.  The
+// other services are neither counted nor failed: the console output
+// (hostPrintf, hostVPrintf, hostWrite, hostFlush, hostFormat), hostExit,
+// hostMemFree, hostStrFind, hostMemCaseCompare, hostSetEnv,
+// hostWorkingDirectory and hostOsErrorIsMissing.  hostExit throws
 // hostExitRequest instead of ending the process, and the seam releases what
 // a fatal exit leaves open (blocks, files, enumerations) when it is removed.
 //
@@ -21,39 +25,46 @@
 
 #include "host/host.h"
 
-// Every service a fault can be planned for.
+// Every service a fault can be planned for, one row each: the call's name
+// in the seam and the service's name as host.h spells it.  The order is the
+// numbering of hostCall (and of calls_hostSeam); a new service goes last.
+#define HOST_CALLS(X)                     \
+  X(fileOpen, "hostFileOpen")             \
+  X(fileRead, "hostFileRead")             \
+  X(fileWrite, "hostFileWrite")           \
+  X(fileCopy, "hostFileCopy")             \
+  X(fileSeek, "hostFileSeek")             \
+  X(fileTell, "hostFileTell")             \
+  X(fileSize, "hostFileSize")             \
+  X(fileLock, "hostFileLock")             \
+  X(fileClose, "hostFileClose")           \
+  X(fileAccess, "hostFileAccess")         \
+  X(fileCreate, "hostFileCreate")         \
+  X(dirOpen, "hostDirOpen")               \
+  X(dirRead, "hostDirRead")               \
+  X(dirClose, "hostDirClose")             \
+  X(dirMake, "hostDirMake")               \
+  X(memAlloc, "hostMemAlloc")             \
+  X(getEnv, "hostGetEnv")                 \
+  X(osErrorText, "hostOsErrorText")       \
+  X(osErrorMessage, "hostOsErrorMessage") \
+  X(tzFileLocate, "hostTzFileLocate")     \
+  X(pathSplit, "hostPathSplit")           \
+  X(vfsInit, "hostVfsInit")               \
+  X(vfsMode, "hostVfsMode")               \
+  X(versionBanner, "hostVersionBanner")   \
+  X(versionString, "hostVersionString")   \
+  X(licenceText, "hostLicenceText")       \
+  X(sysInfoLine, "hostSysInfoLine")       \
+  X(libVersion, "hostLibVersion")         \
+  X(fileRename, "hostFileRename")         \
+  X(fileRemove, "hostFileRemove")
+
 enum class hostCall : int {
-  fileOpen,
-  fileRead,
-  fileWrite,
-  fileCopy,
-  fileSeek,
-  fileTell,
-  fileSize,
-  fileLock,
-  fileClose,
-  fileAccess,
-  fileCreate,
-  dirOpen,
-  dirRead,
-  dirClose,
-  dirMake,
-  memAlloc,
-  getEnv,
-  osErrorText,
-  osErrorMessage,
-  tzFileLocate,
-  pathSplit,
-  vfsInit,
-  vfsMode,
-  versionBanner,
-  versionString,
-  licenceText,
-  sysInfoLine,
-  libVersion,
-  fileRename,
-  fileRemove,
-  count_hostCall
+#define HOST_CALL_ENUMERATOR(call, name) call,
+  HOST_CALLS(HOST_CALL_ENUMERATOR)  // fileOpen, fileRead, ...
+#undef HOST_CALL_ENUMERATOR
+  count_hostCall  // not a service: the number of them
 };
 
 inline constexpr int HOST_CALL_COUNT = static_cast<int>(hostCall::count_hostCall);

@@ -1,14 +1,37 @@
 // The portable front of the host services: each service gives the test seam
-// its say (host_seam.h), then asks the platform (host_sys.h).
+// its say (host_seam.h), refuses the arguments no platform takes, then asks
+// the platform (host_sys.h).
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "host/host.h"
+#include "host/host_file_sys.h"
+#include "host/host_record.h"
 #include "host/host_seam.h"
 #include "host/host_sys.h"
 
 namespace {
+
+// A refused argument: an internal error, the record naming the system call
+// the service stands for on this platform.
+void failArgument(hostError* err, const char* call, std::string_view info) {
+  hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", call, info,
+           hostSysNames.invalid_hostSysNaming);
+}
+
+const char* infoOf(const hostFile* file) {
+  return file != nullptr ? file->info_hostFile : "";
+}
+
+// Whether a read or write of count bytes from or to data can be made: the
+// result must carry count.
+bool transferable(const hostFile* file, const void* data, std::size_t count) {
+  return file != nullptr && (data != nullptr || count == 0) && count <= INT_MAX;
+}
 
 template <typename T>
 T faultResult(const hostFault& fault, T failure) {
@@ -50,6 +73,10 @@ hostFile* hostFileOpen(const char* path, int mode, hostError* err) {
   if (hostSeamEnter(hostCall::fileOpen, err) != nullptr) {
     return nullptr;
   }
+  if (path == nullptr || (mode != HOST_FILE_READ && mode != HOST_FILE_UPDATE)) {
+    failArgument(err, hostSysNames.fileOpen_hostSysNaming, hostTextOf(path));
+    return nullptr;
+  }
   hostFile* file = hostSysFileOpen(path, mode, err);
   if (hostSeam* seam = hostSeamInstalled(); seam != nullptr && file != nullptr) {
     seam->files_hostSeam.push_back(file);
@@ -61,6 +88,10 @@ int hostFileRead(hostFile* file, void* buffer, std::size_t count, hostError* err
   if (const hostFault* fault = hostSeamEnter(hostCall::fileRead, err)) {
     return faultResult(*fault, -1);
   }
+  if (!transferable(file, buffer, count)) {
+    failArgument(err, hostSysNames.fileRead_hostSysNaming, infoOf(file));
+    return -1;
+  }
   return hostSysFileRead(file, buffer, count, err);
 }
 
@@ -68,19 +99,26 @@ int hostFileWrite(hostFile* file, const void* bytes, std::size_t count, hostErro
   if (const hostFault* fault = hostSeamEnter(hostCall::fileWrite, err)) {
     return faultResult(*fault, -1);
   }
+  if (!transferable(file, bytes, count)) {
+    failArgument(err, hostSysNames.fileWrite_hostSysNaming, infoOf(file));
+    return -1;
+  }
   return hostSysFileWrite(file, bytes, count, err);
 }
 
 std::int64_t hostFileCopy(hostFile* from, hostFile* to, std::size_t count, hostError* err) {
   hostSeam* seam = hostSeamInstalled();
   const auto copy = [&](std::size_t bytes, hostError* record) -> std::int64_t {
-    if (seam == nullptr || seam->copy_hostSeam == hostCopyRoute::system) {
-      return hostSysFileCopy(from, to, bytes, true, record);
+    // Through the services, each read and write refuses a missing file itself.
+    if (seam != nullptr && seam->copy_hostSeam == hostCopyRoute::services) {
+      return hostCopyByReading(from, to, bytes, hostFileRead, hostFileWrite, record);
     }
-    if (seam->copy_hostSeam == hostCopyRoute::systemByReading) {
-      return hostSysFileCopy(from, to, bytes, false, record);
+    if (from == nullptr || to == nullptr) {
+      failArgument(record, hostSysNames.fileCopy_hostSysNaming, infoOf(from));
+      return from == nullptr ? HOST_COPY_READ_FAILED : HOST_COPY_WRITE_FAILED;
     }
-    return hostCopyByReading(from, to, bytes, hostFileRead, hostFileWrite, record);
+    const bool kernel = seam == nullptr || seam->copy_hostSeam == hostCopyRoute::system;
+    return hostSysFileCopy(from, to, bytes, kernel, record);
   };
   if (const hostFault* fault = hostSeamEnter(hostCall::fileCopy, err)) {
     // A copy that stops midway: what comes before the failure is copied.
@@ -98,12 +136,20 @@ int hostFileSeek(hostFile* file, int origin, std::int64_t offset, hostError* err
   if (const hostFault* fault = hostSeamEnter(hostCall::fileSeek, err)) {
     return faultResult(*fault, -1);
   }
+  if (file == nullptr || (origin != HOST_SEEK_SET && origin != HOST_SEEK_END)) {
+    failArgument(err, hostSysNames.fileSeek_hostSysNaming, infoOf(file));
+    return -1;
+  }
   return hostSysFileSeek(file, origin, offset, err);
 }
 
 std::int32_t hostFileTell(hostFile* file, hostError* err) {
   if (const hostFault* fault = hostSeamEnter(hostCall::fileTell, err)) {
     return faultResult(*fault, std::int32_t{-1});
+  }
+  if (file == nullptr) {
+    failArgument(err, hostSysNames.fileTell_hostSysNaming, "");
+    return -1;
   }
   return hostSysFileTell(file, err);
 }
@@ -112,12 +158,20 @@ std::int64_t hostFileSize(hostFile* file, hostError* err) {
   if (const hostFault* fault = hostSeamEnter(hostCall::fileSize, err)) {
     return faultResult(*fault, std::int64_t{-1});
   }
+  if (file == nullptr) {
+    failArgument(err, hostSysNames.fileSize_hostSysNaming, "");
+    return -1;
+  }
   return hostSysFileSize(file, err);
 }
 
 int hostFileLock(hostFile* file, hostError* err) {
   if (const hostFault* fault = hostSeamEnter(hostCall::fileLock, err)) {
     return faultResult(*fault, -1);
+  }
+  if (file == nullptr) {
+    failArgument(err, hostSysNames.fileLock_hostSysNaming, "");
+    return -1;
   }
   return hostSysFileLock(file, err);
 }
@@ -129,7 +183,13 @@ int hostFileClose(hostFile* file, hostError* err) {
   // A planned failure still closes the file: the handle is gone either way.
   const hostFault* fault = hostSeamEnter(hostCall::fileClose, err);
   hostError ignored{};
-  const int result = hostSysFileClose(file, fault != nullptr ? &ignored : err);
+  hostError* record = fault != nullptr ? &ignored : err;
+  int result = -1;
+  if (file == nullptr) {
+    failArgument(record, hostSysNames.fileClose_hostSysNaming, "");
+  } else {
+    result = hostSysFileClose(file, record);
+  }
   return fault != nullptr ? faultResult(*fault, -1) : result;
 }
 
@@ -137,11 +197,19 @@ int hostFileAccess(const char* path, int mode, hostError* err) {
   if (const hostFault* fault = hostSeamEnter(hostCall::fileAccess, err)) {
     return faultResult(*fault, -1);
   }
+  if (path == nullptr || mode != HOST_ACCESS_READ) {
+    failArgument(err, hostSysNames.fileAccess_hostSysNaming, hostTextOf(path));
+    return -1;
+  }
   return hostSysFileAccess(path, mode, err);
 }
 
 hostFile* hostFileCreate(const char* path, hostError* err) {
   if (hostSeamEnter(hostCall::fileCreate, err) != nullptr) {
+    return nullptr;
+  }
+  if (path == nullptr) {
+    failArgument(err, hostSysNames.fileCreate_hostSysNaming, "");
     return nullptr;
   }
   hostFile* file = hostSysFileCreate(path, err);
@@ -155,6 +223,10 @@ int hostFileRename(const char* from, const char* to, hostError* err) {
   if (const hostFault* fault = hostSeamEnter(hostCall::fileRename, err)) {
     return faultResult(*fault, -1);
   }
+  if (from == nullptr || to == nullptr) {
+    failArgument(err, hostSysNames.fileRename_hostSysNaming, hostTextOf(to));
+    return -1;
+  }
   return hostSysFileRename(from, to, err);
 }
 
@@ -162,11 +234,19 @@ int hostFileRemove(const char* path, hostError* err) {
   if (const hostFault* fault = hostSeamEnter(hostCall::fileRemove, err)) {
     return faultResult(*fault, -1);
   }
+  if (path == nullptr) {
+    failArgument(err, hostSysNames.fileRemove_hostSysNaming, "");
+    return -1;
+  }
   return hostSysFileRemove(path, err);
 }
 
 hostDir* hostDirOpen(const char* pattern, hostError* err) {
   if (hostSeamEnter(hostCall::dirOpen, err) != nullptr) {
+    return nullptr;
+  }
+  if (pattern == nullptr) {
+    failArgument(err, hostSysNames.dirOpen_hostSysNaming, "");
     return nullptr;
   }
   hostDir* dir = hostSysDirOpen(pattern, err);
@@ -180,6 +260,10 @@ int hostDirRead(hostDir* dir, hostError* err, hostDirEntry* entry) {
   if (const hostFault* fault = hostSeamEnter(hostCall::dirRead, err)) {
     return faultResult(*fault, -1);
   }
+  if (dir == nullptr || entry == nullptr) {
+    failArgument(err, hostSysNames.dirRead_hostSysNaming, "");
+    return -1;
+  }
   return hostSysDirRead(dir, err, entry);
 }
 
@@ -188,12 +272,20 @@ void hostDirClose(hostDir* dir, hostError* err) {
     forget(seam->dirs_hostSeam, dir);
   }
   hostSeamEnter(hostCall::dirClose, err);
+  if (dir == nullptr) {
+    failArgument(err, hostSysNames.dirClose_hostSysNaming, "");
+    return;
+  }
   hostSysDirClose(dir, err);
 }
 
 int hostDirMake(const char* path, hostError* err) {
   if (const hostFault* fault = hostSeamEnter(hostCall::dirMake, err)) {
     return faultResult(*fault, -1);
+  }
+  if (path == nullptr) {
+    failArgument(err, hostSysNames.dirMake_hostSysNaming, "");
+    return -1;
   }
   return hostSysDirMake(path, err);
 }
@@ -210,12 +302,38 @@ int hostGetEnv(const char* name, std::size_t nameLength, char* buffer, std::size
     }
     return hostSeamGiveText(*fault, buffer, size);
   }
-  return hostSysGetEnv(name, nameLength, buffer, size);
+  return hostEnvLookup(name, nameLength, buffer, size);
+}
+
+int hostEnvLookup(const char* name, std::size_t nameLength, char* buffer, std::size_t size) {
+  if (name == nullptr) {
+    return 0;
+  }
+  // The name need not be terminated where its length ends.
+  std::array<char, 256> key;
+  if (nameLength >= key.size()) {
+    return 0;
+  }
+  std::memcpy(key.data(), name, nameLength);
+  key[nameLength] = '\0';
+  return hostSysGetEnv(key.data(), buffer, size);
 }
 
 // No seam entry: only tests set variables, and they set them for real.
 int hostSetEnv(const char* name, const char* value) {
+  // Names no system takes.
+  if (name == nullptr || name[0] == '\0' || std::strchr(name, '=') != nullptr) {
+    return -1;
+  }
   return hostSysSetEnv(name, value);
+}
+
+// No seam entry: the directory is for messages only.
+int hostWorkingDirectory(char* buffer, std::size_t size) {
+  if (buffer == nullptr || size == 0) {
+    return -1;
+  }
+  return hostSysWorkingDirectory(buffer, size);
 }
 
 void hostOsErrorText(std::uint32_t oserr, char* buffer, std::size_t size) {
@@ -225,6 +343,9 @@ void hostOsErrorText(std::uint32_t oserr, char* buffer, std::size_t size) {
     } else if (size > 0) {
       buffer[0] = '\0';
     }
+    return;
+  }
+  if (buffer == nullptr || size == 0) {
     return;
   }
   hostSysOsErrorText(oserr, buffer, size);
@@ -237,6 +358,9 @@ int hostOsErrorMessage(std::uint32_t oserr, char* buffer, std::size_t size) {
       return faultResult(*fault, 1);
     }
     return faultResult(*fault, 0);
+  }
+  if (oserr == 0 || buffer == nullptr || size == 0) {
+    return 0;
   }
   return hostSysOsErrorMessage(oserr, buffer, size);
 }

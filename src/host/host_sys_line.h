@@ -40,7 +40,7 @@ inline int hostSysLineEnd(hostSysLine& line) {
 // there is none.
 inline void hostSysLineAddHome(hostSysLine& line) {
   std::array<char, HOST_PATH_PART> home;
-  const int length = hostSysGetEnv("ZENTRA_HOME", 11, home.data(), home.size());
+  const int length = hostEnvLookup("ZENTRA_HOME", 11, home.data(), home.size());
   if (length > 0) {
     hostSysLineAdd(line, std::string_view(home.data(), static_cast<std::size_t>(length)));
   } else if (length == 0) {

@@ -1,10 +1,15 @@
-// Text helpers: substring search, case-blind comparison, path splitting.
+// Text helpers: substring search, case-blind comparison, path splitting,
+// and the host's own: a path's directory part, an error number's name.
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstring>
 #include <string_view>
 
 #include "host/host.h"
+#include "host/host_record.h"
 #include "host/host_seam.h"
+#include "host/host_sys.h"
 
 namespace {
 
@@ -16,10 +21,6 @@ void copyPart(char* part, std::string_view text) {
   const std::size_t n = text.size() < HOST_PATH_PART - 1 ? text.size() : HOST_PATH_PART - 1;
   std::copy_n(text.data(), n, part);
   part[n] = '\0';
-}
-
-constexpr bool isSeparator(char c) {
-  return c == '\\' || c == '/';
 }
 
 }  // namespace
@@ -53,7 +54,7 @@ void hostPathSplit(char* base, char* directory, char* extension, char* volume, c
     rest.remove_prefix(2);
   }
   std::size_t cut = rest.size();
-  while (cut > 0 && !isSeparator(rest[cut - 1])) {
+  while (cut > 0 && !hostIsSeparator(rest[cut - 1])) {
     --cut;
   }
   std::string_view dir = rest.substr(0, cut > 1 ? cut - 1 : cut);
@@ -69,4 +70,29 @@ void hostPathSplit(char* base, char* directory, char* extension, char* volume, c
   copyPart(directory, dir);
   copyPart(extension, ext);
   copyPart(volume, drive);
+}
+
+int hostDirectoryPart(std::string_view path, std::size_t separator, char* buffer,
+                      std::size_t size) {
+  if (separator == std::string_view::npos || buffer == nullptr || separator >= size) {
+    return -1;
+  }
+  std::memcpy(buffer, path.data(), separator);
+  buffer[separator] = '\0';
+  return static_cast<int>(separator);
+}
+
+void hostCopyOsErrorName(std::span<const hostOsErrorName> names, std::string_view unknownPrefix,
+                         std::uint32_t oserr, char* buffer, std::size_t size) {
+  for (const hostOsErrorName& known : names) {
+    if (known.number_hostOsErrorName == oserr) {
+      hostCopyField({buffer, size}, known.name_hostOsErrorName);
+      return;
+    }
+  }
+  std::array<char, 16> unknown;
+  const auto digits = std::copy(unknownPrefix.begin(), unknownPrefix.end(), unknown.begin());
+  const auto end = std::to_chars(digits, unknown.data() + unknown.size(), oserr).ptr;
+  hostCopyField({buffer, size},
+                std::string_view(unknown.data(), static_cast<std::size_t>(end - unknown.data())));
 }

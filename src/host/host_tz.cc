@@ -32,7 +32,7 @@ constexpr std::size_t HOST_TZ_PATH_BUFFER = 8192;
 // The value of a variable into value.  Its length, 0 when unset or empty, -1
 // when it does not fit.
 int readVariable(std::string_view name, std::array<char, HOST_TZ_ENV_BUFFER>& value) {
-  return hostSysGetEnv(name.data(), name.size(), value.data(), value.size());
+  return hostEnvLookup(name.data(), name.size(), value.data(), value.size());
 }
 
 // The directory the zoneinfo directory lies in.  HOST_TZ_LOCATED with its

@@ -53,7 +53,7 @@ const char* plannedText(const hostFault& fault) {
 bool roamerMode() {
   std::array<char, HOST_PATH_PART> home;
   // 0 is unset or empty; a value too long for the buffer (-1) is still a home.
-  return hostSysGetEnv("ZENTRA_HOME", 11, home.data(), home.size()) == 0;
+  return hostEnvLookup("ZENTRA_HOME", 11, home.data(), home.size()) == 0;
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+// Only POSIX helpers here; the portable ones are in host_record.h and host_sys.h.
+//
 // Helpers shared by the POSIX host files: the system's spelling of a path
 // and the record of a failed system call.  Only generic POSIX code.
 #pragma once

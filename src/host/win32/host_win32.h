@@ -1,3 +1,5 @@
+// Only Win32 helpers here; the portable ones are in host_record.h and host_sys.h.
+//
 // Helpers shared by the Windows host files: the record of a failed Win32
 // call.  Paths go to the system as the caller spelled them: the backslash is
 // the native separator and the system takes '/' as well.

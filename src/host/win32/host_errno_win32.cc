@@ -1,23 +1,19 @@
+// Only Win32 calls and numbers here; the portable parts are in host_services.cc, host_text.cc.
+//
 // The texts of Win32 error numbers (GetLastError's): the symbolic name from
 // a table of the common ones, the system's own message from FormatMessageA.
 #include <array>
-#include <charconv>
 #include <cstdint>
 #include <string_view>
 
 #include "host/host.h"
 #include "host/host_sys.h"
-#include "host/host_win32.h"
+#include "host/win32/host_win32.h"
 
 namespace {
 
-struct hostWin32Name {
-  DWORD number_hostWin32Name;
-  const char* name_hostWin32Name;
-};
-
 // The Win32 errors that files, directories and the environment commonly give.
-constexpr hostWin32Name win32Names[] = {
+constexpr hostOsErrorName win32Names[] = {
     {ERROR_SUCCESS, "ERROR_SUCCESS"},
     {ERROR_INVALID_FUNCTION, "ERROR_INVALID_FUNCTION"},
     {ERROR_FILE_NOT_FOUND, "ERROR_FILE_NOT_FOUND"},
@@ -61,27 +57,12 @@ constexpr hostWin32Name win32Names[] = {
 
 }  // namespace
 
+// Any other number as the decimal number that GetLastError gave.
 void hostSysOsErrorText(std::uint32_t oserr, char* buffer, std::size_t size) {
-  if (buffer == nullptr || size == 0) {
-    return;
-  }
-  for (const hostWin32Name& known : win32Names) {
-    if (known.number_hostWin32Name == oserr) {
-      hostCopyField({buffer, size}, known.name_hostWin32Name);
-      return;
-    }
-  }
-  // Any other number as the decimal number that GetLastError gave.
-  std::array<char, 16> unknown;
-  const auto end = std::to_chars(unknown.data(), unknown.data() + unknown.size(), oserr).ptr;
-  hostCopyField({buffer, size},
-                std::string_view(unknown.data(), static_cast<std::size_t>(end - unknown.data())));
+  hostCopyOsErrorName(win32Names, "", oserr, buffer, size);
 }
 
 int hostSysOsErrorMessage(std::uint32_t oserr, char* buffer, std::size_t size) {
-  if (oserr == 0 || buffer == nullptr || size == 0) {
-    return 0;
-  }
   std::array<char, 512> text;
   const DWORD length =
       FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, oserr, 0,

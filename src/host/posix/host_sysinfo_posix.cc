@@ -1,3 +1,5 @@
+// Only POSIX calls here; the lines' portable part is in host_sys_line.h.
+//
 // The system description on POSIX systems: uname() and the product home.
 //
 // Generic POSIX code only.

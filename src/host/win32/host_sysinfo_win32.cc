@@ -1,3 +1,5 @@
+// Only Win32 calls here; the lines' portable part is in host_sys_line.h.
+//
 // The system description on Windows: the version the system reports of
 // itself, the processor architecture, the computer name and the product home.
 #include <algorithm>
@@ -9,7 +11,7 @@
 #include "host/host.h"
 #include "host/host_sys.h"
 #include "host/host_sys_line.h"
-#include "host/host_win32.h"
+#include "host/win32/host_win32.h"
 
 namespace {
 

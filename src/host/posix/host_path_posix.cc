@@ -1,3 +1,5 @@
+// Only POSIX calls here: reaching a long path step by step has no portable part.
+//
 // Reaching a path that is longer than the system takes in one call.  Only
 // generic POSIX code.
 //
@@ -14,7 +16,7 @@
 #include <climits>
 #include <cstring>
 
-#include "host/host_posix.h"
+#include "host/posix/host_posix.h"
 
 namespace {
 

@@ -1,3 +1,5 @@
+// Only POSIX calls here; the portable checks are in host_services.cc and host_text.cc.
+//
 // The environment and the running program's location on a POSIX system.
 // Only generic POSIX code, but for /proc/self/exe, which fails cleanly where
 // it does not exist.
@@ -10,21 +12,11 @@
 #include <string_view>
 
 #include "host/host.h"
-#include "host/host_posix.h"
 #include "host/host_sys.h"
+#include "host/posix/host_posix.h"
 
-int hostSysGetEnv(const char* name, std::size_t nameLength, char* buffer, std::size_t size) {
-  if (name == nullptr) {
-    return 0;
-  }
-  // The name need not be terminated where its length ends.
-  std::array<char, 256> key;
-  if (nameLength >= key.size()) {
-    return 0;
-  }
-  std::memcpy(key.data(), name, nameLength);
-  key[nameLength] = '\0';
-  const char* value = std::getenv(key.data());
+int hostSysGetEnv(const char* key, char* buffer, std::size_t size) {
+  const char* value = std::getenv(key);
   if (value == nullptr || value[0] == '\0') {
     return 0;
   }
@@ -37,9 +29,6 @@ int hostSysGetEnv(const char* name, std::size_t nameLength, char* buffer, std::s
 }
 
 int hostSysSetEnv(const char* name, const char* value) {
-  if (name == nullptr) {
-    return -1;
-  }
   const int result = value != nullptr ? setenv(name, value, 1) : unsetenv(name);
   return result == 0 ? 0 : -1;
 }
@@ -52,18 +41,12 @@ int hostSysProgramDirectory(char* buffer, std::size_t size) {
     return -1;
   }
   const std::string_view path(program.data(), static_cast<std::size_t>(length));
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string_view::npos || buffer == nullptr || slash >= size) {
-    return -1;
-  }
   // The root directory gives the empty text: nothing in front of its separator.
-  std::memcpy(buffer, path.data(), slash);
-  buffer[slash] = '\0';
-  return static_cast<int>(slash);
+  return hostDirectoryPart(path, path.rfind('/'), buffer, size);
 }
 
-int hostWorkingDirectory(char* buffer, std::size_t size) {
-  if (buffer == nullptr || size == 0 || getcwd(buffer, size) == nullptr) {
+int hostSysWorkingDirectory(char* buffer, std::size_t size) {
+  if (getcwd(buffer, size) == nullptr) {
     return -1;
   }
   return static_cast<int>(std::strlen(buffer));

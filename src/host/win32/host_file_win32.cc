@@ -1,24 +1,21 @@
+// Only Win32 calls here; the checks are in host_services.cc, the file record in host_file_sys.h.
+//
 // Files on Windows: Win32 handles, every read and write carried through to
 // the end, every failure in the caller's record.  The standard streams are
 // files too: this file puts them into binary mode before main runs.
 #include <fcntl.h>
 #include <io.h>
 
-#include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <new>
+#include <type_traits>
 
 #include "host/host.h"
+#include "host/host_file_sys.h"
 #include "host/host_sys.h"
-#include "host/host_win32.h"
+#include "host/win32/host_win32.h"
 
-// An open file: its handle and its path as the error records show it, so
-// that read, write, seek and close failures can name the file.
-struct hostFile {
-  HANDLE handle_hostFile;
-  char info_hostFile[sizeof(hostError{}.info_hostError)];
-};
+static_assert(std::is_same_v<hostSysHandle, HANDLE>, "a file of the host holds a HANDLE");
 
 namespace {
 
@@ -35,10 +32,6 @@ namespace {
 // as POSIX does; the store's lock is what keeps two stores apart.
 constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-const char* infoOf(const hostFile* file) {
-  return file != nullptr ? file->info_hostFile : "";
-}
-
 // The open handle as a file of the host when it is a disk file, else null
 // with the handle closed and the record filled (failed is the message for a
 // failure of the host's own).  Devices (NUL, CON, COM1) and pipes open by
@@ -50,25 +43,17 @@ hostFile* diskFile(HANDLE handle, const char* path, const char* failed, hostErro
     hostFailCode(err, "not a regular file", "GetFileType", path, ERROR_NOT_SUPPORTED);
     return nullptr;
   }
-  hostFile* file = new (std::nothrow) hostFile{};
+  hostFile* file = hostFileAdopt(handle, path);
   if (file == nullptr) {
     CloseHandle(handle);
     hostFailCode(err, failed, "CreateFileA", path, ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
   }
-  file->handle_hostFile = handle;
-  hostCopyInfo(file->info_hostFile, path);
   return file;
 }
 
 }  // namespace
 
 hostFile* hostSysFileOpen(const char* path, int mode, hostError* err) {
-  if (path == nullptr || (mode != HOST_FILE_READ && mode != HOST_FILE_UPDATE)) {
-    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "CreateFileA", hostTextOf(path),
-             ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
   // A directory cannot be opened as a file at all; say so plainly rather
   // than with the system's "access denied".
   const DWORD attributes = GetFileAttributesA(path);
@@ -89,11 +74,6 @@ hostFile* hostSysFileOpen(const char* path, int mode, hostError* err) {
 }
 
 hostFile* hostSysFileCreate(const char* path, hostError* err) {
-  if (path == nullptr) {
-    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "CreateFileA", "",
-             ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
   // A link, a junction or a directory in the file's place is refused, not
   // followed or written through.
   const DWORD attributes = GetFileAttributesA(path);
@@ -114,11 +94,6 @@ hostFile* hostSysFileCreate(const char* path, hostError* err) {
 }
 
 int hostSysFileRead(hostFile* file, void* buffer, std::size_t count, hostError* err) {
-  if (file == nullptr || (buffer == nullptr && count > 0) || count > INT_MAX) {
-    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "ReadFile", infoOf(file),
-             ERROR_INVALID_PARAMETER);
-    return -1;
-  }
   auto* bytes = static_cast<char*>(buffer);
   std::size_t done = 0;
   while (done < count) {
@@ -137,11 +112,6 @@ int hostSysFileRead(hostFile* file, void* buffer, std::size_t count, hostError* 
 }
 
 int hostSysFileWrite(hostFile* file, const void* bytes, std::size_t count, hostError* err) {
-  if (file == nullptr || (bytes == nullptr && count > 0) || count > INT_MAX) {
-    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "WriteFile", infoOf(file),
-             ERROR_INVALID_PARAMETER);
-    return -1;
-  }
   const auto* data = static_cast<const char*>(bytes);
   std::size_t done = 0;
   while (done < count) {
@@ -164,20 +134,10 @@ int hostSysFileWrite(hostFile* file, const void* bytes, std::size_t count, hostE
 // Windows copies through the program: read and write, a buffer at a time.
 std::int64_t hostSysFileCopy(hostFile* from, hostFile* to, std::size_t count, bool /*kernel*/,
                              hostError* err) {
-  if (from == nullptr || to == nullptr) {
-    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "copy", infoOf(from),
-             ERROR_INVALID_PARAMETER);
-    return from == nullptr ? HOST_COPY_READ_FAILED : HOST_COPY_WRITE_FAILED;
-  }
   return hostCopyByReading(from, to, count, hostSysFileRead, hostSysFileWrite, err);
 }
 
 int hostSysFileSeek(hostFile* file, int origin, std::int64_t offset, hostError* err) {
-  if (file == nullptr || (origin != HOST_SEEK_SET && origin != HOST_SEEK_END)) {
-    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "SetFilePointerEx", infoOf(file),
-             ERROR_INVALID_PARAMETER);
-    return -1;
-  }
   // The system itself refuses a negative resulting position
   // (ERROR_NEGATIVE_SEEK).
   LARGE_INTEGER distance;
@@ -191,11 +151,6 @@ int hostSysFileSeek(hostFile* file, int origin, std::int64_t offset, hostError* 
 }
 
 std::int32_t hostSysFileTell(hostFile* file, hostError* err) {
-  if (file == nullptr) {
-    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "SetFilePointerEx", "",
-             ERROR_INVALID_PARAMETER);
-    return -1;
-  }
   LARGE_INTEGER position;
   if (!SetFilePointerEx(file->handle_hostFile, LARGE_INTEGER{}, &position, FILE_CURRENT)) {
     hostFailWin32(err, "tell failed", "SetFilePointerEx", file->info_hostFile);
@@ -211,11 +166,6 @@ std::int32_t hostSysFileTell(hostFile* file, hostError* err) {
 }
 
 std::int64_t hostSysFileSize(hostFile* file, hostError* err) {
-  if (file == nullptr) {
-    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "GetFileSizeEx", "",
-             ERROR_INVALID_PARAMETER);
-    return -1;
-  }
   LARGE_INTEGER size;
   if (!GetFileSizeEx(file->handle_hostFile, &size)) {
     hostFailWin32(err, "stat failed", "GetFileSizeEx", file->info_hostFile);
@@ -225,11 +175,6 @@ std::int64_t hostSysFileSize(hostFile* file, hostError* err) {
 }
 
 int hostSysFileLock(hostFile* file, hostError* err) {
-  if (file == nullptr) {
-    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "LockFileEx", "",
-             ERROR_INVALID_PARAMETER);
-    return -1;
-  }
   // The whole file, however long it grows: every offset up to 2^64 - 1.
   // Without LOCKFILE_FAIL_IMMEDIATELY the call waits for a lock another
   // handle holds; the lock goes with this handle's close.
@@ -242,11 +187,6 @@ int hostSysFileLock(hostFile* file, hostError* err) {
 }
 
 int hostSysFileClose(hostFile* file, hostError* err) {
-  if (file == nullptr) {
-    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "CloseHandle", "",
-             ERROR_INVALID_PARAMETER);
-    return -1;
-  }
   const bool closed = CloseHandle(file->handle_hostFile) != 0;
   if (!closed) {
     hostFailWin32(err, "close failed", "CloseHandle", file->info_hostFile);
@@ -255,12 +195,7 @@ int hostSysFileClose(hostFile* file, hostError* err) {
   return closed ? 0 : -1;
 }
 
-int hostSysFileAccess(const char* path, int mode, hostError* err) {
-  if (path == nullptr || mode != HOST_ACCESS_READ) {
-    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "CreateFileA", hostTextOf(path),
-             ERROR_INVALID_PARAMETER);
-    return -1;
-  }
+int hostSysFileAccess(const char* path, int /*mode*/, hostError* err) {
   // Windows has no access(): readable is what opens for reading.  Backup
   // semantics let a directory open too, as access() allows one.
   HANDLE handle = CreateFileA(path, GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING,
@@ -274,11 +209,6 @@ int hostSysFileAccess(const char* path, int mode, hostError* err) {
 }
 
 int hostSysFileRename(const char* from, const char* to, hostError* err) {
-  if (from == nullptr || to == nullptr) {
-    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "MoveFileExA", hostTextOf(to),
-             ERROR_INVALID_PARAMETER);
-    return -1;
-  }
   if (!MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     hostFailWin32(err, "rename failed", "MoveFileExA", to);
     return -1;
@@ -287,11 +217,6 @@ int hostSysFileRename(const char* from, const char* to, hostError* err) {
 }
 
 int hostSysFileRemove(const char* path, hostError* err) {
-  if (path == nullptr) {
-    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "DeleteFileA", "",
-             ERROR_INVALID_PARAMETER);
-    return -1;
-  }
   if (!DeleteFileA(path)) {
     hostFailWin32(err, "remove failed", "DeleteFileA", path);
     return -1;

@@ -1,3 +1,5 @@
+// Only POSIX calls here; the checks are in host_services.cc, the file record in host_file_sys.h.
+//
 // Files on a POSIX system: plain descriptors, every read and write carried
 // through to the end, every failure in the caller's record.  Generic POSIX
 // code, and the system's own copy between files where it has one (Linux).
@@ -6,28 +8,56 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <new>
 #include <utility>
 
 #include "host/host.h"
-#include "host/host_posix.h"
+#include "host/host_file_sys.h"
 #include "host/host_sys.h"
+#include "host/posix/host_posix.h"
 
-// An open file: its descriptor and its path as the error records show it,
-// so that read, write, seek and close failures can name the file.
-struct hostFile {
-  int fd_hostFile;
-  char info_hostFile[sizeof(hostError{}.info_hostError)];
-};
+namespace {
 
-hostFile* hostSysFileOpen(const char* path, int mode, hostError* err) {
-  if (path == nullptr || (mode != HOST_FILE_READ && mode != HOST_FILE_UPDATE)) {
-    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "open", hostTextOf(path), EINVAL);
+// The descriptor fd, just opened for path, as a file of the host when it is
+// a regular file, else null with fd closed and the record filled (failed is
+// the message for a failure of the host's own).  The open asked for
+// O_NONBLOCK, so that a FIFO cannot hang it; blocking takes the flag off
+// again, so that writes block as usual.
+hostFile* adoptRegular(int fd, const char* path, const char* failed, bool blocking,
+                       hostError* err) {
+  struct stat status;
+  if (fstat(fd, &status) != 0) {
+    hostFailSystem(err, failed, "fstat", path);
+    close(fd);
     return nullptr;
   }
+  // (A create never meets a directory here: open itself refuses to write one.)
+  if (!S_ISREG(status.st_mode)) {
+    hostFail(err, HOST_ERROR_SYSTEM, "not a regular file", "open", path,
+             S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
+    close(fd);
+    return nullptr;
+  }
+  if (blocking) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+      hostFailSystem(err, failed, "fcntl", path);
+      close(fd);
+      return nullptr;
+    }
+  }
+  hostFile* file = hostFileAdopt(fd, path);
+  if (file == nullptr) {
+    close(fd);
+    hostFail(err, HOST_ERROR_SYSTEM, failed, "open", path, ENOMEM);
+  }
+  return file;
+}
+
+}  // namespace
+
+hostFile* hostSysFileOpen(const char* path, int mode, hostError* err) {
   hostSysPath sysPath;
   hostSysAt at;
   if (!hostSysReach(path, sysPath, at)) {
@@ -47,34 +77,10 @@ hostFile* hostSysFileOpen(const char* path, int mode, hostError* err) {
     hostFailSystem(err, "open failed", "open", path);
     return nullptr;
   }
-  struct stat status;
-  if (fstat(fd, &status) != 0) {
-    hostFailSystem(err, "open failed", "fstat", path);
-    close(fd);
-    return nullptr;
-  }
-  if (!S_ISREG(status.st_mode)) {
-    hostFail(err, HOST_ERROR_SYSTEM, "not a regular file", "open", path,
-             S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
-    close(fd);
-    return nullptr;
-  }
-  hostFile* file = new (std::nothrow) hostFile{};
-  if (file == nullptr) {
-    close(fd);
-    hostFail(err, HOST_ERROR_SYSTEM, "open failed", "open", path, ENOMEM);
-    return nullptr;
-  }
-  file->fd_hostFile = fd;
-  hostCopyInfo(file->info_hostFile, path);
-  return file;
+  return adoptRegular(fd, path, "open failed", false, err);
 }
 
 hostFile* hostSysFileCreate(const char* path, hostError* err) {
-  if (path == nullptr) {
-    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "open", "", EINVAL);
-    return nullptr;
-  }
   hostSysPath sysPath;
   if (!hostToSystemPath(path, sysPath)) {
     hostFailSystem(err, "create failed", "open", path);
@@ -82,8 +88,8 @@ hostFile* hostSysFileCreate(const char* path, hostError* err) {
   }
   // O_NOFOLLOW: a symbolic link in the file's place is refused (ELOOP), not
   // followed to wherever it points.  O_NONBLOCK keeps a FIFO there from
-  // hanging the open; what is not a regular file is refused below, before a
-  // byte is written.
+  // hanging the open; what is not a regular file is refused on adoption,
+  // before a byte is written.
   const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   int fd;
   do {
@@ -93,45 +99,14 @@ hostFile* hostSysFileCreate(const char* path, hostError* err) {
     hostFailSystem(err, "create failed", "open", path);
     return nullptr;
   }
-  struct stat status;
-  if (fstat(fd, &status) != 0) {
-    hostFailSystem(err, "create failed", "fstat", path);
-    close(fd);
-    return nullptr;
-  }
-  if (!S_ISREG(status.st_mode)) {
-    hostFail(err, HOST_ERROR_SYSTEM, "not a regular file", "open", path, EINVAL);
-    close(fd);
-    return nullptr;
-  }
-  // Writes block as usual.
-  const int mode = fcntl(fd, F_GETFL);
-  if (mode < 0 || fcntl(fd, F_SETFL, mode & ~O_NONBLOCK) < 0) {
-    hostFailSystem(err, "create failed", "fcntl", path);
-    close(fd);
-    return nullptr;
-  }
-  hostFile* file = new (std::nothrow) hostFile{};
-  if (file == nullptr) {
-    close(fd);
-    hostFail(err, HOST_ERROR_SYSTEM, "create failed", "open", path, ENOMEM);
-    return nullptr;
-  }
-  file->fd_hostFile = fd;
-  hostCopyInfo(file->info_hostFile, path);
-  return file;
+  return adoptRegular(fd, path, "create failed", true, err);
 }
 
 int hostSysFileRead(hostFile* file, void* buffer, std::size_t count, hostError* err) {
-  if (file == nullptr || (buffer == nullptr && count > 0) || count > INT_MAX) {
-    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "read",
-             file != nullptr ? file->info_hostFile : "", EINVAL);
-    return -1;
-  }
   auto* bytes = static_cast<char*>(buffer);
   std::size_t done = 0;
   while (done < count) {
-    const ssize_t got = read(file->fd_hostFile, bytes + done, count - done);
+    const ssize_t got = read(file->handle_hostFile, bytes + done, count - done);
     if (got < 0 && errno == EINTR) {
       continue;
     }
@@ -148,15 +123,10 @@ int hostSysFileRead(hostFile* file, void* buffer, std::size_t count, hostError* 
 }
 
 int hostSysFileWrite(hostFile* file, const void* bytes, std::size_t count, hostError* err) {
-  if (file == nullptr || (bytes == nullptr && count > 0) || count > INT_MAX) {
-    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "write",
-             file != nullptr ? file->info_hostFile : "", EINVAL);
-    return -1;
-  }
   const auto* data = static_cast<const char*>(bytes);
   std::size_t done = 0;
   while (done < count) {
-    const ssize_t put = write(file->fd_hostFile, data + done, count - done);
+    const ssize_t put = write(file->handle_hostFile, data + done, count - done);
     if (put < 0 && errno == EINTR) {
       continue;
     }
@@ -175,19 +145,14 @@ int hostSysFileWrite(hostFile* file, const void* bytes, std::size_t count, hostE
 
 std::int64_t hostSysFileCopy(hostFile* from, hostFile* to, std::size_t count, bool kernel,
                              hostError* err) {
-  if (from == nullptr || to == nullptr) {
-    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "copy",
-             from != nullptr ? from->info_hostFile : "", EINVAL);
-    return from == nullptr ? HOST_COPY_READ_FAILED : HOST_COPY_WRITE_FAILED;
-  }
   std::size_t done = 0;
 #if defined(__linux__)
   // copy_file_range moves both positions on, as read and write would.
   while (kernel && done < count) {
     // The system moves at most about 2 GiB a call in any case.
     constexpr std::size_t MOST = std::size_t{1} << 30;
-    const ssize_t put = copy_file_range(from->fd_hostFile, nullptr, to->fd_hostFile, nullptr,
-                                        count - done < MOST ? count - done : MOST, 0);
+    const ssize_t put = copy_file_range(from->handle_hostFile, nullptr, to->handle_hostFile,
+                                        nullptr, count - done < MOST ? count - done : MOST, 0);
     if (put < 0 && errno == EINTR) {
       continue;
     }
@@ -214,18 +179,13 @@ std::int64_t hostSysFileCopy(hostFile* from, hostFile* to, std::size_t count, bo
 }
 
 int hostSysFileSeek(hostFile* file, int origin, std::int64_t offset, hostError* err) {
-  if (file == nullptr || (origin != HOST_SEEK_SET && origin != HOST_SEEK_END)) {
-    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "lseek",
-             file != nullptr ? file->info_hostFile : "", EINVAL);
-    return -1;
-  }
   if (!std::in_range<off_t>(offset)) {
     errno = EOVERFLOW;
     hostFailSystem(err, "seek failed", "lseek", file->info_hostFile);
     return -1;
   }
   // lseek itself refuses a negative resulting position (EINVAL).
-  if (lseek(file->fd_hostFile, static_cast<off_t>(offset),
+  if (lseek(file->handle_hostFile, static_cast<off_t>(offset),
             origin == HOST_SEEK_SET ? SEEK_SET : SEEK_END) < 0) {
     hostFailSystem(err, "seek failed", "lseek", file->info_hostFile);
     return -1;
@@ -234,11 +194,7 @@ int hostSysFileSeek(hostFile* file, int origin, std::int64_t offset, hostError* 
 }
 
 std::int32_t hostSysFileTell(hostFile* file, hostError* err) {
-  if (file == nullptr) {
-    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "lseek", "", EINVAL);
-    return -1;
-  }
-  const off_t position = lseek(file->fd_hostFile, 0, SEEK_CUR);
+  const off_t position = lseek(file->handle_hostFile, 0, SEEK_CUR);
   if (position < 0) {
     hostFailSystem(err, "tell failed", "lseek", file->info_hostFile);
     return -1;
@@ -252,12 +208,8 @@ std::int32_t hostSysFileTell(hostFile* file, hostError* err) {
 }
 
 std::int64_t hostSysFileSize(hostFile* file, hostError* err) {
-  if (file == nullptr) {
-    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "fstat", "", EINVAL);
-    return -1;
-  }
   struct stat status;
-  if (fstat(file->fd_hostFile, &status) != 0) {
+  if (fstat(file->handle_hostFile, &status) != 0) {
     hostFailSystem(err, "stat failed", "fstat", file->info_hostFile);
     return -1;
   }
@@ -265,10 +217,6 @@ std::int64_t hostSysFileSize(hostFile* file, hostError* err) {
 }
 
 int hostSysFileLock(hostFile* file, hostError* err) {
-  if (file == nullptr) {
-    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "fcntl", "", EINVAL);
-    return -1;
-  }
   // A record lock on the whole file, however long it grows.  Where the
   // system has them, the lock belongs to this open file, so that no other
   // descriptor of the same file that the process opens and closes (a data
@@ -286,7 +234,7 @@ int hostSysFileLock(hostFile* file, hostError* err) {
   whole.l_len = 0;
   int result;
   do {
-    result = fcntl(file->fd_hostFile, waitForLock, &whole);
+    result = fcntl(file->handle_hostFile, waitForLock, &whole);
   } while (result < 0 && errno == EINTR);
   if (result < 0) {
     hostFailSystem(err, "lock failed", "fcntl", file->info_hostFile);
@@ -296,12 +244,8 @@ int hostSysFileLock(hostFile* file, hostError* err) {
 }
 
 int hostSysFileClose(hostFile* file, hostError* err) {
-  if (file == nullptr) {
-    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "close", "", EINVAL);
-    return -1;
-  }
   // No retry on EINTR: the descriptor is released whatever close() says.
-  const int result = close(file->fd_hostFile);
+  const int result = close(file->handle_hostFile);
   if (result < 0) {
     hostFailSystem(err, "close failed", "close", file->info_hostFile);
   }
@@ -309,11 +253,7 @@ int hostSysFileClose(hostFile* file, hostError* err) {
   return result < 0 ? -1 : 0;
 }
 
-int hostSysFileAccess(const char* path, int mode, hostError* err) {
-  if (path == nullptr || mode != HOST_ACCESS_READ) {
-    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "access", hostTextOf(path), EINVAL);
-    return -1;
-  }
+int hostSysFileAccess(const char* path, int /*mode*/, hostError* err) {
   hostSysPath sysPath;
   hostSysAt at;
   if (!hostSysReach(path, sysPath, at) ||
@@ -338,10 +278,6 @@ int hostSysFileAccess(const char* path, int mode, hostError* err) {
 }
 
 int hostSysFileRename(const char* from, const char* to, hostError* err) {
-  if (from == nullptr || to == nullptr) {
-    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "rename", hostTextOf(to), EINVAL);
-    return -1;
-  }
   hostSysPath fromPath;
   hostSysPath toPath;
   if (!hostToSystemPath(from, fromPath) || !hostToSystemPath(to, toPath) ||
@@ -355,10 +291,6 @@ int hostSysFileRename(const char* from, const char* to, hostError* err) {
 int hostSysFileRemove(const char* path, hostError* err) {
   hostSysPath sysPath;
   hostSysAt at;
-  if (path == nullptr) {
-    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "unlink", "", EINVAL);
-    return -1;
-  }
   if (!hostSysReach(path, sysPath, at) || unlinkat(at.dir_hostSysAt, at.path_hostSysAt, 0) != 0) {
     hostFailSystem(err, "remove failed", "unlink", path);
     return -1;

@@ -1,25 +1,20 @@
+// Only POSIX calls and numbers here; the portable parts are in host_services.cc, host_text.cc.
+//
 // The texts of POSIX error numbers.  Only generic POSIX code.
-#include <array>
 #include <cerrno>
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
 #include "host/host.h"
-#include "host/host_posix.h"
 #include "host/host_sys.h"
+#include "host/posix/host_posix.h"
 
 namespace {
 
-struct hostErrnoName {
-  int number_hostErrnoName;
-  const char* name_hostErrnoName;
-};
-
 // The common POSIX errors by their symbolic names.  Where two names share a
 // number (EAGAIN and EWOULDBLOCK) the first one listed wins.
-constexpr hostErrnoName errnoNames[] = {
+constexpr hostOsErrorName errnoNames[] = {
     {EPERM, "EPERM"},
     {ENOENT, "ENOENT"},
     {ESRCH, "ESRCH"},
@@ -76,26 +71,12 @@ constexpr hostErrnoName errnoNames[] = {
 
 }  // namespace
 
+// Any other number as "E" and its digits.
 void hostSysOsErrorText(std::uint32_t oserr, char* buffer, std::size_t size) {
-  if (buffer == nullptr || size == 0) {
-    return;
-  }
-  for (const hostErrnoName& known : errnoNames) {
-    if (static_cast<std::uint32_t>(known.number_hostErrnoName) == oserr) {
-      hostCopyField({buffer, size}, known.name_hostErrnoName);
-      return;
-    }
-  }
-  std::array<char, 16> unknown{'E'};
-  const auto end = std::to_chars(unknown.data() + 1, unknown.data() + unknown.size(), oserr).ptr;
-  hostCopyField({buffer, size},
-                std::string_view(unknown.data(), static_cast<std::size_t>(end - unknown.data())));
+  hostCopyOsErrorName(errnoNames, "E", oserr, buffer, size);
 }
 
 int hostSysOsErrorMessage(std::uint32_t oserr, char* buffer, std::size_t size) {
-  if (oserr == 0 || buffer == nullptr || size == 0) {
-    return 0;
-  }
   hostCopyField({buffer, size}, std::strerror(static_cast<int>(oserr)));
   return 1;
 }

@@ -1,3 +1,5 @@
+// Only Win32 calls here; the portable checks are in host_services.cc and host_text.cc.
+//
 // The environment and the running program's location on Windows.
 #include <array>
 #include <climits>
@@ -8,22 +10,12 @@
 
 #include "host/host.h"
 #include "host/host_sys.h"
-#include "host/host_win32.h"
+#include "host/win32/host_win32.h"
 
-int hostSysGetEnv(const char* name, std::size_t nameLength, char* buffer, std::size_t size) {
-  if (name == nullptr) {
-    return 0;
-  }
-  // The name need not be terminated where its length ends.
-  std::array<char, 256> key;
-  if (nameLength >= key.size()) {
-    return 0;
-  }
-  std::memcpy(key.data(), name, nameLength);
-  key[nameLength] = '\0';
+int hostSysGetEnv(const char* key, char* buffer, std::size_t size) {
   // With no room the call gives the room the value needs, its terminator
   // included; 0 for a variable that is unset or empty.
-  const DWORD needed = GetEnvironmentVariableA(key.data(), nullptr, 0);
+  const DWORD needed = GetEnvironmentVariableA(key, nullptr, 0);
   if (needed <= 1) {
     return 0;
   }
@@ -33,7 +25,7 @@ int hostSysGetEnv(const char* name, std::size_t nameLength, char* buffer, std::s
   // Read into a copy first: the caller's buffer is untouched unless the
   // whole value fits, even if the value changed meanwhile.
   std::string value(needed, '\0');
-  const DWORD length = GetEnvironmentVariableA(key.data(), value.data(), needed);
+  const DWORD length = GetEnvironmentVariableA(key, value.data(), needed);
   if (length == 0) {
     return 0;
   }
@@ -45,9 +37,6 @@ int hostSysGetEnv(const char* name, std::size_t nameLength, char* buffer, std::s
 }
 
 int hostSysSetEnv(const char* name, const char* value) {
-  if (name == nullptr || name[0] == '\0' || std::strchr(name, '=') != nullptr) {
-    return -1;
-  }
   // The C runtime keeps a copy of the environment of its own (getenv reads
   // it): _putenv updates that copy, SetEnvironmentVariableA the process's,
   // which GetEnvironmentVariableA and child processes see.  "NAME=" removes
@@ -67,18 +56,12 @@ int hostSysProgramDirectory(char* buffer, std::size_t size) {
     return -1;
   }
   const std::string_view path(program.data(), length);
-  const std::size_t separator = path.find_last_of("\\/");
-  if (separator == std::string_view::npos || buffer == nullptr || separator >= size) {
-    return -1;
-  }
   // A program in a drive's root gives "C:", in front of its separator.
-  std::memcpy(buffer, path.data(), separator);
-  buffer[separator] = '\0';
-  return static_cast<int>(separator);
+  return hostDirectoryPart(path, path.find_last_of("\\/"), buffer, size);
 }
 
-int hostWorkingDirectory(char* buffer, std::size_t size) {
-  if (buffer == nullptr || size == 0 || size > MAXDWORD) {
+int hostSysWorkingDirectory(char* buffer, std::size_t size) {
+  if (size > MAXDWORD) {
     return -1;
   }
   const DWORD length = GetCurrentDirectoryA(static_cast<DWORD>(size), buffer);

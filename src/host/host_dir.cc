@@ -1,0 +1,149 @@
+// Directory enumeration, the same on every platform: the names of a
+// directory, read and sorted at open, so that nothing of the system's stays
+// open while the caller descends; the loop check over the live
+// enumerations.  The system's calls are the platform's (host_dir_sys.h).
+#include <algorithm>
+#include <cstdint>
+#include <new>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "host/host.h"
+#include "host/host_dir_sys.h"
+#include "host/host_record.h"
+#include "host/host_sys.h"
+
+// An enumeration: the directory's listing, how far it has been read, and its
+// place on the list of live ones.
+struct hostDir {
+  hostDirListing listing_hostDir;
+  std::size_t next_hostDir;
+  hostDir* older_hostDir;  // the next older live enumeration
+};
+
+namespace {
+
+// The newest live enumeration; every live one is on this list.
+hostDir* liveDirs = nullptr;
+
+bool sameDirectory(const hostDirIdentity& a, const hostDirIdentity& b) {
+  return a.device_hostDirIdentity == b.device_hostDirIdentity &&
+         a.file_hostDirIdentity == b.file_hostDirIdentity;
+}
+
+void forgetLive(hostDir* gone) {
+  for (hostDir** link = &liveDirs; *link != nullptr; link = &(*link)->older_hostDir) {
+    if (*link == gone) {
+      *link = gone->older_hostDir;
+      return;
+    }
+  }
+}
+
+void failMemory(hostError* err, std::string_view pattern) {
+  hostFail(err, HOST_ERROR_SYSTEM, "opendir failed", hostSysNames.dirOpen_hostSysNaming, pattern,
+           hostSysNames.noMemory_hostSysNaming);
+}
+
+// The listing of the pattern's directory, in the order every run on every
+// machine sees: only names the entry record can hold, in ascending byte
+// order (the system gives its own order, or none).
+bool listDirectory(std::string_view pattern, hostDirListing& listing, hostError* err) {
+  const auto sep = std::find_if(pattern.rbegin(), pattern.rend(), hostIsSeparator);
+  // The prefix keeps its separator, so that "C:\" stays the root of C:
+  // rather than C:'s current directory, and "\" names the root.
+  listing.prefix_hostDirListing.assign(
+      pattern.substr(0, static_cast<std::size_t>(pattern.rend() - sep)));
+  if (!hostSysDirList(pattern, listing, err)) {
+    return false;
+  }
+  std::vector<hostDirName>& names = listing.names_hostDirListing;
+  std::erase_if(names, [](const hostDirName& found) {
+    return found.name_hostDirName.size() >= sizeof(hostDirEntry{}.name_hostDirEntry);
+  });
+  std::sort(names.begin(), names.end(), [](const hostDirName& a, const hostDirName& b) {
+    return a.name_hostDirName < b.name_hostDirName;
+  });
+  return true;
+}
+
+}  // namespace
+
+bool hostDirLoops(const hostDirIdentity& identity, std::string_view pattern, hostError* err) {
+  for (const hostDir* dir = liveDirs; dir != nullptr; dir = dir->older_hostDir) {
+    if (sameDirectory(dir->listing_hostDir.identity_hostDirListing, identity)) {
+      hostFail(err, HOST_ERROR_LOOP, "directory loop", hostSysNames.dirOpen_hostSysNaming, pattern,
+               hostSysNames.loop_hostSysNaming);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Backtracks only to the latest '*', so the cost stays proportional to the
+// lengths' product at worst.
+bool hostDirMatch(std::string_view component, std::string_view name) {
+  std::size_t p = 0;
+  std::size_t n = 0;
+  std::size_t star = std::string_view::npos;
+  std::size_t resume = 0;
+  while (n < name.size()) {
+    if (p < component.size() && (component[p] == '?' || component[p] == name[n])) {
+      ++p;
+      ++n;
+    } else if (p < component.size() && component[p] == '*') {
+      star = p++;
+      resume = n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < component.size() && component[p] == '*') {
+    ++p;
+  }
+  return p == component.size();
+}
+
+hostDir* hostSysDirOpen(const char* pattern, hostError* err) {
+  const std::string_view text(pattern);
+  hostDir* dir = nullptr;
+  // A huge directory may exhaust memory here: that is a failed open too.
+  try {
+    hostDirListing listing;
+    if (!listDirectory(text, listing, err)) {
+      return nullptr;
+    }
+    dir = new hostDir{std::move(listing), 0, liveDirs};
+  } catch (const std::bad_alloc&) {
+    failMemory(err, text);
+    return nullptr;
+  }
+  liveDirs = dir;
+  return dir;
+}
+
+int hostSysDirRead(hostDir* dir, hostError* err, hostDirEntry* entry) {
+  std::vector<hostDirName>& names = dir->listing_hostDir.names_hostDirListing;
+  if (dir->next_hostDir >= names.size()) {
+    return 1;
+  }
+  hostDirName& found = names[dir->next_hostDir++];
+  if (found.follow_hostDirName && !hostSysDirFollow(dir->listing_hostDir, found, err)) {
+    return -1;
+  }
+  constexpr std::uint64_t largest = UINT32_MAX;
+  entry->size_hostDirEntry = static_cast<std::uint32_t>(std::min(found.size_hostDirName, largest));
+  entry->attrib_hostDirEntry = found.directory_hostDirName ? HOST_ATTRIB_DIRECTORY : 0;
+  hostCopyField(entry->name_hostDirEntry, found.name_hostDirName);
+  return 0;
+}
+
+void hostSysDirClose(hostDir* dir, hostError* /*err*/) {
+  forgetLive(dir);
+  delete dir;
+}

@@ -1,0 +1,35 @@
+// The open file of the host, the same on every platform: the system's
+// handle and the path as the error records show it, so that read, write,
+// seek and close failures can name the file.  host_services.cc reads the
+// path; the platform's file (posix/host_file_posix.cc,
+// win32/host_file_win32.cc) owns the handle.  Nothing outside src/host
+// includes this header.
+#pragma once
+
+#include <new>
+#include <string_view>
+
+#include "host/host.h"
+#include "host/host_record.h"
+
+#if defined(_WIN32)
+using hostSysHandle = void*;  // a Win32 HANDLE
+#else
+using hostSysHandle = int;  // a file descriptor
+#endif
+
+struct hostFile {
+  hostSysHandle handle_hostFile;
+  char info_hostFile[sizeof(hostError{}.info_hostError)];
+};
+
+// A file of the host for the open handle, or null when there is no memory
+// for one (the handle is then still open).
+inline hostFile* hostFileAdopt(hostSysHandle handle, std::string_view path) {
+  hostFile* file = new (std::nothrow) hostFile{};
+  if (file != nullptr) {
+    file->handle_hostFile = handle;
+    hostCopyInfo(file->info_hostFile, path);
+  }
+  return file;
+}

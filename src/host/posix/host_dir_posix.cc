@@ -1,0 +1,167 @@
+// Only POSIX calls here; the portable logic is in host_dir.cc.
+//
+// Directory listing on a POSIX system: the directory's stream read to its
+// end, the names matched with the host's own wildcards, each name's status
+// read as the caller reaches it.  Only generic POSIX code.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/host.h"
+#include "host/host_dir_sys.h"
+#include "host/host_sys.h"
+#include "host/posix/host_posix.h"
+
+namespace {
+
+// The matching names of an open directory stream into names.  0, or the
+// errno of a failed readdir.
+int collectNames(DIR* stream, std::string_view component, std::vector<hostDirName>& names) {
+  for (;;) {
+    errno = 0;
+    const dirent* item = readdir(stream);
+    if (item == nullptr) {
+      return errno;
+    }
+    const std::string_view name(item->d_name);
+    if (component.empty() || hostDirMatch(component, name)) {
+      names.push_back({std::string(name), 0, false, true});
+    }
+  }
+}
+
+}  // namespace
+
+bool hostSysDirList(std::string_view pattern, hostDirListing& listing, hostError* err) {
+  // An empty directory part in front of the separator: the root.
+  const std::size_t prefixLength = listing.prefix_hostDirListing.size();
+  const std::string_view directory = prefixLength == 0   ? "."
+                                     : prefixLength == 1 ? "/"
+                                                         : pattern.substr(0, prefixLength - 1);
+  hostSysPath sysDir;
+  hostSysAt at;
+  if (!hostSysReach(directory, sysDir, at)) {
+    hostFailSystem(err, "opendir failed", "opendir", pattern);
+    return false;
+  }
+  int fd;
+  do {
+    fd = openat(at.dir_hostSysAt, at.path_hostSysAt, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  DIR* stream = fd >= 0 ? fdopendir(fd) : nullptr;
+  if (stream == nullptr) {
+    hostFailSystem(err, "opendir failed", "opendir", pattern);
+    if (fd >= 0) {
+      close(fd);
+    }
+    return false;
+  }
+  struct stat status;
+  if (fstat(dirfd(stream), &status) != 0) {
+    hostFailSystem(err, "opendir failed", "fstat", pattern);
+    closedir(stream);
+    return false;
+  }
+  listing.identity_hostDirListing = {static_cast<std::uint64_t>(status.st_dev),
+                                     static_cast<std::uint64_t>(status.st_ino)};
+  if (hostDirLoops(listing.identity_hostDirListing, pattern, err)) {
+    closedir(stream);
+    return false;
+  }
+  int error;
+  try {
+    // The directory part in the system's spelling, ending with '/'.
+    if (prefixLength > 0) {
+      listing.sysPrefix_hostDirListing.assign(sysDir.data());
+      if (listing.sysPrefix_hostDirListing.back() != '/') {
+        listing.sysPrefix_hostDirListing += '/';
+      }
+    }
+    error = collectNames(stream, pattern.substr(prefixLength), listing.names_hostDirListing);
+  } catch (...) {
+    closedir(stream);
+    throw;
+  }
+  closedir(stream);
+  if (error != 0) {
+    hostFail(err, HOST_ERROR_SYSTEM, "readdir failed", "readdir", pattern, error);
+    return false;
+  }
+  return true;
+}
+
+bool hostSysDirFollow(const hostDirListing& listing, hostDirName& found, hostError* err) {
+  const std::string& name = found.name_hostDirName;
+  hostSysPath sysPath;
+  hostSysAt at;
+  struct stat status;
+  hostSysPath joined;
+  const std::string_view prefix = listing.sysPrefix_hostDirListing;
+  const bool fits = prefix.size() + name.size() <= HOST_SYS_PATH_MAX;
+  if (fits) {
+    std::memcpy(joined.data(), prefix.data(), prefix.size());
+    std::memcpy(joined.data() + prefix.size(), name.data(), name.size());
+  }
+  const std::string_view path(joined.data(), fits ? prefix.size() + name.size() : 0);
+  if (!fits || !hostSysReach(path, sysPath, at) ||
+      fstatat(at.dir_hostSysAt, at.path_hostSysAt, &status, 0) != 0) {
+    const int error = fits ? errno : ENAMETOOLONG;
+    // The path in the caller's spelling: its directory part and the name.
+    const std::string& callerPrefix = listing.prefix_hostDirListing;
+    std::array<char, HOST_SYS_PATH_MAX + 1 + sizeof(hostDirEntry{}.name_hostDirEntry)> full;
+    const auto end = std::copy(callerPrefix.begin(), callerPrefix.end(), full.begin());
+    const auto last = std::copy(name.begin(), name.end(), end);
+    const std::string_view shown(full.data(), static_cast<std::size_t>(last - full.begin()));
+    // A path past the host's own limit is no status failure: no call can
+    // reach it, and the caller must not take it for a vanished name.
+    if (error == ENAMETOOLONG) {
+      hostFail(err, HOST_ERROR_TOO_LONG, "path too long", "stat", shown, error);
+      return false;
+    }
+    hostFail(err, HOST_ERROR_STAT, "stat failed", "stat", shown, error);
+    return false;
+  }
+  found.size_hostDirName = static_cast<std::uint64_t>(status.st_size < 0 ? 0 : status.st_size);
+  found.directory_hostDirName = S_ISDIR(status.st_mode);
+  return true;
+}
+
+int hostSysDirMake(const char* path, hostError* err) {
+  hostSysPath sysPath;
+  if (!hostToSystemPath(path, sysPath)) {
+    hostFailSystem(err, "mkdir failed", "mkdir", path);
+    return -1;
+  }
+  if (mkdir(sysPath.data(), 0777) == 0) {
+    return HOST_DIR_MADE;
+  }
+  if (errno != EEXIST) {
+    hostFailSystem(err, "mkdir failed", "mkdir", path);
+    return -1;
+  }
+  // Something is there: a directory itself, a link to one, or neither.
+  struct stat status;
+  if (lstat(sysPath.data(), &status) != 0) {
+    hostFailSystem(err, "mkdir failed", "lstat", path);
+    return -1;
+  }
+  if (S_ISDIR(status.st_mode)) {
+    return HOST_DIR_EXISTED;
+  }
+  if (S_ISLNK(status.st_mode) && stat(sysPath.data(), &status) == 0 && S_ISDIR(status.st_mode)) {
+    return HOST_DIR_LINKED;
+  }
+  hostFail(err, HOST_ERROR_SYSTEM, "not a directory", "mkdir", path, ENOTDIR);
+  return -1;
+}

@@ -1,0 +1,153 @@
+// Only Win32 calls here; the portable logic is in host_dir.cc.
+//
+// Directory listing on Windows: FindFirstFileA and FindNextFileA with the
+// system's own wildcards, the directory's identity from its volume and file
+// index, and links followed where the find data describes a reparse point.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/host.h"
+#include "host/host_dir_sys.h"
+#include "host/host_sys.h"
+#include "host/win32/host_win32.h"
+
+namespace {
+
+// Opens path (a directory, or any file with follow) for its information
+// only, following links.  INVALID_HANDLE_VALUE with GetLastError on failure.
+HANDLE openForInformation(const std::string& path) {
+  return CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// The identity of the directory that names the prefix ("" for the current
+// one).  False with GetLastError on failure.
+bool identify(const std::string& prefix, hostDirIdentity& identity) {
+  HANDLE handle = openForInformation(prefix.empty() ? std::string(".") : prefix);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool known = GetFileInformationByHandle(handle, &info) != 0;
+  const DWORD error = GetLastError();
+  CloseHandle(handle);
+  if (!known) {
+    SetLastError(error);
+    return false;
+  }
+  identity = {info.dwVolumeSerialNumber,
+              std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow};
+  return true;
+}
+
+// Every name the system matches with pattern into names.  0, or the error of
+// the failed call with *call naming it.  No match at all is an empty list.
+DWORD collectNames(const std::string& pattern, std::vector<hostDirName>& names, const char** call) {
+  WIN32_FIND_DATAA data;
+  *call = "FindFirstFileA";
+  HANDLE find = FindFirstFileA(pattern.c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES ? 0 : error;
+  }
+  DWORD error = 0;
+  try {
+    do {
+      // What a link leads to counts, as a walk follows links: the find data
+      // describes the link itself.
+      const std::uint64_t size = std::uint64_t{data.nFileSizeHigh} << 32 | data.nFileSizeLow;
+      names.push_back({std::string(data.cFileName), size,
+                       (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                       (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0});
+    } while (FindNextFileA(find, &data));
+  } catch (...) {
+    FindClose(find);
+    throw;
+  }
+  if (GetLastError() != ERROR_NO_MORE_FILES) {
+    error = GetLastError();
+    *call = "FindNextFileA";
+  }
+  FindClose(find);
+  return error;
+}
+
+}  // namespace
+
+bool hostSysDirList(std::string_view pattern, hostDirListing& listing, hostError* err) {
+  // Past MAX_PATH the ANSI calls fail or, worse, act on a cut path; a walk
+  // that went on without the directory would lose its files unnoticed.
+  if (pattern.size() + 1 >= MAX_PATH) {
+    hostFail(err, HOST_ERROR_TOO_LONG, "path too long", "FindFirstFileA", pattern,
+             ERROR_FILENAME_EXCED_RANGE);
+    return false;
+  }
+  // An empty component matches every name, which the system spells "*".
+  std::string system(pattern);
+  if (listing.prefix_hostDirListing.size() == pattern.size()) {
+    system += '*';
+  }
+  const char* call = "FindFirstFileA";
+  const DWORD error = collectNames(system, listing.names_hostDirListing, &call);
+  if (error != 0) {
+    hostFailCode(err, "opendir failed", call, pattern, error);
+    return false;
+  }
+  if (!identify(listing.prefix_hostDirListing, listing.identity_hostDirListing)) {
+    hostFailWin32(err, "opendir failed", "CreateFileA", pattern);
+    return false;
+  }
+  return !hostDirLoops(listing.identity_hostDirListing, pattern, err);
+}
+
+bool hostSysDirFollow(const hostDirListing& listing, hostDirName& found, hostError* err) {
+  const std::string path = listing.prefix_hostDirListing + found.name_hostDirName;
+  if (path.size() >= MAX_PATH) {
+    hostFail(err, HOST_ERROR_TOO_LONG, "path too long", "CreateFileA", path,
+             ERROR_FILENAME_EXCED_RANGE);
+    return false;
+  }
+  HANDLE handle = openForInformation(path);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (handle == INVALID_HANDLE_VALUE) {
+    hostFail(err, HOST_ERROR_STAT, "stat failed", "CreateFileA", path,
+             static_cast<int>(GetLastError()));
+    return false;
+  }
+  if (!GetFileInformationByHandle(handle, &info)) {
+    hostFail(err, HOST_ERROR_STAT, "stat failed", "GetFileInformationByHandle", path,
+             static_cast<int>(GetLastError()));
+    CloseHandle(handle);
+    return false;
+  }
+  CloseHandle(handle);
+  found.directory_hostDirName = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  found.size_hostDirName = std::uint64_t{info.nFileSizeHigh} << 32 | info.nFileSizeLow;
+  return true;
+}
+
+int hostSysDirMake(const char* path, hostError* err) {
+  if (CreateDirectoryA(path, nullptr)) {
+    return HOST_DIR_MADE;
+  }
+  const DWORD failure = GetLastError();
+  if (failure != ERROR_ALREADY_EXISTS) {
+    hostFailCode(err, "mkdir failed", "CreateDirectoryA", path, failure);
+    return -1;
+  }
+  // Something is there: a directory itself, a link or junction to one (a
+  // reparse point), or neither.
+  const DWORD attributes = GetFileAttributesA(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    hostFailWin32(err, "mkdir failed", "GetFileAttributesA", path);
+    return -1;
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    hostFailCode(err, "not a directory", "CreateDirectoryA", path, ERROR_DIRECTORY);
+    return -1;
+  }
+  return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? HOST_DIR_LINKED : HOST_DIR_EXISTED;
+}

@@ -103,6 +103,12 @@ struct depfileTree {
   std::string tzName(const char* base) const {
     return rescatMakeName(home() + "/zencore/zoneinfo/" + base);
   }
+  // A name of the tree as the depfile spells it: absolute, from the working
+  // directory as the system gives it.
+  std::string name(const std::string& relative) const {
+    const std::string top = std::filesystem::canonical(dir.path).string();
+    return rescatMakeName(relative.empty() ? top : top + "/" + relative);
+  }
 
   rescatTempDir dir;
 };
@@ -118,9 +124,13 @@ TEST(DepfileTest, TheProgramWritesTheRuleAndTheSameSource) {
   EXPECT_TRUE(rescatGolden(GOLDEN, with.out));
   const std::string small = tree.tzName("tzsmall.dat");
   const std::string large = tree.tzName("tzlarge.dat");
+  const std::string a = tree.name("a.msb");
+  const std::string bb = tree.name("bb.msb");
+  const std::string top = tree.name("");
   EXPECT_EQ(rescatReadFile(tree.dir.path / "deps/vtxei.c.d"),
-            "deps/vtxei.c: \\\n  a.msb \\\n  bb.msb \\\n  . \\\n  " + small + " \\\n  " + large +
-                "\n\na.msb:\n\nbb.msb:\n\n.:\n\n" + small + ":\n\n" + large + ":\n");
+            "deps/vtxei.c: \\\n  " + a + " \\\n  " + bb + " \\\n  " + top + " \\\n  " + small +
+                " \\\n  " + large + "\n\n" + a + ":\n\n" + bb + ":\n\n" + top + ":\n\n" + small +
+                ":\n\n" + large + ":\n");
   EXPECT_FALSE(std::filesystem::exists(tree.dir.path / "deps/vtxei.c.d.tmp"));
 
   // The other modes leave the variable alone.
@@ -132,7 +142,8 @@ TEST(DepfileTest, TheProgramWritesTheRuleAndTheSameSource) {
 }
 
 // The directories the walk opened, each once: a descent's, and those of
-// the entries, but not one it could not open.
+// the entries; for one that does not exist, the nearest directory above it
+// that does (here the tree itself), whose names change when it is made.
 TEST(DepfileTest, ListsEveryDirectoryTheWalkEnumerated) {
   depfileTree tree;
   tree.dir.write("mesg/sub/deep.msb", "d");
@@ -143,10 +154,14 @@ TEST(DepfileTest, ListsEveryDirectoryTheWalkEnumerated) {
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string text = rescatReadFile(tree.dir.path / "vtxei.d");
   const std::string rule = text.substr(0, text.find("\n\n"));
-  EXPECT_EQ(rule,
-            "vtxei: \\\n  mesg/sub/deep.msb \\\n  mesg/top.msb \\\n  mesg \\\n  mesg/sub \\\n  nls "
-            "\\\n  " +
-                tree.tzName("tzsmall.dat") + " \\\n  " + tree.tzName("tzlarge.dat"));
+  std::string expected = "vtxei:";
+  for (const std::string& name :
+       {tree.name("mesg/sub/deep.msb"), tree.name("mesg/top.msb"), tree.name("mesg"),
+        tree.name("mesg/sub"), tree.name("nls"), tree.tzName("tzsmall.dat"),
+        tree.tzName("tzlarge.dat"), tree.name("")}) {
+    expected += " \\\n  " + name;
+  }
+  EXPECT_EQ(rule, expected);
 }
 
 // A failed run leaves the depfile it found as it was, or none, and nothing on

@@ -134,6 +134,12 @@ TEST(StrictTest, AnEntryThatCatalogsNothingFailsEachModeOnlyUnderRescatStrict) {
        passedOver,
        {"u/x.msb", "u/y.msb", "a/one.msb", "a/two.msb"},
        {entry + tree.at("u/*") + " passed over what the lines above name\n"}},
+      {"a long entry, shown whole",
+       "a/* " + std::string(80, 'd') + "/*",
+       std::nullopt,
+       {"a/one.msb", "a/two.msb"},
+       {entry + tree.at(std::string(80, 'd') + "/*") + " names the directory " +
+        tree.at(std::string(80, 'd')) + ", which does not exist\n"}},
       {"two entries, each said",
        "gone/* a/* a/*.nbl",
        std::nullopt,

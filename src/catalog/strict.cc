@@ -3,7 +3,6 @@
 #include <string>
 #include <string_view>
 
-#include "diagnostics/hints.h"
 #include "diagnostics/limits.h"
 #include "host/host.h"
 
@@ -21,9 +20,7 @@ std::string refusal(const rescatEntryOutcome& outcome) {
     if (directory.empty()) {
       directory = entry.substr(0, 1);
     }
-    char shown[RESCAT_SHOWN_TEXT];
-    rescatShowText(directory, shown);
-    return std::string("names the directory ") + shown + ", which does not exist";
+    return "names the directory " + std::string(directory) + ", which does not exist";
   }
   if (outcome.reported_rescatEntryOutcome) {
     return "passed over what the lines above name";
@@ -50,10 +47,9 @@ bool rescatCheckEntries(const rescatEntryList& entries, rescatFailure* failure) 
   std::string message;
   for (const rescatEntryOutcome& outcome : entries.entries_rescatEntryList) {
     if (const std::string why = refusal(outcome); !why.empty()) {
-      char shown[RESCAT_SHOWN_TEXT];
-      rescatShowText(outcome.entry_rescatEntryOutcome, shown);
+      // As the walk's record and warning show it: whole, as the list gave it.
       message += "Error: The directory list's entry ";
-      message += shown;
+      message += outcome.entry_rescatEntryOutcome;
       message += " ";
       message += why;
       message += "\n";

@@ -1,7 +1,7 @@
 # rescat_embed: embeds data files into a shared library target at build time.
 #
 #   rescat_embed(<target> DIRS <entry>... [EXTENSIONS <ext>...] [PREFIX <prefix>]
-#                [HOME <dir>] [WORKING_DIRECTORY <dir>] [VERIFY])
+#                [HOME <dir>] [WORKING_DIRECTORY <dir>] [VERIFY] [ALLOW_EMPTY])
 #
 # <target> is a shared (or module) library made by add_library in the calling
 # directory.  The DIRS entries, joined by single spaces, are the directory
@@ -11,23 +11,29 @@
 # (default: the current source directory) with ZENTRA_HOME set to HOME
 # (default: WORKING_DIRECTORY); `rescat -c` always looks up the two time zone
 # files there, so HOME must hold zencore/zoneinfo/tzsmall.dat and tzlarge.dat.
-# Relative directories are taken from the current source directory.
+# Relative directories are taken from the current source directory.  Both
+# phases run with RESCAT_STRICT=1, so an entry that catalogs no file, names a
+# directory that does not exist or passes over a name fails the build;
+# ALLOW_EMPTY runs them without it, and such an entry is a warning or the
+# walk's record lines in the log.
 #
 # What the build does, in <binary dir>/rescat/<target>/:
 #   - a step driven by a depfile (create.d: every cataloged file, every
-#     directory the walk enumerated and the time zone files, from rescat's
-#     own RESCAT_DEPFILE) runs when one of them, the tool or the scripts
-#     change; it runs `rescat -c` only when the catalog changed (a file
-#     added, removed or resized: record.txt), and replaces <prefix>.c, one
-#     of <target>'s sources, only when its text changed; state.txt (each
-#     cataloged file's modification time and size) is rewritten when it
-#     changes.  A build that changed nothing runs no step at all;
-#   - `rescat -s` fills the library after every link (POST_BUILD), its report
-#     in store.txt; a library that cannot be stored is removed;
-#   - <target>_rescat_store (part of the default build) stores again when the
-#     state changes although nothing relinked, say one file edited in place.
-#     A target that must see the data stored in <target> (a test that runs
-#     it, say) depends on <target>_rescat_store rather than on <target>;
+#     directory the walk enumerated, the time zone files and the nearest
+#     existing directory above a missing one, as rescat's own RESCAT_DEPFILE
+#     writes it) runs when one of them, the tool or the scripts change; it
+#     runs `rescat -d` and runs `rescat -c` only when the catalog changed (a
+#     file added, removed or resized: record.txt), and replaces <prefix>.c,
+#     one of <target>'s sources, only when its text changed; state.txt
+#     (each cataloged file's modification time and size) is rewritten when
+#     it changes.  A build that changed nothing runs no step at all;
+#   - <target> links again when state.txt changed (LINK_DEPENDS), and
+#     `rescat -s` fills the library after every link (POST_BUILD), its
+#     report in store.txt: building <target>, or anything that links it,
+#     gives a library that holds the tree.  A library that cannot be stored
+#     is removed, with the step's record, so the next build makes both again;
+#   - <target>_rescat_store is <target> under the name that earlier
+#     versions gave the store;
 #   - with VERIFY, every store is followed by `rescat-inspect check` with the
 #     same arguments, in the same directory and environment: a library that
 #     does not hold the tree fails the step with check's lines and is
@@ -113,8 +119,24 @@ function(_rescat_embed_prefix_map out)
   endif()
 endfunction()
 
+# Fails when a word of the list named by words looks like a keyword, an
+# upper-case word with nothing of a path in it: a misspelt or misplaced
+# keyword after DIRS or EXTENSIONS would be taken as an entry.
+function(_rescat_embed_no_keywords what words)
+  set(keywords DIRS EXTENSIONS PREFIX HOME WORKING_DIRECTORY VERIFY ALLOW_EMPTY)
+  foreach(word IN LISTS ${words})
+    if(word MATCHES "^[A-Z][A-Z0-9_]*$")
+      list(JOIN keywords ", " known)
+      _rescat_embed_fail(
+        "${what} entry \"${word}\" looks like a keyword, and rescat_embed takes ${known}; "
+        "write a directory of that name as ./${word}/")
+    endif()
+  endforeach()
+endfunction()
+
 function(rescat_embed target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "VERIFY" "PREFIX;HOME;WORKING_DIRECTORY" "DIRS;EXTENSIONS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "VERIFY;ALLOW_EMPTY" "PREFIX;HOME;WORKING_DIRECTORY"
+                        "DIRS;EXTENSIONS")
   if(arg_UNPARSED_ARGUMENTS)
     list(JOIN arg_UNPARSED_ARGUMENTS " " unparsed)
     _rescat_embed_fail("unexpected arguments: ${unparsed}")
@@ -147,6 +169,8 @@ function(rescat_embed target)
   if(NOT arg_PREFIX MATCHES "^[A-Za-z_][A-Za-z0-9_]*$")
     _rescat_embed_fail("PREFIX \"${arg_PREFIX}\" does not begin a C identifier")
   endif()
+  _rescat_embed_no_keywords(DIRS arg_DIRS)
+  _rescat_embed_no_keywords(EXTENSIONS arg_EXTENSIONS)
   _rescat_embed_join(dir_list DIRS arg_DIRS)
   _rescat_embed_join(ext_list EXTENSIONS arg_EXTENSIONS)
   _rescat_embed_directory(workdir "${arg_WORKING_DIRECTORY}" "${CMAKE_CURRENT_SOURCE_DIR}")
@@ -155,16 +179,20 @@ function(rescat_embed target)
   set(scripts "${CMAKE_CURRENT_FUNCTION_LIST_DIR}")
   set(dir "${CMAKE_CURRENT_BINARY_DIR}/rescat/${target}")
   set(state "${dir}/state.txt")
+  set(record "${dir}/record.txt")
   set(create_stamp "${dir}/create.stamp")
   set(depfile "${dir}/create.d")
   set(source "${dir}/${arg_PREFIX}.c")
-  set(stamp "${dir}/store.stamp")
   set(tool "$<TARGET_FILE:rescat::rescat>")
-  set(env "${CMAKE_COMMAND}" -E env "ZENTRA_HOME=${home}")
+  set(strict "RESCAT_STRICT=1")
+  if(arg_ALLOW_EMPTY)
+    set(strict "--unset=RESCAT_STRICT")
+  endif()
+  set(env "${CMAKE_COMMAND}" -E env "${strict}" "ZENTRA_HOME=${home}")
   set(library "$<TARGET_FILE:${target}>")
   set(store_run
       ${env} "${CMAKE_COMMAND}" "-DOUTPUT=${dir}/store.txt" "-DREMOVE_ON_FAILURE=${library}"
-      "-DSTAMP=${stamp}" "-DSTATE=${state}")
+      "-DRECORD=${record}" "-DCREATE_STAMP=${create_stamp}")
   if(arg_VERIFY)
     list(APPEND store_run "-DVERIFY=$<TARGET_FILE:rescat::inspect>")
   endif()
@@ -177,10 +205,11 @@ function(rescat_embed target)
         "-DDEPENDS_CACHE=${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${target}.dir/compiler_depend.internal")
   endif()
   # The step runs when a file or directory that the last catalog named
-  # changed (the depfile), and runs `rescat -c` only when the catalog did.
+  # changed (rescat's own depfile), and runs `rescat -c` only when the
+  # catalog did.
   add_custom_command(OUTPUT "${create_stamp}"
     BYPRODUCTS "${source}" "${state}"
-    COMMAND ${env} "${CMAKE_COMMAND}" "-DSOURCE=${source}" "-DRECORD=${dir}/record.txt"
+    COMMAND ${env} "${CMAKE_COMMAND}" "-DSOURCE=${source}" "-DRECORD=${record}"
             "-DSTATE=${state}" "-DDEPFILE=${depfile}" "-DSTAMP=${create_stamp}" "-DTOOL=${tool}"
             ${depends_cache}
             -P "${scripts}/rescat_create.cmake" -- "${tool}" -c "${dir_list}" "${ext_list}" "${arg_PREFIX}"
@@ -209,26 +238,17 @@ function(rescat_embed target)
   set_property(TARGET ${target} APPEND PROPERTY LINK_LIBRARIES rescat::vtx)
   set_property(TARGET ${target} PROPERTY RESCAT_EMBEDDED TRUE)
 
+  # A data file changed in any way links the library again, and every link
+  # is stored: the library target never stays behind the tree.
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${state}"
+               "${scripts}/rescat_store.cmake" "${scripts}/rescat_run.cmake")
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${store_run} -DFORCE=ON -P "${scripts}/rescat_store.cmake" ${store_command}
+    COMMAND ${store_run} -P "${scripts}/rescat_store.cmake" ${store_command}
     WORKING_DIRECTORY "${workdir}"
     COMMENT "rescat -s: the files into ${target}"
     VERBATIM
   )
-  add_custom_command(OUTPUT "${stamp}"
-    COMMAND ${store_run} -P "${scripts}/rescat_store.cmake" ${store_command}
-    DEPENDS ${target} "${state}" "${scripts}/rescat_store.cmake" "${scripts}/rescat_run.cmake"
-            "${scripts}/rescat_command.cmake"
-    WORKING_DIRECTORY "${workdir}"
-    COMMENT "rescat -s: the changed files into ${target}"
-    VERBATIM
-  )
-  get_target_property(excluded ${target} EXCLUDE_FROM_ALL)
-  set(all ALL)
-  if(excluded)
-    set(all "")
-  endif()
-  add_custom_target(${target}_rescat_store ${all} DEPENDS "${stamp}")
+  add_custom_target(${target}_rescat_store)
   add_dependencies(${target}_rescat_store ${target})
 endfunction()
 

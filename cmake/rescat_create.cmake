@@ -4,19 +4,25 @@
 #   cmake -DSOURCE=<file> -DRECORD=<file> -DSTATE=<file> -DDEPFILE=<file> -DSTAMP=<file>
 #         -DTOOL=<rescat> [-DDEPENDS_CACHE=<file>] -P rescat_create.cmake -- <rescat> -c <dir list> [<ext list> [<prefix>]]
 #
-# The build runs this step when a file or directory of the last catalog, one
-# of the time zone files, the tool or this script changed: <DEPFILE> names
-# them all.  <RECORD> holds what the last `rescat -c` depended on: its
-# command, the environment it read, each cataloged file's size and the names
-# in each directory the walk enumerated.  When all of it is unchanged (a file
-# edited within its size), rescat does not run and <SOURCE> keeps its time.
-# Otherwise rescat writes the source and its own depfile (RESCAT_DEPFILE);
-# the source replaces <SOURCE> only when its text changed, so that a build
-# tool that checks outputs again (Ninja) compiles nothing.
+# The build runs this step when a name of <DEPFILE> (every cataloged file,
+# every directory the walk enumerated, the time zone files, and the nearest
+# existing directory above a directory of the list that does not exist),
+# the tool or this script changed.  <DEPFILE> is the one `rescat -c`
+# writes (RESCAT_DEPFILE, its names absolute), handed to the build as it is.
+#
+# <RECORD> holds what the last `rescat -c` depended on: its command, the
+# tool's time, the environment it read and the catalog as `rescat -d` lists
+# it (every file's path and size, the walk's error records and warnings).
+# The step runs `rescat -d` and, when all of it is unchanged (a file edited
+# within its size), not `rescat -c`: <SOURCE> keeps its time.  Otherwise
+# rescat writes the source and the depfile; the source replaces <SOURCE>
+# only when its text changed, so that a build tool that checks outputs
+# again (Ninja) compiles nothing.
 #
 # <STATE> holds every cataloged file's modification time and size and is
-# rewritten only when it changes: the store step watches it.  <STAMP> is
-# touched at the end.  Paths are taken from the current directory, where
+# rewritten only when it changes: the library's link depends on it, so a
+# data file changed in any way links and stores the library again.  <STAMP>
+# is touched at the end.  Paths are taken from the current directory, where
 # the build phases run.
 foreach(name SOURCE RECORD STATE DEPFILE STAMP TOOL)
   if(NOT DEFINED ${name})
@@ -44,131 +50,65 @@ function(rescat_write_if_different file text)
   endif()
 endfunction()
 
-# The names in directory, one text: a file added or removed changes it.
-function(rescat_directory_names out directory)
-  cmake_path(ABSOLUTE_PATH directory BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" NORMALIZE)
-  file(GLOB names LIST_DIRECTORIES true RELATIVE "${directory}" "${directory}/*")
-  list(SORT names)
-  string(SHA1 hash "${names}")
-  set(${out} "${hash}" PARENT_SCOPE)
-endfunction()
-
-# A name as a depfile spells it for CMake's reader.
-function(rescat_make_name out name)
-  string(REPLACE "$" "$$" name "${name}")
-  string(REGEX REPLACE "([ #])" "\\\\\\1" name "${name}")
-  set(${out} "${name}" PARENT_SCOPE)
-endfunction()
-
 file(TIMESTAMP "${TOOL}" tool_time "%Y-%m-%dT%H:%M:%S" UTC)
 list(JOIN command " " shown)
 set(key "command: ${shown}\ntool: ${tool_time}\nZENTRA_HOME=$ENV{ZENTRA_HOME}\nZEN_TZFILE=$ENV{ZEN_TZFILE}\n")
 
-# What the last run depended on, checked line by line: "file <size> <path>",
-# "directory <hash> <path>".
+# The catalog as -d lists it, with the lines the walk printed: the same
+# walk as -c's, so the same files and sizes.  -d takes the list and the
+# extension list of -c.
+list(SUBLIST command 2 2 walked)
+execute_process(
+  COMMAND "${TOOL}" -d ${walked}
+  OUTPUT_VARIABLE listing
+  ERROR_VARIABLE listing_said
+  RESULT_VARIABLE listing_status
+)
+set(record "${key}status: ${listing_status}\n${listing}${listing_said}")
+
 set(current FALSE)
-if(EXISTS "${RECORD}" AND EXISTS "${SOURCE}")
-  file(READ "${RECORD}" record)
-  string(LENGTH "${key}" key_length)
-  string(SUBSTRING "${record}" 0 ${key_length} recorded_key)
-  if(recorded_key STREQUAL key)
+if(listing_status EQUAL 0 AND EXISTS "${RECORD}" AND EXISTS "${SOURCE}" AND EXISTS "${DEPFILE}")
+  file(READ "${RECORD}" recorded)
+  if(recorded STREQUAL record)
     set(current TRUE)
-    string(SUBSTRING "${record}" ${key_length} -1 rest)
-    string(REGEX MATCHALL "[^\n]+" lines "${rest}")
-    foreach(line IN LISTS lines)
-      if(line MATCHES "^file ([0-9]+) (.+)$")
-        set(path "${CMAKE_MATCH_2}")
-        set(size "${CMAKE_MATCH_1}")
-        if(NOT EXISTS "${path}" OR IS_DIRECTORY "${path}")
-          set(current FALSE)
-          break()
-        endif()
-        file(SIZE "${path}" now)
-        if(NOT now EQUAL size)
-          set(current FALSE)
-          break()
-        endif()
-      elseif(line MATCHES "^directory ([0-9a-f]+) (.+)$")
-        set(hash "${CMAKE_MATCH_1}")
-        set(path "${CMAKE_MATCH_2}")
-        if(NOT IS_DIRECTORY "${path}")
-          set(current FALSE)
-          break()
-        endif()
-        rescat_directory_names(now "${path}")
-        if(NOT now STREQUAL hash)
-          set(current FALSE)
-          break()
-        endif()
-      endif()
-    endforeach()
   endif()
 endif()
 
 if(NOT current)
-  # The source through rescat_run.cmake, which keeps SOURCE when the text is
-  # the same; rescat's own depfile beside it.
-  set(raw "${RECORD}.d")
+  set(depfile_hash "")
+  if(EXISTS "${DEPFILE}")
+    file(SHA256 "${DEPFILE}" depfile_hash)
+  endif()
   # Gone until the run succeeds, so that a failed run is tried again.
-  file(REMOVE "${raw}" "${STAMP}")
-  set(ENV{RESCAT_DEPFILE} "${raw} ${SOURCE}")
+  file(REMOVE "${RECORD}" "${STAMP}")
+  set(ENV{RESCAT_DEPFILE} "${DEPFILE} ${STAMP}")
   set(OUTPUT "${SOURCE}")
   set(IF_DIFFERENT ON)
-  set(REMOVE_ON_FAILURE "${RECORD}")
   include("${CMAKE_CURRENT_LIST_DIR}/rescat_run.cmake")
   unset(ENV{RESCAT_DEPFILE})
-
-  # The names of the empty rules that follow the first rule, read back.
-  file(READ "${raw}" depfile)
-  string(FIND "${depfile}" "\n\n" start)
-  set(names)
-  if(start GREATER_EQUAL 0)
-    string(SUBSTRING "${depfile}" ${start} -1 rules)
-    string(REGEX MATCHALL "\n[^\n]+:\n" lines "${rules}")
-    foreach(line IN LISTS lines)
-      string(REGEX REPLACE "^\n(.+):\n$" "\\1" name "${line}")
-      string(REPLACE "$$" "$" name "${name}")
-      string(REGEX REPLACE "\\\\([ #:])" "\\1" name "${name}")
-      list(APPEND names "${name}")
-    endforeach()
+  file(SHA256 "${DEPFILE}" new_hash)
+  # The Makefile generators keep what they read from depfiles in a cache of
+  # the target (DEPENDS_CACHE) and add a new depfile's names to it, so that
+  # a file removed from the catalog would stay a prerequisite.  Without the
+  # cache they read every depfile afresh.
+  if(NOT new_hash STREQUAL depfile_hash AND DEFINED DEPENDS_CACHE)
+    file(REMOVE "${DEPENDS_CACHE}")
   endif()
-  set(record "${key}")
-  foreach(name IN LISTS names)
-    if(IS_DIRECTORY "${name}")
-      rescat_directory_names(hash "${name}")
-      string(APPEND record "directory ${hash} ${name}\n")
-    elseif(EXISTS "${name}")
-      file(SIZE "${name}" size)
-      string(APPEND record "file ${size} ${name}\n")
-    endif()
-  endforeach()
-  rescat_write_if_different("${RECORD}" "${record}")
+  file(WRITE "${RECORD}" "${record}")
 endif()
 
-# The build's depfile: every name of the record, absolute, for the stamp.
-file(READ "${RECORD}" record)
-string(REGEX MATCHALL "(file|directory) [0-9a-f]+ [^\n]+" lines "${record}")
-rescat_make_name(target "${STAMP}")
-set(rule "${target}:")
+# Every listed file's time and size: "<index> :<size> <path>", the path
+# from the 23rd character on.
+string(REGEX MATCHALL "[0-9]+ *:[0-9]+ +[^\n]+" lines "${listing}")
 set(state "")
 foreach(line IN LISTS lines)
-  string(REGEX REPLACE "^[a-z]+ [0-9a-f]+ " "" path "${line}")
-  cmake_path(ABSOLUTE_PATH path BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" NORMALIZE)
-  rescat_make_name(name "${path}")
-  string(APPEND rule " \\\n  ${name}")
-  if(line MATCHES "^file" AND EXISTS "${path}")
+  string(SUBSTRING "${line}" 22 -1 path)
+  string(REPLACE "\\" "/" path "${path}")
+  if(EXISTS "${path}" AND NOT IS_DIRECTORY "${path}")
     file(TIMESTAMP "${path}" time "%Y-%m-%dT%H:%M:%S.%f" UTC)
     file(SIZE "${path}" size)
     string(APPEND state "${time} ${size} ${path}\n")
   endif()
 endforeach()
-rescat_write_if_different("${DEPFILE}" "${rule}\n" depfile_changed)
-# The Makefile generators keep what they read from depfiles in a cache of
-# the target (DEPENDS_CACHE) and add a new depfile's names to it, so that a
-# file removed from the catalog would stay a prerequisite.  Without the
-# cache they read every depfile afresh.
-if(depfile_changed AND DEFINED DEPENDS_CACHE)
-  file(REMOVE "${DEPENDS_CACHE}")
-endif()
 rescat_write_if_different("${STATE}" "${state}")
 file(TOUCH "${STAMP}")

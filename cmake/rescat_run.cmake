@@ -14,7 +14,9 @@
 # -DREMOVE_ON_FAILURE=<target> names a file that the command changes in
 # place, such as a library that `rescat -s` fills: when the command fails,
 # <target> is removed as well, so that a half-written file is never taken
-# as up to date by the next build, which then makes it again.
+# as up to date by the next build, which then makes it again.  A script
+# that includes this one may list in ALSO_REMOVE further files that a
+# failure removes without a word (the steps' own records).
 if(NOT DEFINED OUTPUT)
   message(FATAL_ERROR "rescat_run.cmake: OUTPUT is not set")
 endif()
@@ -40,6 +42,9 @@ if(NOT status EQUAL 0)
   file(REMOVE "${OUTPUT}.part" "${OUTPUT}")
   list(JOIN command " " shown)
   set(removed "")
+  if(ALSO_REMOVE)
+    file(REMOVE ${ALSO_REMOVE})
+  endif()
   if(NOT "${REMOVE_ON_FAILURE}" STREQUAL "")
     file(REMOVE "${REMOVE_ON_FAILURE}")
     set(removed "\nremoved ${REMOVE_ON_FAILURE}, which the next build makes again")

@@ -1,43 +1,34 @@
 # Stores the files into a library for rescat_embed, through rescat_run.cmake:
 #
-#   cmake -DOUTPUT=<report> -DREMOVE_ON_FAILURE=<library> -DSTAMP=<file> -DSTATE=<file>
-#         [-DFORCE=ON] [-DVERIFY=<rescat-inspect>]
+#   cmake -DOUTPUT=<report> -DREMOVE_ON_FAILURE=<library> [-DRECORD=<file>] [-DCREATE_STAMP=<file>]
+#         [-DVERIFY=<rescat-inspect>]
 #         -P rescat_store.cmake -- <rescat> -s <library> <dir list> [<ext list>]
 #
-# Writes <STAMP> after a store that succeeded.  Without FORCE it stores only
-# when the library or <STATE> changed since the last store: after a link, the
-# link's own store (run with FORCE) has done the work already, even where the
-# build tool decided to run this step before the link happened.  A failed store
-# fails the step and removes the library, so that the next build links it
-# again.
+# Runs after every link of the library (POST_BUILD); the link runs again
+# whenever a data file changed, so every build that ends leaves a library
+# that holds the tree.  A failed store fails the step and removes the
+# library, and with it the create step's <RECORD> and <CREATE_STAMP>: the
+# next build runs `rescat -c` again, links and stores, so a library that
+# once failed to store never needs a clean build.
 #
 # With VERIFY, a store that succeeded is followed by `<rescat-inspect> check
 # <library> <dir list> [<ext list>]`: unless it finds that the library holds
 # exactly the tree (status 0), the step fails with check's lines and removes
 # the library and the report, as a failed store does.
-foreach(name OUTPUT REMOVE_ON_FAILURE STAMP STATE)
+foreach(name OUTPUT REMOVE_ON_FAILURE)
   if(NOT DEFINED ${name})
     message(FATAL_ERROR "rescat_store.cmake: ${name} is not set")
   endif()
 endforeach()
 
-# <STAMP> holds the modification times of the library and of <STATE> after
-# the last store, to the microsecond: a store that follows another within
-# the same tick of the file system's clock is still seen as done.
-function(rescat_store_times out)
-  file(TIMESTAMP "${REMOVE_ON_FAILURE}" library "%Y-%m-%dT%H:%M:%S.%f" UTC)
-  file(TIMESTAMP "${STATE}" state "%Y-%m-%dT%H:%M:%S.%f" UTC)
-  set(${out} "library ${library}\nstate ${state}\n" PARENT_SCOPE)
-endfunction()
-
-if(NOT FORCE AND EXISTS "${STAMP}" AND EXISTS "${REMOVE_ON_FAILURE}")
-  file(READ "${STAMP}" stored)
-  rescat_store_times(now)
-  if(stored STREQUAL now)
-    file(TOUCH "${STAMP}")
-    return()
+set(library "${REMOVE_ON_FAILURE}")
+set(also_removed "")
+foreach(name RECORD CREATE_STAMP)
+  if(NOT "${${name}}" STREQUAL "")
+    list(APPEND also_removed "${${name}}")
   endif()
-endif()
+endforeach()
+set(ALSO_REMOVE ${also_removed})
 include("${CMAKE_CURRENT_LIST_DIR}/rescat_run.cmake")
 if(NOT "${VERIFY}" STREQUAL "")
   # rescat_run.cmake leaves the store's command in `command`; check takes
@@ -50,12 +41,10 @@ if(NOT "${VERIFY}" STREQUAL "")
     RESULT_VARIABLE status
   )
   if(NOT status EQUAL 0)
-    file(REMOVE "${REMOVE_ON_FAILURE}" "${OUTPUT}")
-    list(GET arguments 0 library)
-    message(FATAL_ERROR "${said}${complained}rescat-inspect check: ${library} does not hold the "
-                        "tree (status ${status})\nremoved ${REMOVE_ON_FAILURE}, which the next "
+    file(REMOVE "${library}" "${OUTPUT}" ${also_removed})
+    list(GET arguments 0 checked)
+    message(FATAL_ERROR "${said}${complained}rescat-inspect check: ${checked} does not hold the "
+                        "tree (status ${status})\nremoved ${library}, which the next "
                         "build makes again")
   endif()
 endif()
-rescat_store_times(now)
-file(WRITE "${STAMP}" "${now}")

@@ -333,12 +333,12 @@ rescatShellResult storeStep(const fs::path& tree, const fs::path& library, const
                         " && ZENTRA_HOME=" + rescatShellQuote(tree.string()) + " cmake";
   rescatAppendWord(command, "-DOUTPUT=" + output.string());
   rescatAppendWord(command, "-DREMOVE_ON_FAILURE=" + library.string());
-  rescatAppendWord(command, "-DSTAMP=" + (records / "store.stamp").string());
-  rescatAppendWord(command, "-DSTATE=" + (records / "state.txt").string());
+  rescatAppendWord(command, "-DRECORD=" + (records / "record.txt").string());
+  rescatAppendWord(command, "-DCREATE_STAMP=" + (records / "create.stamp").string());
   if (verify) {
     rescatAppendWord(command, "-DVERIFY=" + rescatInspectBinary().string());
   }
-  command += " -DFORCE=ON -P";
+  command += " -P";
   rescatAppendWord(command, (rescatSourceDir() / "cmake/rescat_store.cmake").string());
   command += " --";
   for (const std::string& word :
@@ -370,6 +370,8 @@ TEST_F(DemoTest, TheBuildScriptRemovesALibraryThatFailedToStore) {
 
   // A seventh file that the create phase did not reserve room for.
   writeFile(copy.tree / "mesg" / "late.msb", "late");
+  writeFile(copy.dir.path / "record.txt", "record");
+  writeFile(copy.dir.path / "create.stamp", "");
   const rescatShellResult failed =
       storeStep(copy.tree, library, output, rescatBinary().string(), false);
   EXPECT_NE(failed.status, 0);
@@ -377,6 +379,9 @@ TEST_F(DemoTest, TheBuildScriptRemovesALibraryThatFailedToStore) {
   EXPECT_FALSE(fs::exists(library)) << "a half-stored library was left behind";
   EXPECT_FALSE(fs::exists(output));
   EXPECT_FALSE(fs::exists(output.string() + ".part"));
+  // The create step's record and stamp go too, so the next build runs -c.
+  EXPECT_FALSE(fs::exists(output.parent_path() / "record.txt"));
+  EXPECT_FALSE(fs::exists(output.parent_path() / "create.stamp"));
 }
 
 // VERIFY: after a store, rescat-inspect checks the library against the tree;
@@ -391,14 +396,14 @@ TEST_F(DemoTest, TheBuildScriptChecksTheStoredLibrary) {
   const fs::path output = copy.dir.path / "store.txt";
   const fs::path library = copy.dir.path / "libfresh.so";
   fs::copy_file(copy.raw, library);
+  writeFile(copy.dir.path / "record.txt", "record");
   const rescatShellResult stored =
       storeStep(copy.tree, library, output, rescatBinary().string(), true);
   EXPECT_EQ(stored.status, 0) << stored.output;
   EXPECT_TRUE(fs::exists(library));
-  EXPECT_TRUE(fs::exists(copy.dir.path / "store.stamp"));
+  EXPECT_TRUE(fs::exists(copy.dir.path / "record.txt"));
 
   fs::copy_file(copy.raw, library, fs::copy_options::overwrite_existing);
-  fs::remove(copy.dir.path / "store.stamp");
   const rescatShellResult unstored = storeStep(copy.tree, library, output, "true", true);
   EXPECT_NE(unstored.status, 0);
   // CMake wraps the message's lines: compare with every run of white space
@@ -421,7 +426,7 @@ TEST_F(DemoTest, TheBuildScriptChecksTheStoredLibrary) {
   }
   EXPECT_FALSE(fs::exists(library));
   EXPECT_FALSE(fs::exists(output));
-  EXPECT_FALSE(fs::exists(copy.dir.path / "store.stamp"));
+  EXPECT_FALSE(fs::exists(copy.dir.path / "record.txt"));
 }
 
 }  // namespace

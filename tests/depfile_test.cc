@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -103,6 +106,12 @@ struct depfileTree {
   std::string tzName(const char* base) const {
     return rescatMakeName(home() + "/zencore/zoneinfo/" + base);
   }
+  // A name of the tree as the depfile spells it: absolute, from the working
+  // directory as the system gives it.
+  std::string name(const std::string& relative) const {
+    const std::string top = std::filesystem::canonical(dir.path).string();
+    return rescatMakeName(relative.empty() ? top : top + "/" + relative);
+  }
 
   rescatTempDir dir;
 };
@@ -118,9 +127,13 @@ TEST(DepfileTest, TheProgramWritesTheRuleAndTheSameSource) {
   EXPECT_TRUE(rescatGolden(GOLDEN, with.out));
   const std::string small = tree.tzName("tzsmall.dat");
   const std::string large = tree.tzName("tzlarge.dat");
+  const std::string a = tree.name("a.msb");
+  const std::string bb = tree.name("bb.msb");
+  const std::string top = tree.name("");
   EXPECT_EQ(rescatReadFile(tree.dir.path / "deps/vtxei.c.d"),
-            "deps/vtxei.c: \\\n  a.msb \\\n  bb.msb \\\n  . \\\n  " + small + " \\\n  " + large +
-                "\n\na.msb:\n\nbb.msb:\n\n.:\n\n" + small + ":\n\n" + large + ":\n");
+            "deps/vtxei.c: \\\n  " + a + " \\\n  " + bb + " \\\n  " + top + " \\\n  " + small +
+                " \\\n  " + large + "\n\n" + a + ":\n\n" + bb + ":\n\n" + top + ":\n\n" + small +
+                ":\n\n" + large + ":\n");
   EXPECT_FALSE(std::filesystem::exists(tree.dir.path / "deps/vtxei.c.d.tmp"));
 
   // The other modes leave the variable alone.
@@ -132,7 +145,8 @@ TEST(DepfileTest, TheProgramWritesTheRuleAndTheSameSource) {
 }
 
 // The directories the walk opened, each once: a descent's, and those of
-// the entries, but not one it could not open.
+// the entries; for one that does not exist, the nearest directory above it
+// that does (here the tree itself), whose names change when it is made.
 TEST(DepfileTest, ListsEveryDirectoryTheWalkEnumerated) {
   depfileTree tree;
   tree.dir.write("mesg/sub/deep.msb", "d");
@@ -143,10 +157,14 @@ TEST(DepfileTest, ListsEveryDirectoryTheWalkEnumerated) {
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string text = rescatReadFile(tree.dir.path / "vtxei.d");
   const std::string rule = text.substr(0, text.find("\n\n"));
-  EXPECT_EQ(rule,
-            "vtxei: \\\n  mesg/sub/deep.msb \\\n  mesg/top.msb \\\n  mesg \\\n  mesg/sub \\\n  nls "
-            "\\\n  " +
-                tree.tzName("tzsmall.dat") + " \\\n  " + tree.tzName("tzlarge.dat"));
+  std::string expected = "vtxei:";
+  for (const std::string& name :
+       {tree.name("mesg/sub/deep.msb"), tree.name("mesg/top.msb"), tree.name("mesg"),
+        tree.name("mesg/sub"), tree.name("nls"), tree.tzName("tzsmall.dat"),
+        tree.tzName("tzlarge.dat"), tree.name("")}) {
+    expected += " \\\n  " + name;
+  }
+  EXPECT_EQ(rule, expected);
 }
 
 // A failed run leaves the depfile it found as it was, or none, and nothing on
@@ -269,6 +287,139 @@ TEST(DepfileTest, MakeReadsEveryNameBack) {
     EXPECT_EQ(rescatShell(make).status, 1);
     std::filesystem::last_write_time(tree.dir.path / name, future - std::chrono::hours(2));
     EXPECT_EQ(rescatShell(make).status, 0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The names of a depfile's first rule, read back: each line after the first.
+std::vector<std::string> ruleNames(const std::string& text) {
+  std::vector<std::string> names;
+  const std::string rule = text.substr(0, text.find("\n\n"));
+  for (std::size_t start = rule.find('\n'); start != std::string::npos;) {
+    const std::size_t end = rule.find('\n', start + 1);
+    std::string line = rule.substr(start + 3, end == std::string::npos ? end : end - start - 3);
+    if (line.size() >= 2 && line.ends_with(" \\")) {
+      line.resize(line.size() - 2);
+    }
+    names.push_back(line);
+    start = end;
+  }
+  return names;
+}
+
+// Every name is absolute, whatever the list, ZENTRA_HOME and the missing
+// directories gave: from the working directory of -c, without "." parts.
+TEST(DepfileTest, EveryNameIsAbsolute) {
+  depfileTree tree;
+  tree.dir.write("mesg/m.msb", "m");
+  const std::string top = std::filesystem::canonical(tree.dir.path).string();
+  const struct {
+    const char* name;
+    std::string list;
+    const char* where;  // the working directory, in the tree
+    const char* home;   // ZENTRA_HOME
+    std::vector<std::string> names;
+  } cases[] = {
+      {"a relative list", "./mesg/*.msb", "", "home", {top + "/mesg/m.msb", top + "/mesg"}},
+      {"an absolute list", top + "/mesg/", "", "home", {top + "/mesg/m.msb", top + "/mesg"}},
+      {"the time zone entry with a relative home",
+       "zencore/zoneinfo",
+       "home",
+       ".",
+       {top + "/home/zencore/zoneinfo/tzsmall.dat", top + "/home/zencore/zoneinfo/tzlarge.dat"}},
+      {"a missing directory below one that exists",
+       "mesg/gone/deeper/*",
+       "",
+       "home",
+       {top + "/mesg"}},
+      {"a missing directory of the working directory", "gone/*", "", "home", {top}},
+      {"a missing absolute directory", top + "/gone/deeper/*", "", "home", {top}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path where = tree.dir.path / c.where;
+    const rescatRunResult run = rescatRunBinary(
+        {"-c", c.list}, where, {{"ZENTRA_HOME", c.home}, {"RESCAT_DEPFILE", top + "/v.d"}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> names = ruleNames(rescatReadFile(tree.dir.path / "v.d"));
+    // The time zone files, which every depfile names, only where the case
+    // is about them.
+    if (c.list != "zencore/zoneinfo") {
+      std::erase_if(names, [](const std::string& name) {
+        return name.find("/home/zencore/zoneinfo/") != std::string::npos;
+      });
+    }
+    std::vector<std::string> expected;
+    for (const std::string& name : c.names) {
+      expected.push_back(rescatMakeName(name));
+    }
+    EXPECT_EQ(names, expected);
+  }
+}
+
+// GNU Make and Ninja read the depfile as it is from their own directory,
+// away from the data tree where -c runs: the target is up to date after the
+// run, and out of date after a data file changed or a missing directory
+// was made.
+TEST(DepfileTest, MakeAndNinjaReadItFromTheirOwnDirectory) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the build files run POSIX shell commands";
+#endif
+  depfileTree tree;
+  tree.dir.write("data/mesg/m.msb", "m");
+  const std::string data = (tree.dir.path / "data").string();
+  std::string create = "cd " + rescatShellQuote(data) +
+                       " && ZENTRA_HOME=" + rescatShellQuote(tree.home()) +
+                       " RESCAT_DEPFILE=\"$$PWD_OF_BUILD/out.d out\"";
+  rescatAppendWord(create, rescatBinary().string());
+  create += " -c 'mesg/ nls/*' >$$PWD_OF_BUILD/out.c && touch $$PWD_OF_BUILD/out";
+  struct tool {
+    const char* name;
+    const char* file;
+    std::string text;
+    const char* build;  // from the build directory; status 0 when it ran nothing
+  };
+  const tool tools[] = {
+      {"make", "Makefile",
+       "PWD_OF_BUILD := $(CURDIR)\nexport PWD_OF_BUILD\nout:\n\t" + create + "\n-include out.d\n",
+       "make -q out"},
+      {"ninja", "build.ninja",
+       "rule create\n  command = PWD_OF_BUILD=$$PWD; " + create +
+           "\n  depfile = out.d\n  deps = gcc\nbuild out: create\n",
+       "ninja -n | grep -qx 'ninja: no work to do.'"},
+  };
+  for (const tool& t : tools) {
+    SCOPED_TRACE(t.name);
+    if (!rescatHaveProgram(t.name)) {
+      std::cout << t.name << " is not installed: not tested\n";
+      continue;
+    }
+    const std::filesystem::path build = tree.dir.mkdir(std::string("build-") + t.name);
+    rescatWriteFile(build / t.file, t.text);
+    const std::string in = "cd " + rescatShellQuote(build.string()) + " && ";
+    const std::string run = std::string(t.name) + (t.name == std::string("make") ? " out" : "");
+    // Times an hour away, so that the file system's clock does not matter.
+    // (Ninja keeps the product's time with its deps, so only the inputs'
+    // times are moved.)
+    const auto now = std::filesystem::file_time_type::clock::now();
+    const std::filesystem::path file = tree.dir.path / "data/mesg/m.msb";
+    ASSERT_EQ(rescatShell(in + run).status, 0);
+    EXPECT_EQ(rescatShell(in + t.build).status, 0) << rescatReadFile(build / "out.d");
+    // A data file's time moved.
+    std::filesystem::last_write_time(file, now + std::chrono::hours(1));
+    EXPECT_NE(rescatShell(in + t.build).status, 0);
+    ASSERT_EQ(rescatShell(in + run).status, 0);
+    std::filesystem::last_write_time(file, now - std::chrono::hours(1));
+    EXPECT_EQ(rescatShell(in + t.build).status, 0);
+    // nls does not exist: the data tree stands for it, and making it counts.
+    tree.dir.mkdir("data/nls");
+    std::filesystem::last_write_time(tree.dir.path / "data", now + std::chrono::hours(1));
+    EXPECT_NE(rescatShell(in + t.build).status, 0) << rescatReadFile(build / "out.d");
+    std::filesystem::last_write_time(tree.dir.path / "data", now - std::chrono::hours(1));
+    std::filesystem::remove(tree.dir.path / "data/nls");
   }
 }
 

@@ -10,6 +10,7 @@ rescatCatalog* rescatNewCatalog(const char* owner, rescatFailure* failure) {
   }
   catalog->count_rescatCatalog = 0;
   catalog->dirs_rescatCatalog = nullptr;
+  catalog->entries_rescatCatalog = nullptr;
   return catalog;
 }
 

@@ -14,6 +14,24 @@
 // the walk would catalog.
 struct rescatDirList {
   std::vector<std::string> names_rescatDirList;
+  // The directory part of each entry whose directory could not be opened
+  // because it (or a directory above it) does not exist, each once: the
+  // directory's creation changes what the walk would catalog.
+  std::vector<std::string> missing_rescatDirList;
+};
+
+// What one entry of the directory list gave: a run that refuses an entry
+// which catalogs nothing decides on it.
+struct rescatEntryOutcome {
+  std::string entry_rescatEntryOutcome;        // the entry as the list gave it
+  std::uint32_t files_rescatEntryOutcome = 0;  // the files it cataloged
+  bool missing_rescatEntryOutcome = false;     // its directory does not exist
+  bool reported_rescatEntryOutcome = false;    // it printed an error record
+};
+
+// The outcome of every entry, in list order.
+struct rescatEntryList {
+  std::vector<rescatEntryOutcome> entries_rescatEntryList;
 };
 
 struct rescatCatalog {
@@ -22,6 +40,8 @@ struct rescatCatalog {
   std::uint32_t count_rescatCatalog;                   // entries in use
   rescatDirList* dirs_rescatCatalog;                   // null, or where the walk records
                                                        // the directories it enumerated
+  rescatEntryList* entries_rescatCatalog;              // null, or where the walk records
+                                                       // what each entry gave
 };
 
 // A new, empty catalog from hostMemAlloc for the mode driver named owner.

@@ -137,6 +137,14 @@ bool walkLevel(char* entry, const char* selector, rescatWalk* walk) {
   record.handle_hostDirEntry = nullptr;
   bool opened = false;
   bool recorded = false;
+  // One level deeper for as long as this enumeration runs.
+  struct level {
+    int& depth;
+    explicit level(int& d) : depth(d) { ++depth; }
+    ~level() { --depth; }
+    level(const level&) = delete;
+    level& operator=(const level&) = delete;
+  } deeper(walk->depth_rescatWalk);
   for (;;) {
     const int step = rescatDirStep(entry, &record, walk, &opened);
     // Recorded as soon as it opened, before a descent reuses the buffer; an
@@ -196,6 +204,31 @@ bool walkLevel(char* entry, const char* selector, rescatWalk* walk) {
   }
 }
 
+// Adds what the entry gave to the catalog's entry list, and the directory
+// part of an entry whose directory does not exist to its directory list.
+void noteOutcome(std::string_view entry, std::uint32_t files, const rescatWalk& walk) {
+  rescatCatalog* catalog = walk.catalog_rescatWalk;
+  if (catalog->entries_rescatCatalog != nullptr) {
+    rescatEntryOutcome outcome;
+    outcome.entry_rescatEntryOutcome = std::string(entry);
+    outcome.files_rescatEntryOutcome = files;
+    outcome.missing_rescatEntryOutcome = walk.missing_rescatWalk;
+    outcome.reported_rescatEntryOutcome = walk.reported_rescatWalk;
+    catalog->entries_rescatCatalog->entries_rescatEntryList.push_back(outcome);
+  }
+  if (walk.missing_rescatWalk && catalog->dirs_rescatCatalog != nullptr) {
+    std::size_t length = directoryLength(entry);
+    if (length > 1) {
+      --length;
+    }
+    const std::string name = length == 0 ? std::string(".") : std::string(entry.substr(0, length));
+    std::vector<std::string>& missing = catalog->dirs_rescatCatalog->missing_rescatDirList;
+    if (std::find(missing.begin(), missing.end(), name) == missing.end()) {
+      missing.push_back(name);
+    }
+  }
+}
+
 }  // namespace
 
 bool rescatCatalogList(const char* list, const char* extensions, rescatCatalog* catalog, int stream,
@@ -235,12 +268,14 @@ bool rescatWalkList(char* pathList, const char* extensions, rescatCatalog* catal
     // in a wildcard: the build would go on without the files it meant.
     const std::uint32_t before = catalog->count_rescatCatalog;
     walk.reported_rescatWalk = false;
+    walk.missing_rescatWalk = false;
     if (!rescatWalkEntry(entry, extensions, &walk)) {
       return false;
     }
     if (catalog->count_rescatCatalog == before && !walk.reported_rescatWalk) {
       rescatWarning("%s catalogs no file", start);
     }
+    noteOutcome(std::string_view(start, length), catalog->count_rescatCatalog - before, walk);
   }
 }
 
@@ -273,6 +308,12 @@ int rescatDirStep(const char* entry, hostDirEntry* record, rescatWalk* walk, boo
         return RESCAT_DIR_STEP_FAILED;
       }
       printRecord(&err, walk);
+      // The entry's own directory, not one met on the way down, is what
+      // the list named.
+      if (walk->depth_rescatWalk == 1 && err.code_hostError == HOST_ERROR_SYSTEM &&
+          hostOsErrorIsMissing(err.oserr_hostError) != 0) {
+        walk->missing_rescatWalk = true;
+      }
       return 0;
     }
     if (opened != nullptr) {

@@ -25,12 +25,16 @@ struct rescatWalk {
   int stream_rescatWalk;  // HOST_STDOUT or HOST_STDERR
   rescatFailure* failure_rescatWalk;
   bool reported_rescatWalk = false;  // the entry at hand printed a record
+  bool missing_rescatWalk = false;   // the entry's own directory does not exist
+  int depth_rescatWalk = 0;          // 1 while the entry's own directory is enumerated
 };
 
 // Fills catalog from pathList (its spaces are overwritten with terminators);
 // extensions is the extension list or null; the records the walk goes on
-// after go to stream.  False on a failure that ends the walk (a full catalog,
-// no memory, a time zone lookup, a path that outgrows the entry buffer, a
+// after go to stream.  Where the catalog has an entry list, each entry's
+// outcome is added to it; where it has a directory list, so are the
+// directory parts of the entries whose directory does not exist.  False on a failure that ends the
+// walk (a full catalog, no memory, a time zone lookup, a path that outgrows the entry buffer, a
 // directory loop, a name holding a backslash), which failure then holds.
 bool rescatWalkList(char* pathList, const char* extensions, rescatCatalog* catalog, int stream,
                     rescatFailure* failure);

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "catalog/catalog.h"
+#include "catalog/strict.h"
 #include "catalog/walk.h"
 #include "diagnostics/fatal.h"
 #include "diagnostics/hints.h"
@@ -55,7 +56,12 @@ void rescatCreates(int argc, char** argv) {
   // The depfile names every directory the walk enumerated.
   rescatDirList dirs;
   catalog->dirs_rescatCatalog = &dirs;
+  // Under RESCAT_STRICT an entry that catalogs nothing ends the run before
+  // the depfile and the source.
+  rescatEntryList entries;
+  catalog->entries_rescatCatalog = &entries;
   if (!rescatCatalogList(argv[2], argc > 3 ? argv[3] : nullptr, catalog, stream, &failure) ||
+      !rescatCheckEntries(entries, &failure) ||
       !rescatWriteSource(catalog, prefix, &dirs, stream, &failure)) {
     rescatFatal(failure, stream);
   }

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "catalog/catalog.h"
+#include "catalog/strict.h"
 #include "catalog/walk.h"
 #include "diagnostics/fatal.h"
 #include "driver/arguments.h"
@@ -70,7 +71,12 @@ void rescatStore(int argc, char** argv) {
   if (catalog == nullptr) {
     rescatFatal(failure, stream);
   }
-  if (!rescatCatalogList(argv[3], argc > 4 ? argv[4] : nullptr, catalog, stream, &failure)) {
+  // Under RESCAT_STRICT an entry that catalogs nothing ends the run before
+  // the library is opened.
+  rescatEntryList entries;
+  catalog->entries_rescatCatalog = &entries;
+  if (!rescatCatalogList(argv[3], argc > 4 ? argv[4] : nullptr, catalog, stream, &failure) ||
+      !rescatCheckEntries(entries, &failure)) {
     rescatFatal(failure, stream);
   }
 

@@ -27,6 +27,78 @@ bool failed(const rescatDepfile& depfile, const std::string& part, const hostErr
   return false;
 }
 
+bool isSeparator(char c) {
+  return c == '/' || c == '\\';
+}
+
+// Whether path is taken from the root rather than the working directory:
+// "/x", "\\x", "C:/x", "C:\\x".
+bool isAbsolute(std::string_view path) {
+  if (!path.empty() && isSeparator(path[0])) {
+    return true;
+  }
+  return path.size() >= 3 && path[1] == ':' && isSeparator(path[2]) &&
+         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+}
+
+// working and the relative path joined, without the empty and "."
+// components of path ("./mesg//a" is "<working>/mesg/a", "." is working).
+std::string joined(const std::string& working, std::string_view path) {
+  std::string out = working;
+  while (out.size() > 1 && isSeparator(out.back()) && !(out.size() == 3 && out[1] == ':')) {
+    out.pop_back();
+  }
+  for (std::size_t start = 0; start <= path.size();) {
+    std::size_t end = start;
+    while (end < path.size() && !isSeparator(path[end])) {
+      ++end;
+    }
+    const std::string_view component = path.substr(start, end - start);
+    if (!component.empty() && component != ".") {
+      if (!isSeparator(out.back())) {
+        out += '/';
+      }
+      out += component;
+    }
+    start = end + 1;
+  }
+  return out;
+}
+
+// Whether directory can be enumerated, which is what the walk needs of it.
+bool isDirectory(const std::string& directory) {
+  hostError err{};
+  hostDir* dir = hostDirOpen((directory + "/*").c_str(), &err);
+  if (dir == nullptr) {
+    return false;
+  }
+  hostDirClose(dir, &err);
+  return true;
+}
+
+// The nearest directory above missing (a directory the walk could not
+// open) that exists: creating missing, or a directory on the way to it,
+// changes that one.  "." when none of the relative path's directories does,
+// the root for an absolute path.
+std::string nearestAncestor(const std::string& missing) {
+  std::string directory = missing;
+  for (;;) {
+    const std::size_t cut = directory.find_last_of("/\\");
+    if (cut == std::string::npos) {
+      return ".";
+    }
+    std::string parent = directory.substr(0, cut);
+    // "/x" and "C:/x": the root is the top.
+    if (parent.empty() || (parent.size() == 2 && parent[1] == ':')) {
+      return directory.substr(0, cut + 1);
+    }
+    if (isDirectory(parent)) {
+      return parent;
+    }
+    directory = parent;
+  }
+}
+
 }  // namespace
 
 bool rescatParseDepfile(std::string_view value, rescatDepfile& depfile) {
@@ -99,6 +171,28 @@ bool rescatDepfileNames(const rescatCatalog* catalog, const rescatDirList& dirs,
                         "Error: Cannot get path and size of the %d timezone file\n", which);
     }
     names.emplace_back(located);
+  }
+  for (const std::string& missing : dirs.missing_rescatDirList) {
+    names.push_back(nearestAncestor(missing));
+  }
+  // A build tool reads the names from its own directory, so every one is
+  // made absolute against the working directory of -c.
+  std::string working;
+  for (std::string& name : names) {
+    if (isAbsolute(name)) {
+      continue;
+    }
+    if (working.empty()) {
+      std::string buffer(RESCAT_MAX_FILENAME, '\0');
+      const int length = hostWorkingDirectory(buffer.data(), buffer.size());
+      if (length <= 0) {
+        return rescatFail(failure, nullptr,
+                          "Error: Cannot get the working directory, which the depfile's names "
+                          "start from\n");
+      }
+      working.assign(buffer.data(), static_cast<std::size_t>(length));
+    }
+    name = joined(working, name);
   }
   for (const std::string& name : names) {
     if (name.find('\n') != std::string::npos) {

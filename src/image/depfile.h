@@ -6,9 +6,10 @@
 // After every check of -c has passed and before the first line of the source,
 // the file FILE is written through FILE.tmp and a rename: one rule whose
 // target is TARGET (by default FILE without a trailing ".d") and whose
-// prerequisites are every cataloged file, every directory the walk enumerated
-// and the two time zone files, then an empty rule for each prerequisite, so
-// that Make does not stop when one of them is gone.
+// prerequisites are every cataloged file, every directory the walk enumerated,
+// the two time zone files and the nearest existing directory above each
+// directory of the list that does not exist, all absolute, then an empty rule
+// for each prerequisite, so that Make does not stop when one of them is gone.
 #pragma once
 
 #include <string>
@@ -39,9 +40,12 @@ std::string rescatMakeName(std::string_view path);
 std::string rescatDepfileText(std::string_view target, const std::vector<std::string>& names);
 
 // The prerequisites of the create phase into names: the catalog's paths, the
-// directories in dirs, then the two time zone files as the lookup found
-// them.  False when a time zone file is not found or a name cannot be
-// written in a depfile.
+// directories in dirs, the two time zone files as the lookup found them,
+// then for each missing directory of dirs the nearest directory above it
+// that exists (whose names change when it is created).  Every name is made
+// absolute against the working directory, without its "." and empty
+// components.  False when a time zone file is not found, the working
+// directory cannot be had or a name cannot be written in a depfile.
 bool rescatDepfileNames(const rescatCatalog* catalog, const rescatDirList& dirs,
                         std::vector<std::string>* names, rescatFailure* failure);
 

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "catalog/catalog.h"
+#include "catalog/strict.h"
 #include "catalog/walk.h"
 #include "diagnostics/fatal.h"
 #include "diagnostics/limits.h"
@@ -96,11 +97,17 @@ rescatRecordCursor& cursor = state.cursor;
 // The catalog of the tree, walked as -s walks it.  The walk's own failures
 // (a directory loop, more than 4096 files, a missing time zone file, no
 // memory) mean that check cannot tell: they are said on standard error with
-// every other message of the walk, and give null.
+// every other message of the walk, and give null.  So does an entry that
+// RESCAT_STRICT refuses, as -s would.
 rescatCatalog* walk(const char* list, const char* extensions) {
   rescatFailure failure;
   rescatCatalog* catalog = rescatNewCatalog("rescatInspectCheck", &failure);
-  if (catalog != nullptr && !rescatCatalogList(list, extensions, catalog, HOST_STDERR, &failure)) {
+  rescatEntryList entries;
+  if (catalog != nullptr) {
+    catalog->entries_rescatCatalog = &entries;
+  }
+  if (catalog != nullptr && (!rescatCatalogList(list, extensions, catalog, HOST_STDERR, &failure) ||
+                             !rescatCheckEntries(entries, &failure))) {
     rescatFreeCatalog(catalog);
     catalog = nullptr;
   }

@@ -37,6 +37,15 @@ same_time() {
   [[ $(mtime "$1") == "$2" ]] || fail "$3: $1 changed"
 }
 
+# The installed rescat-inspect check on the example's library $1, whose tree
+# is $2, as the build runs it (RESCAT_STRICT): the library holds the tree.
+inspect_check() {
+  local library=$1 data=$2 log=$SCRATCH/inspect.log
+  (cd "$data" && RESCAT_STRICT=1 ZENTRA_HOME=$data "$prefix/bin/rescat-inspect" check "$library" \
+    "mesg/ nls/*.nlb zencore/zoneinfo" ".msb .nlb .dat") >"$log" 2>&1 ||
+    fail "rescat-inspect check finds that $library does not hold the tree" "$log"
+}
+
 # The installed rescat-inspect on the example's library $1, whose tree is
 # $2: it lists six stored files and finds that the library holds the tree.
 inspect_example() {
@@ -45,9 +54,7 @@ inspect_example() {
     fail "rescat-inspect list failed on $library" "$log"
   grep -qx "state: stored" "$log" && grep -qx "files: 6" "$log" ||
     fail "rescat-inspect list does not show six stored files" "$log"
-  (cd "$data" && ZENTRA_HOME=$data "$prefix/bin/rescat-inspect" check "$library" \
-    "mesg/ nls/*.nlb zencore/zoneinfo" ".msb .nlb .dat") >"$log" 2>&1 ||
-    fail "rescat-inspect check finds that $library does not hold the tree" "$log"
+  inspect_check "$library" "$data"
 }
 
 # The whole story with one generator, in $SCRATCH/$2.  The example embeds
@@ -68,14 +75,14 @@ exercise() {
   same_time "$library" "$library_time" "$generator: a build with nothing changed"
 
   # Same size: the source comes out the same, so -c must not run and nothing
-  # relinks; only the store picks the change up.
+  # compiles; the library links again and is stored.
   sed -i 's/started/STARTED/' "$data/mesg/app.msb"
   "$dir/build/embed_check" "$library" "$data" >"$dir/stale.log" 2>&1 &&
     fail "$generator: the checker misses an edited file" "$dir/stale.log"
   run "$dir/edit.log" "$CMAKE" --build "$dir/build"
   check_example "$dir" "$generator: after an edit within the same size"
   same_time "$source" "$source_time" "$generator: an edit within the same size"
-  grep -q "Linking" "$dir/edit.log" && fail "$generator: an edit relinked" "$dir/edit.log"
+  grep -q "Building C" "$dir/edit.log" && fail "$generator: an edit compiled" "$dir/edit.log"
 
   # Another size: a new source, a relink and a store.
   printf 'fr: merci\n' >>"$data/nls/lang_fr.nlb"
@@ -86,15 +93,15 @@ exercise() {
   [[ $(mtime "$source") != "$source_time" ]] ||
     fail "$generator: the source was not generated again for a grown file"
 
-  # A store killed halfway, as a killed build leaves it: the store version
-  # cleared (the store's first write) and no stamp (its last step).  The
-  # library says so, and the next build stores it again.
+  # A store killed halfway: the store version cleared (the store's first
+  # write).  The library says so; Make and Ninja delete what a step they
+  # interrupted was writing, and the next build links and stores it again.
   local marker
   marker=$("$prefix/bin/rescat-inspect" list "$library" | sed -n 's/^array: byte \([0-9]*\),.*/\1/p')
   printf '\0\0\0\0' | dd of="$library" bs=1 seek=$((marker + 20)) conv=notrunc status=none
-  rm -f "$dir/build/rescat/catalog/store.stamp"
   "$prefix/bin/rescat-inspect" list "$library" | grep -qx "state: incomplete store" ||
     fail "$generator: a store stopped halfway does not show as incomplete"
+  rm "$library"
   run "$dir/restore.log" "$CMAKE" --build "$dir/build"
   "$prefix/bin/rescat-inspect" list "$library" | grep -qx "state: stored" ||
     fail "$generator: the build after a stopped store did not store again" "$dir/restore.log"
@@ -141,11 +148,40 @@ least_work() {
   check() {
     check_library "$counted/build/libcatalog.so" catalog "$counted/src/data" "$counted_logs/check.log" \
       "${1:-}"
+    inspect_check "$counted/build/libcatalog.so" "$counted/src/data"
   }
-  expect_work "$logs" "-c 1 -s 1 -d 0 compile 2 link 2" "$generator: first" build
+  # Every step that runs walks the tree with -d first.
+  expect_work "$logs" "-c 1 -s 1 -d 1 compile 2 link 2" "$generator: first" build
   check
-  local only_store="-c 0 -s 1 -d 0 compile 0 link 0" kept="-c 1 -s 1 -d 0 compile 0 link 0"
-  data_loops "$logs" "$dir/src/data" check "$only_store" "$kept" build
+  local link_store="-c 0 -s 1 -d 1 compile 0 link 1" kept="-c 1 -s 1 -d 1 compile 0 link 1"
+  local all="-c 1 -s 1 -d 1 compile 1 link 1"
+  data_loops "$logs" "$dir/src/data" check "$link_store" "$kept" "$all" build
+  local data=$dir/src/data file=$dir/src/data/mesg/app.msb
+
+  # The library target, and a target that depends on it, give the current
+  # data after a same-size edit; the build after it runs nothing.
+  local target
+  for target in catalog embed_check; do
+    printf 'Y' | dd of="$file" bs=1 seek=1 conv=notrunc status=none
+    expect_work "$logs" "$link_store" "$generator: --target $target" \
+      "$CMAKE" --build "$counted/build" --target "$target"
+    check app.msb
+    expect_work "$logs" "$NOTHING" "$generator: no-op after --target $target" build
+  done
+
+  # A directory of the list gone fails the build, naming the entry; made
+  # again, the next build holds it without a clean.
+  mv "$data/nls" "$dir/nls.away"
+  expect_failure "$logs" "-c 1 -s 0 -d 1 compile 0 link 0" \
+    "Error: The directory list's entry nls/*.nlb names the directory nls, which does not exist" \
+    "$generator: nls gone" build
+  expect_failure "$logs" "-c 1 -s 0 -d 1 compile 0 link 0" "names the directory nls" \
+    "$generator: nls still gone" build
+  mv "$dir/nls.away" "$data/nls"
+  expect_work "$logs" "$all" "$generator: nls back" build
+  check lang_fr.nlb
+  expect_work "$logs" "$NOTHING" "$generator: no-op after nls came back" build
+
   echo "$generator: each change built with the least work"
 }
 

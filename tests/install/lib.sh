@@ -118,6 +118,19 @@ expect_work() {
   [[ $got == "$expected" ]] || fail "$step: the build ran $got, not $expected" "$dir/$step.log"
 }
 
+# Fails unless the build run by the command after $4 fails, ran what $2
+# says (see ran) and printed the line $3; $4 names the step, and the
+# build's output goes to $1/<step>.log.
+expect_failure() {
+  local dir=$1 expected=$2 line=$3 step=$4
+  shift 4
+  "$@" >"$dir/$step.log" 2>&1 && fail "$step: the build succeeded" "$dir/$step.log"
+  grep -qF -- "$line" "$dir/$step.log" || fail "$step: no line \"$line\"" "$dir/$step.log"
+  local got
+  got=$(ran "$dir")
+  [[ $got == "$expected" ]] || fail "$step: the build ran $got, not $expected" "$dir/$step.log"
+}
+
 # What each kind of step runs when nothing is held back.
 NOTHING="-c 0 -s 0 -d 0 compile 0 link 0"
 ALL="-c 1 -s 1 -d 0 compile 1 link 1"
@@ -135,11 +148,12 @@ pad_to() {
 # it, a file added and removed; after each, a build with nothing changed.
 # $1: the log directory; $2: the data tree; $3: the function that checks the
 # library ($1 of it: what must be embedded, or "!name" for a file that must
-# not be); $4, $5: what an edit within the size and a growth within the
-# rounding run; the command that builds follows.
+# not be); $4, $5, $6: what an edit within the size, a growth within the
+# rounding and a file added, removed or grown past the rounding run; the
+# command that builds follows.
 data_loops() {
-  local logs=$1 data=$2 check=$3 edit=$4 within=$5
-  shift 5
+  local logs=$1 data=$2 check=$3 edit=$4 within=$5 all=$6
+  shift 6
   local grown=$data/nls/grown.nlb
   expect_work "$logs" "$NOTHING" noop "$@"
   local file
@@ -151,18 +165,18 @@ data_loops() {
   expect_work "$logs" "$NOTHING" noop-after-edit "$@"
   # A new file's arrival is an addition; then it grows past and within.
   printf 'grown\n' >"$grown"
-  expect_work "$logs" "$ALL" add "$@"
+  expect_work "$logs" "$all" add "$@"
   "$check" grown.nlb
   expect_work "$logs" "$NOTHING" noop-after-add "$@"
   pad_to "$grown" 17
-  expect_work "$logs" "$ALL" grow-past "$@"
+  expect_work "$logs" "$all" grow-past "$@"
   "$check" grown.nlb
   pad_to "$grown" 18
   expect_work "$logs" "$within" grow-within "$@"
   "$check" grown.nlb
   expect_work "$logs" "$NOTHING" noop-after-growth "$@"
   rm "$grown"
-  expect_work "$logs" "$ALL" remove "$@"
+  expect_work "$logs" "$all" remove "$@"
   "$check" '!grown.nlb'
   expect_work "$logs" "$NOTHING" noop-after-remove "$@"
 }

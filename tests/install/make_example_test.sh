@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# examples/make against the installed package: GNU Make includes rescat's
-# depfile.  The library holds the tree after each change, and each build
-# does no more than the change needs: nothing when nothing changed; rescat
-# -c (the source keeps its text) and -s for an edit within a file's size or
-# a growth within its rounding; -c, a compile, a link and -s for a file
-# added, removed or grown past its rounding.
+# examples/make against the installed package, run as its comment gives it
+# (PKG_CONFIG_PATH on Make's command line): GNU Make includes rescat's
+# depfile.  The library holds the tree after each change (rescat-inspect
+# check), and each build does no more than the change needs: nothing when
+# nothing changed; rescat -c (the source keeps its text), a link and -s for
+# an edit within a file's size or a growth within its rounding; -c, a
+# compile, a link and -s for a file added, removed or grown past its
+# rounding.  A directory of the list gone fails the build, naming the entry,
+# and made again builds; the checker runs through its run path; a missing
+# rescat.pc is said.
 #
 #   make_example_test.sh <build dir> <source dir> <cmake> <C compiler>
 set -euo pipefail
@@ -19,19 +23,52 @@ logs=$SCRATCH/logs
 make_loggers "$logs" "$prefix/bin/rescat"
 cp -R "$SOURCE_DIR/examples" "$SCRATCH/examples"
 data=$SCRATCH/examples/data
+unset PKG_CONFIG_PATH
+out=$SCRATCH/examples/make/build
+
+# Without rescat.pc in reach, Make says so before it runs anything.
+make -C "$SCRATCH/examples/make" >"$logs/no-pc.log" 2>&1 && fail "built without rescat.pc" "$logs/no-pc.log"
+grep -qF "pkg-config did not find rescat" "$logs/no-pc.log" ||
+  fail "no word that pkg-config did not find rescat" "$logs/no-pc.log"
+[[ ! -e $out ]] || fail "a build without rescat.pc made $out"
+
 build() {
-  PKG_CONFIG_PATH=$prefix/lib/pkgconfig make -C "$SCRATCH/examples/make" \
-    RESCAT="$logs/bin/rescat" CC="$logs/bin/cc"
+  make -C "$SCRATCH/examples/make" PKG_CONFIG_PATH="$prefix/lib/pkgconfig" \
+    RESCAT="$logs/bin/rescat" CC="$logs/bin/cc" "$@"
 }
 check() {
-  check_library "$SCRATCH/examples/make/build/libcatalog.so" catalog "$data" "$SCRATCH/check.log" "${1:-}"
+  check_library "$out/libcatalog.so" catalog "$data" "$SCRATCH/check.log" "${1:-}"
+  (cd "$data" && RESCAT_STRICT=1 ZENTRA_HOME=$data "$prefix/bin/rescat-inspect" check \
+    "$out/libcatalog.so" "mesg/ nls/*.nlb zencore/zoneinfo" ".msb .nlb .dat") >"$SCRATCH/inspect.log" 2>&1 ||
+    fail "rescat-inspect check finds that the library does not hold the tree" "$SCRATCH/inspect.log"
 }
 
 # The first build: -c, the library's compile and link, -s, and the checker's
 # compile with its link in one run of the compiler.
 expect_work "$logs" "-c 1 -s 1 -d 0 compile 1 link 2" first build
 check
-data_loops "$logs" "$data" check "-c 1 -s 1 -d 0 compile 0 link 0" "-c 1 -s 1 -d 0 compile 0 link 0" build
+# The Makefile's own checker finds libvtx without LD_LIBRARY_PATH.
+env -u LD_LIBRARY_PATH "$out/check_library" "$out/libcatalog.so" catalog "$data" >"$SCRATCH/own.log" 2>&1 ||
+  fail "the Makefile's checker does not run on its own" "$SCRATCH/own.log"
+relinked="-c 1 -s 1 -d 0 compile 0 link 1"
+data_loops "$logs" "$data" check "$relinked" "$relinked" "-c 1 -s 1 -d 0 compile 1 link 1" build
+
+# The library's own target after a same-size edit: the current data.
+printf 'Y' | dd of="$data/mesg/vtx.msb" bs=1 seek=1 conv=notrunc status=none
+expect_work "$logs" "$relinked" "the library's target" build "$out/libcatalog.so"
+check vtx.msb
+expect_work "$logs" "$NOTHING" "no-op after the library's target" build
+
+# A directory of the list gone fails the build, naming the entry; made
+# again, the next build holds it.
+mv "$data/nls" "$SCRATCH/nls.away"
+expect_failure "$logs" "-c 1 -s 0 -d 0 compile 0 link 0" \
+  "Error: The directory list's entry nls/*.nlb names the directory nls, which does not exist" \
+  "nls gone" build
+mv "$SCRATCH/nls.away" "$data/nls"
+expect_work "$logs" "$relinked" "nls back" build
+check lang_de.nlb
+expect_work "$logs" "$NOTHING" "no-op after nls came back" build
 
 # A failed -c (a time zone file gone) fails the build and leaves no source
 # that a later build would take as made.

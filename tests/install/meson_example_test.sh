@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # examples/meson against the installed package: a custom_target with
-# rescat's depfile.  The library holds the tree after each change, and each
+# rescat's depfile, read as it is.  The library holds the tree after each change, and each
 # build does no more than the change needs: nothing when nothing changed;
 # rescat -c (the source keeps its text, so Ninja compiles nothing) and -s for
 # an edit within a file's size or a growth within its rounding; -c, a
-# compile, a link and -s for a file added, removed or grown past it.
+# compile, a link and -s for a file added, removed or grown past it.  A
+# directory of the list gone fails the build, naming the entry, and made
+# again builds.  Every library is checked with rescat-inspect check.
 #
 #   meson_example_test.sh <build dir> <source dir> <cmake> <C compiler>
 set -euo pipefail
@@ -29,12 +31,28 @@ ran "$logs" >/dev/null
 build() {
   ninja -C "$SCRATCH/build"
 }
+
 check() {
   LD_LIBRARY_PATH=$prefix/lib check_library "$SCRATCH/build/libcatalog.so" catalog "$data" \
     "$SCRATCH/check.log" "${1:-}"
+  (cd "$data" && RESCAT_STRICT=1 ZENTRA_HOME=$data "$prefix/bin/rescat-inspect" check \
+    "$SCRATCH/build/libcatalog.so" "mesg/ nls/*.nlb zencore/zoneinfo" ".msb .nlb .dat") \
+    >"$SCRATCH/inspect.log" 2>&1 ||
+    fail "rescat-inspect check finds that the library does not hold the tree" "$SCRATCH/inspect.log"
 }
-
 expect_work "$logs" "-c 1 -s 1 -d 0 compile 2 link 2" first build
 check
-data_loops "$logs" "$data" check "-c 1 -s 1 -d 0 compile 0 link 0" "-c 1 -s 1 -d 0 compile 0 link 0" build
+stored="-c 1 -s 1 -d 0 compile 0 link 0"
+data_loops "$logs" "$data" check "$stored" "$stored" "$ALL" build
+
+# A directory of the list gone fails the build, naming the entry; made
+# again, the next build holds it.
+mv "$data/nls" "$SCRATCH/nls.away"
+expect_failure "$logs" "-c 1 -s 0 -d 0 compile 0 link 0" \
+  "Error: The directory list's entry nls/*.nlb names the directory nls, which does not exist" \
+  "nls gone" build
+mv "$SCRATCH/nls.away" "$data/nls"
+expect_work "$logs" "$stored" "nls back" build
+check lang_de.nlb
+expect_work "$logs" "$NOTHING" "no-op after nls came back" build
 echo "the Meson example: built, rebuilt with the least work and checked"

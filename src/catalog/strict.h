@@ -1,0 +1,18 @@
+// The strict walk of a build: with RESCAT_STRICT set, an entry of the
+// directory list that catalogs no file, names a directory that does not
+// exist or printed an error record fails the run, since the build would go
+// on without files it meant to embed.  Without the variable such an entry
+// only shows as its record lines or its warning.
+#pragma once
+
+#include "catalog/catalog.h"
+#include "diagnostics/failure.h"
+
+// Whether RESCAT_STRICT asks for the strict walk: set to anything but the
+// empty text and "0".
+bool rescatStrictWanted();
+
+// False when an entry of entries would be refused and RESCAT_STRICT asks for
+// it; failure then holds one "Error: " line for each such entry, saying why,
+// and the hint.  The variable is only read when an entry gives cause.
+bool rescatCheckEntries(const rescatEntryList& entries, rescatFailure* failure);

@@ -1,0 +1,231 @@
+// RESCAT_STRICT: -c, -s and rescat-inspect check on a directory list with an
+// entry that catalogs nothing, one whose directory does not exist, and one
+// that passes over a name whose status cannot be read.  With the variable
+// each run ends after what it prints today with the entry's message and the
+// hint (status 1; check, which cannot tell, 2), the library untouched;
+// without it, or with "0" or nothing, every byte and status is as before.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "catalog/strict.h"
+#include "host/host_seam.h"
+#include "kit/faults.h"
+#include "kit/product_home.h"
+#include "kit/scoped_env.h"
+#include "kit/temp_dir.h"
+#include "kit/tool_run.h"
+#include "support/library_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A home with the two time zone files (the source names them whatever the
+// list holds), a/one.msb and a/two.msb, u/x.msb and u/y.msb.
+struct strictTree {
+  strictTree() {
+    rescatProductHome(dir.path);
+    rescatWriteTree(dir, files);
+  }
+  std::string at(const std::string& relative) const { return (dir.path / relative).string(); }
+  rescatTempDir dir;
+  std::vector<rescatTreeFile> files = {
+      {"", "a/one.msb", "1"},
+      {"", "a/two.msb", "22"},
+      {"", "u/x.msb", "333"},
+      {"", "u/y.msb", "4444"},
+  };
+};
+
+// What each mode printed and ended with.
+struct strictRuns {
+  rescatRunResult list;    // -d, which ignores the variable
+  rescatRunResult create;  // -c
+  rescatRunResult store;   // -s
+  rescatRunResult check;   // rescat-inspect check
+  std::string fresh;       // the library's bytes before -s
+  std::string library;     // and after
+};
+
+struct strictCase {
+  const char* name;
+  std::string list;                 // entries below the tree, made absolute
+  std::optional<hostFault> fault;   // planned for every run
+  std::vector<std::string> stored;  // the tree's files the walk catalogs
+  std::vector<std::string> errors;  // the strict run's "Error: " lines, in list order
+};
+
+// The list with each entry below the tree.
+std::string absoluteList(const strictTree& tree, const std::string& list) {
+  std::string out;
+  for (std::size_t start = 0; start < list.size();) {
+    std::size_t end = list.find(' ', start);
+    if (end == std::string::npos) {
+      end = list.size();
+    }
+    out += (out.empty() ? "" : " ") + tree.at(list.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
+// Runs each mode; -s stores into a fresh library, and check compares the
+// one that checked names, which holds the catalog.
+strictRuns runAll(const strictTree& tree, const strictCase& c, const std::string& list,
+                  const fs::path& library, const fs::path& checked) {
+  std::vector<rescatImageFile> files;
+  for (const std::string& name : c.stored) {
+    files.push_back({tree.at(name), ""});
+    for (const rescatTreeFile& file : tree.files) {
+      if (file.path == name) {
+        files.back().bytes = file.bytes;
+      }
+    }
+  }
+  std::sort(files.begin(), files.end(),
+            [](const rescatImageFile& a, const rescatImageFile& b) { return a.name < b.name; });
+  strictRuns runs;
+  runs.fresh = rescatLibraryFile(rescatShapeFor(files));
+  rescatWriteFile(library, runs.fresh);
+  const auto run = [&](bool inspect, const std::vector<std::string>& args) {
+    hostSeam seam;
+    if (c.fault) {
+      seam.faults_hostSeam.push_back(*c.fault);
+    }
+    return inspect ? rescatRunInspectInProcess(args, seam) : rescatRunInProcess(args, seam);
+  };
+  runs.list = run(false, {"rescat", "-d", list, ".msb"});
+  runs.create = run(false, {"rescat", "-c", list, ".msb"});
+  runs.store = run(false, {"rescat", "-s", library.string(), list, ".msb"});
+  runs.library = rescatReadFile(library);
+  runs.check = run(true, {"rescat-inspect", "check", checked.string(), list, ".msb"});
+  return runs;
+}
+
+TEST(StrictTest, AnEntryThatCatalogsNothingFailsEachModeOnlyUnderRescatStrict) {
+  strictTree tree;
+  const std::string a = tree.at("a");
+  const hostError unreadable =
+      hostSeamError(HOST_ERROR_STAT, "stat failed", "stat", "x.msb", EACCES);
+  // The first entry's enumeration reads ".", ".." and then the planned failure.
+  hostFault passedOver = rescatFailing(hostCall::dirRead, 3, unreadable);
+  passedOver.result_hostFault = -1;
+  const std::string entry = "Error: The directory list's entry ";
+  const strictCase cases[] = {
+      {"a wildcard that matches nothing",
+       "a/*.msb a/*.nbl",
+       std::nullopt,
+       {"a/one.msb", "a/two.msb"},
+       {entry + tree.at("a/*.nbl") + " catalogs no file\n"}},
+      {"a directory that does not exist",
+       "a/* gone/deeper/*",
+       std::nullopt,
+       {"a/one.msb", "a/two.msb"},
+       {entry + tree.at("gone/deeper/*") + " names the directory " + tree.at("gone/deeper") +
+        ", which does not exist\n"}},
+      {"a name whose status cannot be read",
+       "u/* a/*",
+       passedOver,
+       {"u/x.msb", "u/y.msb", "a/one.msb", "a/two.msb"},
+       {entry + tree.at("u/*") + " passed over what the lines above name\n"}},
+      {"a long entry, shown whole",
+       "a/* " + std::string(80, 'd') + "/*",
+       std::nullopt,
+       {"a/one.msb", "a/two.msb"},
+       {entry + tree.at(std::string(80, 'd') + "/*") + " names the directory " +
+        tree.at(std::string(80, 'd')) + ", which does not exist\n"}},
+      {"two entries, each said",
+       "gone/* a/* a/*.nbl",
+       std::nullopt,
+       {"a/one.msb", "a/two.msb"},
+       {entry + tree.at("gone/*") + " names the directory " + tree.at("gone") +
+            ", which does not exist\n",
+        entry + tree.at("a/*.nbl") + " catalogs no file\n"}},
+  };
+  const std::string hint =
+      "rescat: hint: RESCAT_STRICT is set, so an entry that catalogs nothing fails the run: mend "
+      "the entry (relative entries are taken from " +
+      fs::current_path().string() +
+      "), or unset RESCAT_STRICT (ALLOW_EMPTY of rescat_embed) to build without its files\n";
+  for (const strictCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string list = absoluteList(tree, c.list);
+    rescatScopedEnv env{{"ZENTRA_HOME", tree.dir.path.string()},
+                        {"ZEN_TZFILE", std::nullopt},
+                        {"RESCAT_DEPFILE", std::nullopt},
+                        {"RESCAT_STRICT", std::nullopt}};
+    const fs::path stored = tree.dir.path / "libbefore.so";
+    const strictRuns before = runAll(tree, c, list, stored, stored);
+    // Today's runs: each completes, the walk's lines in front.
+    ASSERT_EQ(before.list.status, 0);
+    const std::string records = before.list.out.substr(0, before.list.out.find("\nThe catalog"));
+    const std::string warnings = before.list.err;
+    ASSERT_FALSE(records.empty() && warnings.empty());
+    EXPECT_EQ(before.create.status, 0);
+    EXPECT_EQ(before.create.err, records + warnings);
+    EXPECT_EQ(before.store.status, 0) << before.store.out;
+    EXPECT_EQ(before.check.status, 0) << before.check.out << before.check.err;
+
+    // "0" and nothing are no strict walk: every byte as without the variable.
+    for (const char* value : {"0", ""}) {
+      SCOPED_TRACE(std::string("RESCAT_STRICT=") + value);
+      env.set("RESCAT_STRICT", std::string(value));
+      const strictRuns same = runAll(tree, c, list, tree.dir.path / "libsame.so", stored);
+      for (const auto& [got, was] :
+           {std::pair{&same.create, &before.create}, std::pair{&same.store, &before.store},
+            std::pair{&same.check, &before.check}}) {
+        EXPECT_EQ(got->status, was->status);
+        EXPECT_EQ(got->out, was->out);
+        EXPECT_EQ(got->err, was->err);
+      }
+    }
+
+    env.set("RESCAT_STRICT", std::string("1"));
+    const fs::path library = tree.dir.path / "libstrict.so";
+    const strictRuns strict = runAll(tree, c, list, library, stored);
+    std::string errors;
+    for (const std::string& line : c.errors) {
+      errors += line;
+    }
+    // -c: the walk's lines, the entries and the hint on standard error, no
+    // source.
+    EXPECT_EQ(strict.create.status, 1);
+    EXPECT_EQ(strict.create.out, "");
+    EXPECT_EQ(strict.create.err, records + warnings + errors + hint);
+    // -s: its messages on standard output, the hint on standard error, the
+    // library as it was.
+    EXPECT_EQ(strict.store.status, 1);
+    EXPECT_EQ(strict.store.out, records + errors);
+    EXPECT_EQ(strict.store.err, warnings + hint);
+    EXPECT_TRUE(rescatSameBytes(strict.library, strict.fresh));
+    // check cannot tell.
+    EXPECT_EQ(strict.check.status, 2);
+    EXPECT_EQ(strict.check.out, "");
+    EXPECT_EQ(strict.check.err, records + warnings + errors + hint);
+    EXPECT_EQ(strict.list.out, before.list.out);
+    EXPECT_EQ(strict.list.err, before.list.err);
+  }
+}
+
+// Any other value asks for it, as "1" does.
+TEST(StrictTest, EveryValueButZeroAndNothingAsksForIt) {
+  const struct {
+    const char* value;
+    bool strict;
+  } cases[] = {{"1", true}, {"yes", true}, {"00", true}, {"0", false}, {"", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    rescatScopedEnv env{{"RESCAT_STRICT", std::string(c.value)}};
+    EXPECT_EQ(rescatStrictWanted(), c.strict);
+  }
+  rescatScopedEnv none{{"RESCAT_STRICT", std::nullopt}};
+  EXPECT_FALSE(rescatStrictWanted());
+}
+
+}  // namespace

@@ -24,14 +24,16 @@
 #     writes it) runs when one of them, the tool or the scripts change; it
 #     runs `rescat -d` and runs `rescat -c` only when the catalog changed (a
 #     file added, removed or resized: record.txt), and replaces <prefix>.c,
-#     one of <target>'s sources, only when its text changed; state.txt
-#     (each cataloged file's modification time and size) is rewritten when
-#     it changes.  A build that changed nothing runs no step at all;
-#   - <target> links again when state.txt changed (LINK_DEPENDS), and
-#     `rescat -s` fills the library after every link (POST_BUILD), its
-#     report in store.txt: building <target>, or anything that links it,
-#     gives a library that holds the tree.  A library that cannot be stored
-#     is removed, with the step's record, so the next build makes both again;
+#     one of <target>'s sources, only when its text changed.  A build that
+#     changed nothing runs no step at all;
+#   - `rescat -s` fills the library after every link (POST_BUILD), its
+#     report in store.txt, and a data step (<target>_rescat_data, which
+#     <target> depends on) stores into the library as it is after every
+#     run of the create step, unless a link is about to follow: building <target>, or
+#     anything that links it, gives a library that holds the tree, and a
+#     data file edited in place costs one `rescat -s`, no compile and no
+#     link.  A library that cannot be stored is removed, with the step's
+#     record, so the next build makes both again;
 #   - <target>_rescat_store is <target> under the name that earlier
 #     versions gave the store;
 #   - with VERIFY, every store is followed by `rescat-inspect check` with the
@@ -178,9 +180,9 @@ function(rescat_embed target)
 
   set(scripts "${CMAKE_CURRENT_FUNCTION_LIST_DIR}")
   set(dir "${CMAKE_CURRENT_BINARY_DIR}/rescat/${target}")
-  set(state "${dir}/state.txt")
   set(record "${dir}/record.txt")
   set(create_stamp "${dir}/create.stamp")
+  set(data_stamp "${dir}/data.stamp")
   set(depfile "${dir}/create.d")
   set(source "${dir}/${arg_PREFIX}.c")
   set(tool "$<TARGET_FILE:rescat::rescat>")
@@ -190,27 +192,27 @@ function(rescat_embed target)
   endif()
   set(env "${CMAKE_COMMAND}" -E env "${strict}" "ZENTRA_HOME=${home}")
   set(library "$<TARGET_FILE:${target}>")
-  set(store_run
-      ${env} "${CMAKE_COMMAND}" "-DOUTPUT=${dir}/store.txt" "-DREMOVE_ON_FAILURE=${library}"
-      "-DRECORD=${record}" "-DCREATE_STAMP=${create_stamp}")
+  set(store_common ${env} "${CMAKE_COMMAND}" "-DOUTPUT=${dir}/store.txt" "-DRECORD=${record}"
+      "-DCREATE_STAMP=${create_stamp}")
   if(arg_VERIFY)
-    list(APPEND store_run "-DVERIFY=$<TARGET_FILE:rescat::inspect>")
+    list(APPEND store_common "-DVERIFY=$<TARGET_FILE:rescat::inspect>")
   endif()
+  set(store_run ${store_common} "-DREMOVE_ON_FAILURE=${library}")
   set(store_command -- "${tool}" -s "${library}" "${dir_list}" "${ext_list}")
 
   file(MAKE_DIRECTORY "${dir}")
   set(depends_cache "")
   if(CMAKE_GENERATOR MATCHES "Makefiles")
     set(depends_cache
-        "-DDEPENDS_CACHE=${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${target}.dir/compiler_depend.internal")
+        "-DDEPENDS_CACHE=${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${target}_rescat_data.dir/compiler_depend.internal")
   endif()
   # The step runs when a file or directory that the last catalog named
   # changed (rescat's own depfile), and runs `rescat -c` only when the
   # catalog did.
   add_custom_command(OUTPUT "${create_stamp}"
-    BYPRODUCTS "${source}" "${state}"
+    BYPRODUCTS "${source}"
     COMMAND ${env} "${CMAKE_COMMAND}" "-DSOURCE=${source}" "-DRECORD=${record}"
-            "-DSTATE=${state}" "-DDEPFILE=${depfile}" "-DSTAMP=${create_stamp}" "-DTOOL=${tool}"
+            "-DDEPFILE=${depfile}" "-DSTAMP=${create_stamp}" "-DTOOL=${tool}"
             ${depends_cache}
             -P "${scripts}/rescat_create.cmake" -- "${tool}" -c "${dir_list}" "${ext_list}" "${arg_PREFIX}"
     DEPENDS "${tool}" "${scripts}/rescat_create.cmake" "${scripts}/rescat_run.cmake"
@@ -232,22 +234,43 @@ function(rescat_embed target)
   _rescat_embed_prefix_map(prefix_map)
   list(APPEND options ${prefix_map})
   set_source_files_properties("${source}" PROPERTIES LANGUAGE C COMPILE_OPTIONS "${options}")
-  target_sources(${target} PRIVATE "${source}" "${create_stamp}")
+  target_sources(${target} PRIVATE "${source}")
   # Appended rather than through target_link_libraries, which would clash
   # with the signature the caller uses for the target.
   set_property(TARGET ${target} APPEND PROPERTY LINK_LIBRARIES rescat::vtx)
   set_property(TARGET ${target} PROPERTY RESCAT_EMBEDDED TRUE)
 
-  # A data file changed in any way links the library again, and every link
-  # is stored: the library target never stays behind the tree.
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${state}"
-               "${scripts}/rescat_store.cmake" "${scripts}/rescat_run.cmake")
+  # Every link is stored, and so is every change of the data that needs no
+  # link: the data step runs after every run of the create step (a data
+  # file edited in place, say) and stores into the library as it is, before the library's
+  # own link step, which then has nothing to do; when a compile and a link
+  # follow, it leaves the store to the link's.  So the library target never
+  # stays behind the tree, and a data edit is one store.
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${store_run} -P "${scripts}/rescat_store.cmake" ${store_command}
     WORKING_DIRECTORY "${workdir}"
     COMMENT "rescat -s: the files into ${target}"
     VERBATIM
   )
+  # The data step names the library through a file, not through the
+  # target, on which it must not depend.
+  set(library_file "${dir}/library-$<CONFIG>.txt")
+  file(GENERATE OUTPUT "${library_file}" CONTENT "$<TARGET_FILE:${target}>")
+  set(data_run ${store_common} "-DREMOVE_ON_FAILURE=@RESCAT_LIBRARY@")
+  set(data_command -- "${tool}" -s "@RESCAT_LIBRARY@" "${dir_list}" "${ext_list}")
+  add_custom_command(OUTPUT "${data_stamp}"
+    COMMAND ${data_run} "-DLIBRARY_FROM=${library_file}" "-DSOURCE=${source}"
+            "-DSTAMP=${data_stamp}" -P "${scripts}/rescat_store.cmake" ${data_command}
+    DEPENDS "${create_stamp}" "${scripts}/rescat_store.cmake"
+            "${scripts}/rescat_run.cmake" "${scripts}/rescat_command.cmake"
+    WORKING_DIRECTORY "${workdir}"
+    COMMENT "rescat -s: the changed files into ${target}"
+    VERBATIM
+  )
+  # One target holds both steps, the create step first, so that the
+  # Makefile generators keep one copy of the create step's depfile.
+  add_custom_target(${target}_rescat_data DEPENDS "${data_stamp}")
+  add_dependencies(${target} ${target}_rescat_data)
   add_custom_target(${target}_rescat_store)
   add_dependencies(${target}_rescat_store ${target})
 endfunction()

@@ -1,7 +1,7 @@
 # Runs `rescat -c` for rescat_embed when the catalog may have changed, and
 # records what the build watches:
 #
-#   cmake -DSOURCE=<file> -DRECORD=<file> -DSTATE=<file> -DDEPFILE=<file> -DSTAMP=<file>
+#   cmake -DSOURCE=<file> -DRECORD=<file> -DDEPFILE=<file> -DSTAMP=<file>
 #         -DTOOL=<rescat> [-DDEPENDS_CACHE=<file>] -P rescat_create.cmake -- <rescat> -c <dir list> [<ext list> [<prefix>]]
 #
 # The build runs this step when a name of <DEPFILE> (every cataloged file,
@@ -19,12 +19,10 @@
 # only when its text changed, so that a build tool that checks outputs
 # again (Ninja) compiles nothing.
 #
-# <STATE> holds every cataloged file's modification time and size and is
-# rewritten only when it changes: the library's link depends on it, so a
-# data file changed in any way links and stores the library again.  <STAMP>
-# is touched at the end.  Paths are taken from the current directory, where
+# <STAMP> is touched at the end, whatever ran: the data step, which stores
+# into the library, runs after every run of this one.  Paths are taken from the current directory, where
 # the build phases run.
-foreach(name SOURCE RECORD STATE DEPFILE STAMP TOOL)
+foreach(name SOURCE RECORD DEPFILE STAMP TOOL)
   if(NOT DEFINED ${name})
     message(FATAL_ERROR "rescat_create.cmake: ${name} is not set")
   endif()
@@ -32,23 +30,6 @@ endforeach()
 
 include("${CMAKE_CURRENT_LIST_DIR}/rescat_command.cmake")
 rescat_command_after_separator(command)
-
-# Replaces file with text unless it holds text already, so that its time only
-# moves when its contents do; changed (when given) says whether it did.
-function(rescat_write_if_different file text)
-  set(changed FALSE)
-  if(EXISTS "${file}")
-    file(READ "${file}" old)
-  endif()
-  if(NOT EXISTS "${file}" OR NOT old STREQUAL text)
-    file(WRITE "${file}.part" "${text}")
-    file(RENAME "${file}.part" "${file}")
-    set(changed TRUE)
-  endif()
-  if(ARGC GREATER 2)
-    set(${ARGV2} ${changed} PARENT_SCOPE)
-  endif()
-endfunction()
 
 file(TIMESTAMP "${TOOL}" tool_time "%Y-%m-%dT%H:%M:%S" UTC)
 list(JOIN command " " shown)
@@ -97,18 +78,4 @@ if(NOT current)
   file(WRITE "${RECORD}" "${record}")
 endif()
 
-# Every listed file's time and size: "<index> :<size> <path>", the path
-# from the 23rd character on.
-string(REGEX MATCHALL "[0-9]+ *:[0-9]+ +[^\n]+" lines "${listing}")
-set(state "")
-foreach(line IN LISTS lines)
-  string(SUBSTRING "${line}" 22 -1 path)
-  string(REPLACE "\\" "/" path "${path}")
-  if(EXISTS "${path}" AND NOT IS_DIRECTORY "${path}")
-    file(TIMESTAMP "${path}" time "%Y-%m-%dT%H:%M:%S.%f" UTC)
-    file(SIZE "${path}" size)
-    string(APPEND state "${time} ${size} ${path}\n")
-  endif()
-endforeach()
-rescat_write_if_different("${STATE}" "${state}")
 file(TOUCH "${STAMP}")

@@ -4,7 +4,8 @@
 # with the Makefile and the Ninja generator.  For each: the library holds
 # every data file; a build with nothing changed runs neither phase; a file
 # edited in place (same size, same generated source) is stored again without
-# a relink; a file that grows regenerates the source and relinks; a missing
+# a compile or a link; a file that grows past its rounding regenerates the
+# source and relinks; a missing
 # time zone file fails the build with the tool's own message.  Then, with
 # every run of rescat, the compiler and the linker counted, each change
 # does no more than it needs (least_work).
@@ -74,8 +75,8 @@ exercise() {
   same_time "$source" "$source_time" "$generator: a build with nothing changed"
   same_time "$library" "$library_time" "$generator: a build with nothing changed"
 
-  # Same size: the source comes out the same, so -c must not run and nothing
-  # compiles; the library links again and is stored.
+  # Same size: the source comes out the same, so -c must not run, nothing
+  # compiles and nothing links; the library is stored again.
   sed -i 's/started/STARTED/' "$data/mesg/app.msb"
   "$dir/build/embed_check" "$library" "$data" >"$dir/stale.log" 2>&1 &&
     fail "$generator: the checker misses an edited file" "$dir/stale.log"
@@ -83,6 +84,7 @@ exercise() {
   check_example "$dir" "$generator: after an edit within the same size"
   same_time "$source" "$source_time" "$generator: an edit within the same size"
   grep -q "Building C" "$dir/edit.log" && fail "$generator: an edit compiled" "$dir/edit.log"
+  grep -q "Linking C" "$dir/edit.log" && fail "$generator: an edit linked" "$dir/edit.log"
 
   # Another size: a new source, a relink and a store.
   printf 'fr: merci\n' >>"$data/nls/lang_fr.nlb"
@@ -153,9 +155,9 @@ least_work() {
   # Every step that runs walks the tree with -d first.
   expect_work "$logs" "-c 1 -s 1 -d 1 compile 2 link 2" "$generator: first" build
   check
-  local link_store="-c 0 -s 1 -d 1 compile 0 link 1" kept="-c 1 -s 1 -d 1 compile 0 link 1"
+  local store="-c 0 -s 1 -d 1 compile 0 link 0" kept="-c 1 -s 1 -d 1 compile 0 link 0"
   local all="-c 1 -s 1 -d 1 compile 1 link 1"
-  data_loops "$logs" "$dir/src/data" check "$link_store" "$kept" "$all" build
+  data_loops "$logs" "$dir/src/data" check "$store" "$kept" "$all" build
   local data=$dir/src/data file=$dir/src/data/mesg/app.msb
 
   # The library target, and a target that depends on it, give the current
@@ -163,7 +165,7 @@ least_work() {
   local target
   for target in catalog embed_check; do
     printf 'Y' | dd of="$file" bs=1 seek=1 conv=notrunc status=none
-    expect_work "$logs" "$link_store" "$generator: --target $target" \
+    expect_work "$logs" "$store" "$generator: --target $target" \
       "$CMAKE" --build "$counted/build" --target "$target"
     check app.msb
     expect_work "$logs" "$NOTHING" "$generator: no-op after --target $target" build

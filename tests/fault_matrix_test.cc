@@ -659,12 +659,12 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
        .faults = {failing(hostCall::fileWrite, 1, "write")},
        .library = storedFor,
        .after = unchanged},
-      {.name = "StoreNoSeekToAFilesData",
+      {.name = "StoreNoSeekToTheFilesData",
        .how = in,
        .args = {"-s", library, store},
-       .expected = progressA + "Error: Cannot seek to " + position(dataStart + 8) +
-                   " in target file\n" + rescatPlannedLines("lseek"),
-       .faults = {failingBefore(hostCall::fileSeek, 1, openCall, 3, "lseek")},
+       .expected = "Error: Cannot seek to " + position(dataStart) + " in target file\n" +
+                   rescatPlannedLines("lseek"),
+       .faults = {failingBefore(hostCall::fileSeek, 1, openCall, 2, "lseek")},
        .library = madeFor,
        .after = inside},
       {.name = "StoreADataFileThatCannotBeOpened",

@@ -159,6 +159,17 @@ def table(res):
         rows.append((f"data-only rebuild on (a): .incbin {_ms(_median(a, 'rebuild_incbin'))} at "
                      f"least 10 x rescat -s {_ms(_median(a, 'rebuild_rescat'))}", text,
                      x is not None and x >= 10))
+    if a and "headroom_grow_rescat" in a:
+        for kind, what in (("grow", "a file grown by 1 KiB"), ("shrink", "a file shrunk by half"),
+                           ("rename", "a file renamed to a longer name")):
+            x, text = _with_spread(a, f"headroom_{kind}_incbin", f"headroom_{kind}_rescat")
+            rows.append((f"25 % headroom on (a), {what}: .incbin relink "
+                         f"{_ms(_median(a, f'headroom_{kind}_incbin'))} at least 10 x one rescat -s "
+                         f"{_ms(_median(a, f'headroom_{kind}_rescat'))}", text,
+                         x is not None and x >= 10))
+        rows.append(("25 % headroom on (a): peak RSS of -s under 8 MiB",
+                     f"{a['headroom_store_maxrss_kib'] / 1024:.1f} MiB",
+                     a["headroom_store_maxrss_kib"] < 8 * 1024))
     if b:
         x, text = _with_spread(b, "store_turn", "store_null")
         rows.append((f"-s on (b): its lines to a file {_ms(_median(b, 'store_turn'))} against "

@@ -21,6 +21,11 @@
 struct hostFile {
   int fd_hostFile;
   char info_hostFile[sizeof(hostError{}.info_hostError)];
+  // The file's length when it was opened for reading, and whether its
+  // position is still at its start: a copy of the whole file then knows its
+  // end without a further call that gives 0.
+  std::int64_t openSize_hostFile = -1;
+  bool atStart_hostFile = false;
 };
 
 hostFile* hostSysFileOpen(const char* path, int mode, hostError* err) {
@@ -67,6 +72,10 @@ hostFile* hostSysFileOpen(const char* path, int mode, hostError* err) {
   }
   file->fd_hostFile = fd;
   hostCopyInfo(file->info_hostFile, path);
+  if (mode == HOST_FILE_READ) {
+    file->openSize_hostFile = static_cast<std::int64_t>(status.st_size);
+    file->atStart_hostFile = true;
+  }
   return file;
 }
 
@@ -128,6 +137,7 @@ int hostSysFileRead(hostFile* file, void* buffer, std::size_t count, hostError* 
              file != nullptr ? file->info_hostFile : "", EINVAL);
     return -1;
   }
+  file->atStart_hostFile = false;
   auto* bytes = static_cast<char*>(buffer);
   std::size_t done = 0;
   while (done < count) {
@@ -153,6 +163,7 @@ int hostSysFileWrite(hostFile* file, const void* bytes, std::size_t count, hostE
              file != nullptr ? file->info_hostFile : "", EINVAL);
     return -1;
   }
+  file->atStart_hostFile = false;
   const auto* data = static_cast<const char*>(bytes);
   std::size_t done = 0;
   while (done < count) {
@@ -181,6 +192,12 @@ std::int64_t hostSysFileCopy(hostFile* from, hostFile* to, std::size_t count, bo
     return from == nullptr ? HOST_COPY_READ_FAILED : HOST_COPY_WRITE_FAILED;
   }
   std::size_t done = 0;
+  // A copy from the start of a file opened for reading that has moved the
+  // length the file had then takes that as the end, as the end of a read
+  // that comes back short, without a further call that gives 0: bytes
+  // appended after the open are as bytes appended after the copy.
+  const std::int64_t whole = from->atStart_hostFile ? from->openSize_hostFile : -1;
+  from->atStart_hostFile = false;
 #if defined(__linux__)
   // copy_file_range moves both positions on, as read and write would.
   while (kernel && done < count) {
@@ -193,6 +210,9 @@ std::int64_t hostSysFileCopy(hostFile* from, hostFile* to, std::size_t count, bo
     }
     if (put > 0) {
       done += static_cast<std::size_t>(put);
+      if (whole > 0 && done < count && static_cast<std::int64_t>(done) == whole) {
+        return static_cast<std::int64_t>(done);  // the end of from, as it was opened
+      }
       continue;
     }
     if (put == 0 && done > 0) {
@@ -225,6 +245,7 @@ int hostSysFileSeek(hostFile* file, int origin, std::int64_t offset, hostError* 
     return -1;
   }
   // lseek itself refuses a negative resulting position (EINVAL).
+  file->atStart_hostFile = false;
   if (lseek(file->fd_hostFile, static_cast<off_t>(offset),
             origin == HOST_SEEK_SET ? SEEK_SET : SEEK_END) < 0) {
     hostFailSystem(err, "seek failed", "lseek", file->info_hostFile);

@@ -1,7 +1,7 @@
 # rescat_embed: embeds data files into a shared library target at build time.
 #
 #   rescat_embed(<target> DIRS <entry>... [EXTENSIONS <ext>...] [PREFIX <prefix>]
-#                [HOME <dir>] [WORKING_DIRECTORY <dir>] [VERIFY])
+#                [HOME <dir>] [WORKING_DIRECTORY <dir>] [HEADROOM <value>] [VERIFY])
 #
 # <target> is a shared (or module) library made by add_library in the calling
 # directory.  The DIRS entries, joined by single spaces, are the directory
@@ -12,6 +12,11 @@
 # (default: WORKING_DIRECTORY); `rescat -c` always looks up the two time zone
 # files there, so HOME must hold zencore/zoneinfo/tzsmall.dat and tzlarge.dat.
 # Relative directories are taken from the current source directory.
+# HEADROOM (a percentage such as 25%, or bytes with an optional K, M or G) is
+# RESCAT_HEADROOM for both phases: the array reserves that much beyond the
+# need, and while the number of files stays the same and the tree fits, the
+# source is kept, so that a file that grows, shrinks or is renamed is one
+# `rescat -s`, without a compile or a link.
 #
 # What the build does, in <binary dir>/rescat/<target>/:
 #   - a step driven by a depfile (create.d: every cataloged file, every
@@ -114,7 +119,7 @@ function(_rescat_embed_prefix_map out)
 endfunction()
 
 function(rescat_embed target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "VERIFY" "PREFIX;HOME;WORKING_DIRECTORY" "DIRS;EXTENSIONS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "VERIFY" "PREFIX;HOME;WORKING_DIRECTORY;HEADROOM" "DIRS;EXTENSIONS")
   if(arg_UNPARSED_ARGUMENTS)
     list(JOIN arg_UNPARSED_ARGUMENTS " " unparsed)
     _rescat_embed_fail("unexpected arguments: ${unparsed}")
@@ -129,7 +134,7 @@ function(rescat_embed target)
   math(EXPR last "${ARGC} - 1")
   foreach(i RANGE 2 ${last})
     math(EXPR keyword "${i} - 1")
-    if(ARGV${keyword} MATCHES "^(PREFIX|HOME|WORKING_DIRECTORY)$" AND "${ARGV${i}}" STREQUAL "")
+    if(ARGV${keyword} MATCHES "^(PREFIX|HOME|WORKING_DIRECTORY|HEADROOM)$" AND "${ARGV${i}}" STREQUAL "")
       _rescat_embed_fail("no value for ${ARGV${keyword}}")
     endif()
   endforeach()
@@ -161,6 +166,10 @@ function(rescat_embed target)
   set(stamp "${dir}/store.stamp")
   set(tool "$<TARGET_FILE:rescat::rescat>")
   set(env "${CMAKE_COMMAND}" -E env "ZENTRA_HOME=${home}")
+  if(DEFINED arg_HEADROOM)
+    # rescat itself checks the value, in both steps.
+    list(APPEND env "RESCAT_HEADROOM=${arg_HEADROOM}")
+  endif()
   set(library "$<TARGET_FILE:${target}>")
   set(store_run
       ${env} "${CMAKE_COMMAND}" "-DOUTPUT=${dir}/store.txt" "-DREMOVE_ON_FAILURE=${library}"

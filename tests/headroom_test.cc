@@ -20,9 +20,9 @@ TEST(HeadroomParse, TakesPercentagesAndSizesAndRefusesEverythingElse) {
   struct parseCase {
     const char* text;
     bool taken;
-    bool percent;
-    std::uint64_t amount;
-    std::uint64_t bytesOf1000;  // the headroom for a need of 1000 bytes
+    bool percent = false;
+    std::uint64_t amount = 0;
+    std::uint64_t bytesOf1000 = 0;  // the headroom for a need of 1000 bytes
   };
   const std::vector<parseCase> cases = {
       {"25%", true, true, 25, 256},  // 250, rounded up to 8
@@ -33,15 +33,15 @@ TEST(HeadroomParse, TakesPercentagesAndSizesAndRefusesEverythingElse) {
       {"64K", true, false, 65536, 65536},
       {"1m", true, false, 1 << 20, 1 << 20},
       {"3G", true, false, std::uint64_t{3} << 30, std::uint64_t{3} << 30},
-      {"-5%", false},
-      {"12Q", false},
-      {"25%%", false},
-      {"1KB", false},
-      {" 25%", false},
-      {"%", false},
-      {"4G", false},  // past the 4 GiB - 8 bytes an image can hold
-      {"4294967289", false},
-      {"99999999999999999999", false},
+      {"-5%", false, false, 0, 0},
+      {"12Q", false, false, 0, 0},
+      {"25%%", false, false, 0, 0},
+      {"1KB", false, false, 0, 0},
+      {" 25%", false, false, 0, 0},
+      {"%", false, false, 0, 0},
+      {"4G", false, false, 0, 0},  // past the 4 GiB - 8 bytes an image can hold
+      {"4294967289", false, false, 0, 0},
+      {"99999999999999999999", false, false, 0, 0},
   };
   for (const parseCase& c : cases) {
     SCOPED_TRACE(c.text);

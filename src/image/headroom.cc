@@ -1,5 +1,6 @@
 #include "image/headroom.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -188,7 +189,12 @@ TEST(Sweep, StorePhaseWithHeadroomLeavesZerosAfterTheFilesWheneverItCompletes) {
   const std::string tail = rescatFiller(500, 2);
   const std::string before = rescatLibraryBytes(shape, head, tail, RESCAT_OLD_BYTE);
   const std::filesystem::path library = tree.dir.write("lib.so", before);
-  const std::string stored = rescatStoredLibrary(before, head.size(), files);
+  // The clean run's library, which every completed run must equal (the
+  // names as the walk spells them on the platform); its array ends in zeros
+  // after the image.
+  std::optional<std::string> stored;
+  const std::size_t imageEnd = head.size() + rescatImageBytes(files);
+  const std::size_t arrayEnd = head.size() + 4 * std::size_t{shape.arrSize};
   // A variable that cannot be read is one that is not set, as for every
   // variable the tool reads: the store then says nothing of the headroom.
   std::set<hostCall> silent = walkSilent;
@@ -205,7 +211,12 @@ TEST(Sweep, StorePhaseWithHeadroomLeavesZerosAfterTheFilesWheneverItCompletes) {
         << "a byte after the array changed";
     const std::size_t header = head.size() + RESCAT_PATLEN;
     if (rescatWordAt(bytes, header + 4) == rescatWordAt(bytes, header)) {
-      EXPECT_TRUE(rescatSameBytes(bytes, stored, head.size())) << "a completed store";
+      if (!stored) {
+        stored = bytes;
+        EXPECT_EQ(bytes.substr(imageEnd, arrayEnd - imageEnd),
+                  std::string(arrayEnd - imageEnd, '\0'));
+      }
+      EXPECT_TRUE(rescatSameBytes(bytes, *stored, head.size())) << "a completed store";
     }
     tree.dir.write("lib.so", before);
   };

@@ -134,16 +134,24 @@ def table(res):
     rows = []
     by = res.get("by_linker", {"default": res["corpora"]})
     for ld, cs in by.items():
-        for kind in ("a", "c"):
+        for kind in ("a", "b", "c"):
             r = cs.get(kind)
             if not r:
                 continue
             x, text = _with_spread(r, "store_turn", "kernel_floor")
             rows.append((f"[{ld}] -s on {NAMES[kind]} at most 1.1 x the in-kernel copy floor", text,
                          x is not None and x <= 1.1))
+            if kind == "b":
+                continue
             x, text = _with_spread(r, "rescat", "incbin")
-            rows.append((f"[{ld}] rescat pipeline on {NAMES[kind]} at most 1.0 x .incbin", text,
-                         x is not None and x <= 1.0))
+            rows.append((f"[{ld}] rescat pipeline on {NAMES[kind]} at most 1.1 x .incbin", text,
+                         x is not None and x <= 1.1))
+            # The design's floor: the .incbin pipeline plus one in-kernel copy of
+            # the data (the link writes the reserved zeros, -s the data).
+            floor = _median(r, "incbin") + _median(r, "kernel_floor")
+            x = _ratio(_median(r, "rescat"), floor)
+            rows.append((f"[{ld}] rescat pipeline on {NAMES[kind]} against the design's floor, "
+                         f".incbin + in-kernel copy {_ms(floor)} (medians)", _fmt_ratio(x), None))
     cs = res["corpora"]
     for kind, r in cs.items():
         if "embed" in r:
@@ -159,6 +167,17 @@ def table(res):
         rows.append((f"data-only rebuild on (a): .incbin {_ms(_median(a, 'rebuild_incbin'))} at "
                      f"least 10 x rescat -s {_ms(_median(a, 'rebuild_rescat'))}", text,
                      x is not None and x >= 10))
+    if a and "headroom_grow_rescat" in a:
+        for kind, what in (("grow", "a file grown by 1 KiB"), ("shrink", "a file shrunk by half"),
+                           ("rename", "a file renamed to a longer name")):
+            x, text = _with_spread(a, f"headroom_{kind}_incbin", f"headroom_{kind}_rescat")
+            rows.append((f"25 % headroom on (a), {what}: .incbin relink "
+                         f"{_ms(_median(a, f'headroom_{kind}_incbin'))} at least 10 x one rescat -s "
+                         f"{_ms(_median(a, f'headroom_{kind}_rescat'))}", text,
+                         x is not None and x >= 10))
+        rows.append(("25 % headroom on (a): peak RSS of -s under 8 MiB",
+                     f"{a['headroom_store_maxrss_kib'] / 1024:.1f} MiB",
+                     a["headroom_store_maxrss_kib"] < 8 * 1024))
     if b:
         x, text = _with_spread(b, "store_turn", "store_null")
         rows.append((f"-s on (b): its lines to a file {_ms(_median(b, 'store_turn'))} against "

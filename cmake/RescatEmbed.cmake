@@ -1,7 +1,8 @@
 # rescat_embed: embeds data files into a shared library target at build time.
 #
 #   rescat_embed(<target> DIRS <entry>... [EXTENSIONS <ext>...] [PREFIX <prefix>]
-#                [HOME <dir>] [WORKING_DIRECTORY <dir>] [VERIFY] [ALLOW_EMPTY])
+#                [HOME <dir>] [WORKING_DIRECTORY <dir>] [HEADROOM <value>] [VERIFY]
+#                [ALLOW_EMPTY])
 #
 # <target> is a shared (or module) library made by add_library in the calling
 # directory.  The DIRS entries, joined by single spaces, are the directory
@@ -15,7 +16,12 @@
 # phases run with RESCAT_STRICT=1, so an entry that catalogs no file, names a
 # directory that does not exist or passes over a name fails the build;
 # ALLOW_EMPTY runs them without it, and such an entry is a warning or the
-# walk's record lines in the log.
+# walk's record lines in the log.  HEADROOM (a percentage such as 25%, or
+# bytes with an optional K, M or G) is RESCAT_HEADROOM for both phases: the
+# array reserves that much beyond the need, and while the number of files
+# stays the same and the tree fits, the source is kept, so that a file that
+# grows, shrinks or is renamed is one `rescat -s`, without a compile or a
+# link.
 #
 # What the build does, in <binary dir>/rescat/<target>/:
 #   - a step driven by a depfile (create.d: every cataloged file, every
@@ -125,7 +131,7 @@ endfunction()
 # upper-case word with nothing of a path in it: a misspelt or misplaced
 # keyword after DIRS or EXTENSIONS would be taken as an entry.
 function(_rescat_embed_no_keywords what words)
-  set(keywords DIRS EXTENSIONS PREFIX HOME WORKING_DIRECTORY VERIFY ALLOW_EMPTY)
+  set(keywords DIRS EXTENSIONS PREFIX HOME WORKING_DIRECTORY HEADROOM VERIFY ALLOW_EMPTY)
   foreach(word IN LISTS ${words})
     if(word MATCHES "^[A-Z][A-Z0-9_]*$")
       list(JOIN keywords ", " known)
@@ -137,7 +143,7 @@ function(_rescat_embed_no_keywords what words)
 endfunction()
 
 function(rescat_embed target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "VERIFY;ALLOW_EMPTY" "PREFIX;HOME;WORKING_DIRECTORY"
+  cmake_parse_arguments(PARSE_ARGV 1 arg "VERIFY;ALLOW_EMPTY" "PREFIX;HOME;WORKING_DIRECTORY;HEADROOM"
                         "DIRS;EXTENSIONS")
   if(arg_UNPARSED_ARGUMENTS)
     list(JOIN arg_UNPARSED_ARGUMENTS " " unparsed)
@@ -153,7 +159,7 @@ function(rescat_embed target)
   math(EXPR last "${ARGC} - 1")
   foreach(i RANGE 2 ${last})
     math(EXPR keyword "${i} - 1")
-    if(ARGV${keyword} MATCHES "^(PREFIX|HOME|WORKING_DIRECTORY)$" AND "${ARGV${i}}" STREQUAL "")
+    if(ARGV${keyword} MATCHES "^(PREFIX|HOME|WORKING_DIRECTORY|HEADROOM)$" AND "${ARGV${i}}" STREQUAL "")
       _rescat_embed_fail("no value for ${ARGV${keyword}}")
     endif()
   endforeach()
@@ -191,6 +197,10 @@ function(rescat_embed target)
     set(strict "--unset=RESCAT_STRICT")
   endif()
   set(env "${CMAKE_COMMAND}" -E env "${strict}" "ZENTRA_HOME=${home}")
+  if(DEFINED arg_HEADROOM)
+    # rescat itself checks the value, in both steps.
+    list(APPEND env "RESCAT_HEADROOM=${arg_HEADROOM}")
+  endif()
   set(library "$<TARGET_FILE:${target}>")
   set(store_common ${env} "${CMAKE_COMMAND}" "-DOUTPUT=${dir}/store.txt" "-DRECORD=${record}"
       "-DCREATE_STAMP=${create_stamp}")

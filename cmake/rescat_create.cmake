@@ -19,6 +19,11 @@
 # only when its text changed, so that a build tool that checks outputs
 # again (Ninja) compiles nothing.
 #
+# With RESCAT_HEADROOM set, a new source whose tree has the number of files
+# of the current one and fits in its array (its ARRSIZE, reserved with the
+# same RESCAT_HEADROOM) leaves the current source as it is: the library is
+# not compiled or linked again, and the data step stores the tree into it.
+#
 # <STAMP> is touched at the end, whatever ran: the data step, which stores
 # into the library, runs after every run of this one.  Paths are taken from the current directory, where
 # the build phases run.
@@ -31,9 +36,43 @@ endforeach()
 include("${CMAKE_CURRENT_LIST_DIR}/rescat_command.cmake")
 rescat_command_after_separator(command)
 
+# Whether the tree of the source new fits the array of the source old, both
+# written by `rescat -c` with RESCAT_HEADROOM=headroom: the same number of
+# files, and new's need (its ARRSIZE comment) within old's array.
+function(rescat_source_fits out old new headroom)
+  set(pattern_count "^#define [A-Za-z0-9_]*_NUMFILES   ([0-9]+)$")
+  set(pattern_size "^#define [A-Za-z0-9_]*_ARRSIZE    ([0-9]+)    /\\* totalBytes = [0-9]+: ([0-9]+) for the files, [0-9]+ headroom \\(RESCAT_HEADROOM=([^)]*)\\) \\*/$")
+  foreach(which old new)
+    file(STRINGS "${${which}}" lines REGEX "_(NUMFILES|ARRSIZE) ")
+    set(${which}_count "")
+    set(${which}_words "")
+    foreach(line IN LISTS lines)
+      if(line MATCHES "${pattern_count}")
+        set(${which}_count "${CMAKE_MATCH_1}")
+      elseif(line MATCHES "${pattern_size}" AND CMAKE_MATCH_3 STREQUAL headroom)
+        set(${which}_words "${CMAKE_MATCH_1}")
+        set(${which}_need "${CMAKE_MATCH_2}")
+      endif()
+    endforeach()
+  endforeach()
+  set(fits FALSE)
+  if(NOT old_count STREQUAL "" AND old_count STREQUAL new_count AND NOT old_words STREQUAL ""
+     AND NOT new_words STREQUAL "")
+    math(EXPR room "4 * ${old_words}")
+    if(new_need LESS_EQUAL room)
+      set(fits TRUE)
+    endif()
+  endif()
+  set(${out} ${fits} PARENT_SCOPE)
+endfunction()
+
 file(TIMESTAMP "${TOOL}" tool_time "%Y-%m-%dT%H:%M:%S" UTC)
 list(JOIN command " " shown)
 set(key "command: ${shown}\ntool: ${tool_time}\nZENTRA_HOME=$ENV{ZENTRA_HOME}\nZEN_TZFILE=$ENV{ZEN_TZFILE}\n")
+set(headroom "$ENV{RESCAT_HEADROOM}")
+if(NOT headroom STREQUAL "")
+  string(APPEND key "RESCAT_HEADROOM=${headroom}\n")
+endif()
 
 # The catalog as -d lists it, with the lines the walk printed: the same
 # walk as -c's, so the same files and sizes.  -d takes the list and the
@@ -64,9 +103,23 @@ if(NOT current)
   file(REMOVE "${RECORD}" "${STAMP}")
   set(ENV{RESCAT_DEPFILE} "${DEPFILE} ${STAMP}")
   set(OUTPUT "${SOURCE}")
+  if(NOT headroom STREQUAL "" AND EXISTS "${SOURCE}")
+    # Beside the current source first: it may stay.
+    set(OUTPUT "${SOURCE}.next")
+  endif()
   set(IF_DIFFERENT ON)
   include("${CMAKE_CURRENT_LIST_DIR}/rescat_run.cmake")
   unset(ENV{RESCAT_DEPFILE})
+  if(NOT OUTPUT STREQUAL SOURCE)
+    rescat_source_fits(fits "${SOURCE}" "${OUTPUT}" "${headroom}")
+    file(SHA256 "${OUTPUT}" new_hash)
+    file(SHA256 "${SOURCE}" old_hash)
+    if(fits OR new_hash STREQUAL old_hash)
+      file(REMOVE "${OUTPUT}")
+    else()
+      file(RENAME "${OUTPUT}" "${SOURCE}")
+    endif()
+  endif()
   file(SHA256 "${DEPFILE}" new_hash)
   # The Makefile generators keep what they read from depfiles in a cache of
   # the target (DEPENDS_CACHE) and add a new depfile's names to it, so that

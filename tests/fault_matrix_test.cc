@@ -216,6 +216,14 @@ std::string madeFor(const std::vector<rescatImageFile>& files) {
   return rescatLibraryFile(rescatShapeFor(files));
 }
 
+// The library made for files with 64 bytes of headroom, as RESCAT_HEADROOM=64
+// reserves them at -c.
+std::string roomyFor(const std::vector<rescatImageFile>& files) {
+  rescatLibraryShape shape = rescatShapeFor(files);
+  shape.arrSize += 64 / 4;
+  return rescatLibraryFile(shape);
+}
+
 libraryMaker withHeader(std::uint32_t version, std::uint32_t numFiles, std::uint32_t arrSize) {
   return [=](const std::vector<rescatImageFile>&) { return libraryOf(version, numFiles, arrSize); };
 }
@@ -564,6 +572,50 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
        .hints = rebuildHint,
        .library = withHeader(hostLibVersion(), 2, words),
        .after = unchanged},
+      // With RESCAT_HEADROOM set, the same messages; the hints say which
+      // check failed and by how much.
+      {.name = "StoreWithHeadroomFewerFilesReservedThanCataloged",
+       .how = program,
+       .args = {"-s", "lib.so", "d/"},
+       .expected = rescatCountMessage(2, 3),
+       .to = streams::outThenErr,
+       .hints = "rescat: hint: the library reserves 2 records and the tree has 3 files, 1 more: "
+                "headroom takes files that grow, shrink or are renamed, never another number of "
+                "them: run `rescat -c` again and rebuild the library, then `rescat -s`\n",
+       .env = {{"RESCAT_HEADROOM", "25%"}},
+       .library = withHeader(hostLibVersion(), 2, words),
+       .after = unchanged},
+      {.name = "StoreWithHeadroomTheDataDoesNotFit",
+       .how = program,
+       .args = {"-s", "lib.so", "d/"},
+       .expected = rescatSpaceMessage(words - 2, 3112),
+       .to = streams::outThenErr,
+       .hints = "rescat: hint: d/b.msb has 3000 bytes, but the array has room for 2992 bytes of "
+                "it\nrescat: hint: the files need 3112 bytes, 8 more than the 3104 bytes the "
+                "array reserves, its headroom included: run `rescat -c` again (with a larger "
+                "RESCAT_HEADROOM) and rebuild the library, then `rescat -s`\n",
+       .env = {{"RESCAT_HEADROOM", "25%"}},
+       .library = withHeader(hostLibVersion(), 3, words - 2),
+       .after = unchanged},
+      {.name = "StoreAHeadroomThatIsNoSize",
+       .how = program,
+       .args = {"-s", "lib.so", "d/"},
+       .expected = "Error: The value \"12Q\" of RESCAT_HEADROOM ends in a unit other than %, K, "
+                   "M or G\n",
+       .hints = "rescat: hint: RESCAT_HEADROOM is a percentage of the files' need (25%) or a size "
+                "in bytes with an optional K, M or G (64K)\n",
+       .env = {{"RESCAT_HEADROOM", "12Q"}},
+       .library = madeFor,
+       .after = unchanged},
+      {.name = "CreateAHeadroomBelowZero",
+       .how = program,
+       .args = {"-c", "d/"},
+       .expected = "Error: The value \"-5%\" of RESCAT_HEADROOM is not a number of bytes or a "
+                   "percentage\n",
+       .to = streams::err,
+       .hints = "rescat: hint: RESCAT_HEADROOM is a percentage of the files' need (25%) or a size "
+                "in bytes with an optional K, M or G (64K)\n",
+       .env = {{"ZENTRA_HOME", "$T/home"}, {"RESCAT_HEADROOM", "-5%"}}},
       {.name = "StoreTheNamesDoNotFit",
        .how = program,
        .args = {"-s", "lib.so", "d/"},
@@ -659,12 +711,12 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
        .faults = {failing(hostCall::fileWrite, 1, "write")},
        .library = storedFor,
        .after = unchanged},
-      {.name = "StoreNoSeekToAFilesData",
+      {.name = "StoreNoSeekToTheFilesData",
        .how = in,
        .args = {"-s", library, store},
-       .expected = progressA + "Error: Cannot seek to " + position(dataStart + 8) +
-                   " in target file\n" + rescatPlannedLines("lseek"),
-       .faults = {failingBefore(hostCall::fileSeek, 1, openCall, 3, "lseek")},
+       .expected = "Error: Cannot seek to " + position(dataStart) + " in target file\n" +
+                   rescatPlannedLines("lseek"),
+       .faults = {failingBefore(hostCall::fileSeek, 1, openCall, 2, "lseek")},
        .library = madeFor,
        .after = inside},
       {.name = "StoreADataFileThatCannotBeOpened",
@@ -688,6 +740,26 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
                    rescatPlannedLines("write"),
        .faults = {failingAfter(hostCall::fileWrite, 1, openCall, 3, "write")},
        .library = madeFor,
+       .after = inside},
+      // The zeros: after a file whose size is no multiple of 8, and over the
+      // room after the last file.
+      {.name = "StoreTheZerosAfterAFileCannotBeWritten",
+       .how = in,
+       .args = {"-s", library, store},
+       .expected =
+           "Error: Cannot write $T/d/a.msb in the target file\n" + rescatPlannedLines("write"),
+       .faults = {failingBefore(hostCall::fileWrite, 1, openCall, 3, "write")},
+       .library = madeFor,
+       .after = inside},
+      {.name = "StoreTheRestOfTheArrayCannotBeCleared",
+       .how = in,
+       .args = {"-s", library, store},
+       .expected = progressA + "\"$T/d/b.msb\", size = 3000\n\"$T/d/c.msb\", size = 0\n" +
+                   "Error: Cannot clear the rest of the array in the target file\n" +
+                   rescatPlannedLines("write"),
+       .faults = {failingNear(placeFrom::end, hostCall::fileWrite, 3, hostCall::count_hostCall, 0,
+                              "write")},
+       .library = roomyFor,
        .after = inside},
       {.name = "StoreNoSeekToTheRecords",
        .how = in,

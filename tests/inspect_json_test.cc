@@ -51,6 +51,7 @@ TEST(InspectList, JsonCarriesEveryByteOfAName) {
       "  \"files\": 1,\n"
       "  \"used_bytes\": 72,\n"
       "  \"reserved_bytes\": 72,\n"
+      "  \"headroom_bytes\": 0,\n"
       "  \"checked\": true,\n"
       "  \"records\": [\n"
       "    {\"index\": 0, \"offset\": 32, \"size\": 8, \"name\": "

@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(EachCompilerAndLevel, StoreMatrixTest,
                          });
 
 // A file changed after a store that still fits is stored again over the
-// stored image; what the new layout does not write keeps the earlier bytes.
+// stored image; what the new layout leaves after its files holds zeros.
 TEST(StoreCompileTest, AChangedFileThatFitsIsStoredAgainInPlace) {
   struct changeCase {
     std::string what;
@@ -212,7 +212,7 @@ TEST(StoreCompileTest, AChangedFileThatFitsIsStoredAgainInPlace) {
   const std::vector<changeCase> cases = {
       // 5 bytes before, 8 now: the same rounding, so every offset stays.
       {"a file grown within its rounding", 1, "goodbye!"},
-      // The files after it move down; the end of the array is left as it was.
+      // The files after it move down; the room they leave at the end holds zeros.
       {"a file shrunk", 4, rescatPatterned(100, 3)},
   };
 

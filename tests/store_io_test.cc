@@ -69,11 +69,11 @@ TEST(StoreIoTest, FilesAroundTheReadBufferAreCopiedWhole) {
   const std::string after = rescatReadFile(library);
   EXPECT_TRUE(after == rescatStoredLibrary(before, RESCAT_ARRAY_AT, image))
       << "the library differs from the layout";
-  // Names, version, records, and one write per read that gave bytes:
-  // a 1, b 2, c 1, d 2, e 0, f 2 (the copy takes f's first chunk, the last
-  // whole one in front of the array's end, and its last byte is read and
-  // written after it).
-  EXPECT_EQ(rescatCalls(seam, hostCall::fileWrite), 3 + 8);
+  // Names, version, records, one write per read that gave bytes: a 1, b 2,
+  // c 1, d 2, e 0, f 2 (the copy takes f's first chunk, the last whole one
+  // in front of the array's end, and its last byte is read and written
+  // after it), and the zeros that pad b, c and f to 8 bytes.
+  EXPECT_EQ(rescatCalls(seam, hostCall::fileWrite), 3 + 8 + 3);
 }
 
 // What a copy one chunk at a time would do with a file of size bytes whose
@@ -233,8 +233,9 @@ const std::vector<copyRoute> COPY_ROUTES = {
 
 // Every route stores the same bytes and prints the same lines.  Only the
 // seam's route shows the copy's reads and writes; the others leave the
-// store's own: the names, version and records, and f's last byte, which
-// lies in the last chunk of the array, the one the copy leaves to a read.
+// store's own: the names, version and records, the padding of b, c and f,
+// and f's last byte, which lies in the last chunk of the array, the one the
+// copy leaves to a read.
 TEST(StoreIoTest, EveryCopyRouteStoresTheSameBytes) {
   const rescatTempDir dir;
   std::vector<rescatImageFile> image = {
@@ -253,8 +254,9 @@ TEST(StoreIoTest, EveryCopyRouteStoresTheSameBytes) {
     copyRoute route;
     int writes;
   };
-  const std::vector<routeCase> cases = {
-      {COPY_ROUTES[0], 3 + 1 + 2 + 3 + 0 + 2}, {COPY_ROUTES[1], 3 + 1}, {COPY_ROUTES[2], 3 + 1}};
+  const std::vector<routeCase> cases = {{COPY_ROUTES[0], 3 + 1 + 2 + 3 + 0 + 2 + 3},
+                                        {COPY_ROUTES[1], 3 + 1 + 3},
+                                        {COPY_ROUTES[2], 3 + 1 + 3}};
   std::string firstOut;
   for (const routeCase& c : cases) {
     SCOPED_TRACE(c.route.name);

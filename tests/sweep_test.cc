@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "host/host_seam.h"
+#include "image/layout.h"
 #include "kit/faults.h"
 #include "kit/product_home.h"
 #include "kit/scoped_env.h"
@@ -166,6 +168,57 @@ TEST(Sweep, StorePhaseSurvivesEveryFailedCallAndNeverWritesOutsideTheArray) {
     EXPECT_EQ(bytes.compare(0, head.size(), head), 0) << "a byte before the array changed";
     EXPECT_EQ(bytes.compare(bytes.size() - tail.size(), tail.size(), tail), 0)
         << "a byte after the array changed";
+  };
+  sweep(c);
+}
+
+// The same into a library with headroom whose array holds an earlier
+// store's bytes, with RESCAT_HEADROOM set: every run that completes (its
+// store version set) leaves zeros wherever no record, name or contents go,
+// and no run writes outside the array.
+TEST(Sweep, StorePhaseWithHeadroomLeavesZerosAfterTheFilesWheneverItCompletes) {
+  sweepTree tree;
+  rescatScopedEnv env{{"RESCAT_HEADROOM", "25%"}};
+  const std::vector<rescatImageFile> files = {{tree.data("a.msb"), "aaaa"},
+                                              {tree.data("a.msb"), "aaaa"},
+                                              {tree.data("b.nlb"), "bb"},
+                                              {tree.data("sub/c.msb"), "c"}};
+  rescatLibraryShape shape = rescatShapeFor(files);
+  shape.arrSize += 40;
+  const std::string head = rescatFiller(3000, 1);
+  const std::string tail = rescatFiller(500, 2);
+  const std::string before = rescatLibraryBytes(shape, head, tail, RESCAT_OLD_BYTE);
+  const std::filesystem::path library = tree.dir.write("lib.so", before);
+  // The clean run's library, which every completed run must equal (the
+  // names as the walk spells them on the platform); its array ends in zeros
+  // after the image.
+  std::optional<std::string> stored;
+  const std::size_t imageEnd = head.size() + rescatImageBytes(files);
+  const std::size_t arrayEnd = head.size() + 4 * std::size_t{shape.arrSize};
+  // A variable that cannot be read is one that is not set, as for every
+  // variable the tool reads: the store then says nothing of the headroom.
+  std::set<hostCall> silent = walkSilent;
+  silent.insert({hostCall::fileClose, hostCall::libVersion, hostCall::getEnv});
+  sweepCase c{"-s with headroom",
+              {"rescat", "-s", library.string(), tree.data("*.msb") + " " + tree.data("")},
+              {0, 1},
+              silent};
+  c.afterEach = [&] {
+    const std::string bytes = rescatReadFile(library);
+    ASSERT_EQ(bytes.size(), before.size());
+    EXPECT_EQ(bytes.compare(0, head.size(), head), 0) << "a byte before the array changed";
+    EXPECT_EQ(bytes.compare(bytes.size() - tail.size(), tail.size(), tail), 0)
+        << "a byte after the array changed";
+    const std::size_t header = head.size() + RESCAT_PATLEN;
+    if (rescatWordAt(bytes, header + 4) == rescatWordAt(bytes, header)) {
+      if (!stored) {
+        stored = bytes;
+        EXPECT_EQ(bytes.substr(imageEnd, arrayEnd - imageEnd),
+                  std::string(arrayEnd - imageEnd, '\0'));
+      }
+      EXPECT_TRUE(rescatSameBytes(bytes, *stored, head.size())) << "a completed store";
+    }
+    tree.dir.write("lib.so", before);
   };
   sweep(c);
 }

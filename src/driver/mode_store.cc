@@ -11,6 +11,7 @@
 #include "catalog/walk.h"
 #include "diagnostics/fatal.h"
 #include "driver/arguments.h"
+#include "image/headroom.h"
 #include "image/marker.h"
 #include "image/store.h"
 
@@ -32,13 +33,13 @@ rescatStoreBuffers storeBuffers;
 // before the first write and set after the last, so a store that is stopped
 // anywhere between leaves an image that says so.
 bool storeInto(const rescatMarker& marker, const char* objectFile, const rescatCatalog* catalog,
-               rescatFailure* failure) {
+               bool headroom, rescatFailure* failure) {
   const std::uint32_t n = catalog->count_rescatCatalog;
   const std::span<std::uint32_t> order(storeBuffers.order_rescatStoreBuffers.data(), n);
   const std::span<rescatFR> records(storeBuffers.frs_rescatStoreBuffers.data(), n);
   if (!rescatCheckArray(marker, objectFile, failure) ||
       !rescatOrderNames(catalog, order, failure) ||
-      !rescatCheckStoreFit(marker, catalog, order, failure)) {
+      !rescatCheckStoreFit(marker, catalog, order, headroom, failure)) {
     return false;
   }
   std::fill(records.begin(), records.end(), rescatFR{});
@@ -47,7 +48,8 @@ bool storeInto(const rescatMarker& marker, const char* objectFile, const rescatC
   }
   std::uint64_t dataStart = 0;
   return rescatStoreNames(marker, catalog, order, records, storeBuffers, &dataStart, failure) &&
-         rescatStoreData(marker, dataStart, catalog, order, records, storeBuffers, failure) &&
+         rescatStoreData(marker, dataStart, catalog, order, records, storeBuffers, headroom,
+                         failure) &&
          rescatStoreRecords(marker, records, storeBuffers, failure) &&
          rescatStoreVersion(marker, hostLibVersion(), failure);
 }
@@ -64,6 +66,12 @@ bool storeInto(const rescatMarker& marker, const char* objectFile, const rescatC
 void rescatStore(int argc, char** argv) {
   rescatFailure failure;
   if (!rescatCheckArguments(argc, argv, storeArguments, &failure)) {
+    rescatFatal(failure, stream);
+  }
+  // RESCAT_HEADROOM only changes what the store says of the room; a value
+  // that does not parse stops the run before any work.
+  rescatHeadroom headroom;
+  if (!rescatHeadroomRequested(&headroom, &failure)) {
     rescatFatal(failure, stream);
   }
   const char* objectFile = argv[2];
@@ -101,7 +109,7 @@ void rescatStore(int argc, char** argv) {
     hostExit(RESCAT_FATAL_STATUS);
   }
 
-  if (!storeInto(marker, objectFile, catalog, &failure)) {
+  if (!storeInto(marker, objectFile, catalog, headroom.set_rescatHeadroom, &failure)) {
     fatalWithLibrary(marker, failure);
   }
   hostError err{};

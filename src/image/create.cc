@@ -11,6 +11,7 @@
 #include "diagnostics/messages.h"
 #include "host/host.h"
 #include "image/depfile.h"
+#include "image/headroom.h"
 #include "image/layout.h"
 #include "image/source_text.h"
 
@@ -61,6 +62,11 @@ bool rescatWriteSource(const rescatCatalog* catalog, const char* prefix, const r
   hostError err;
   err.code_hostError = 0;
   err.info_hostError[0] = '\0';
+  // A value that does not parse stops the run before any file is measured.
+  rescatHeadroom headroom;
+  if (!rescatHeadroomRequested(&headroom, failure)) {
+    return false;
+  }
   rescatImageTotals totals;
   for (std::uint32_t i = 0; i < catalog->count_rescatCatalog; ++i) {
     std::uint64_t size = 0;
@@ -76,6 +82,17 @@ bool rescatWriteSource(const rescatCatalog* catalog, const char* prefix, const r
         "Error: The %u files need %llu bytes, more than the %llu bytes an image can hold\n",
         catalog->count_rescatCatalog, static_cast<unsigned long long>(totalBytes),
         static_cast<unsigned long long>(RESCAT_MAX_IMAGE_BYTES));
+  }
+  // The array reserves the need and the headroom on top of it.
+  const std::uint64_t extra = rescatHeadroomBytes(headroom, totalBytes);
+  if (totalBytes + extra > RESCAT_MAX_IMAGE_BYTES) {
+    return rescatFail(failure, nullptr,
+                      "Error: The %u files need %llu bytes and %s=%s asks for %llu more, more "
+                      "than the %llu bytes an image can hold\n",
+                      catalog->count_rescatCatalog, static_cast<unsigned long long>(totalBytes),
+                      RESCAT_HEADROOM_VARIABLE, headroom.text_rescatHeadroom,
+                      static_cast<unsigned long long>(extra),
+                      static_cast<unsigned long long>(RESCAT_MAX_IMAGE_BYTES));
   }
   char directory[RESCAT_TZ_PART];
   char smallTz[RESCAT_TZ_PART];
@@ -103,8 +120,17 @@ bool rescatWriteSource(const rescatCatalog* catalog, const char* prefix, const r
       return false;
     }
   }
-  rescatPrintSource({prefix, hostLibVersion(), catalog->count_rescatCatalog,
-                     static_cast<std::uint32_t>(totalBytes), smallTz, largeTz});
+  rescatSourceValues values{prefix,
+                            hostLibVersion(),
+                            catalog->count_rescatCatalog,
+                            static_cast<std::uint32_t>(totalBytes + extra),
+                            smallTz,
+                            largeTz};
+  if (headroom.set_rescatHeadroom) {
+    values.headroom_rescatSourceValues = static_cast<std::uint32_t>(extra);
+    values.headroomText_rescatSourceValues = headroom.text_rescatHeadroom;
+  }
+  rescatPrintSource(values);
   if (wanted && hostFlush(HOST_STDOUT) != 0) {
     hostError ignored{};
     hostFileRemove(depfile.file_rescatDepfile.c_str(), &ignored);

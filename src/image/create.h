@@ -1,5 +1,6 @@
 // The create phase's work: measures the cataloged files and writes the
-// source that reserves an array exactly large enough to hold them.
+// source that reserves an array exactly large enough to hold them, or that
+// and the headroom RESCAT_HEADROOM asks for (image/headroom.h).
 #pragma once
 
 #include "catalog/catalog.h"

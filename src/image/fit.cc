@@ -9,16 +9,19 @@ rescatFit rescatCheckFit(std::uint32_t numFiles, std::uint32_t arrSize,
                          const rescatCatalog* catalog, std::span<const std::uint32_t> order) {
   rescatFit fit;
   const std::uint32_t n = catalog->count_rescatCatalog;
+  const std::uint64_t capacity = 4 * std::uint64_t{arrSize};
+  rescatImageTotals totals;
+  for (std::uint32_t index : order) {
+    rescatCountFile(totals, std::strlen(catalog->name_rescatCatalog[index]),
+                    catalog->size_rescatCatalog[index]);
+  }
+  fit.total_rescatFit = rescatTotalBytes(totals);
+  fit.capacity_rescatFit = capacity;
   if (numFiles != n) {
     fit.kind_rescatFit = rescatFitKind::count;
     fit.need_rescatFit = n;
     fit.have_rescatFit = numFiles;
     return fit;
-  }
-  const std::uint64_t capacity = 4 * std::uint64_t{arrSize};
-  rescatImageTotals totals;
-  for (std::uint32_t index : order) {
-    rescatCountFile(totals, std::strlen(catalog->name_rescatCatalog[index]), 0);
   }
   const std::uint64_t namesEnd = RESCAT_SRC_OFF + rescatNamesEnd(totals);
   if (namesEnd > capacity) {

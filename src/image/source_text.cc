@@ -200,8 +200,17 @@ void printDefinitions(const rescatSourceValues& values) {
   // totalBytes is unsigned: an image of 2 GiB or more is not given a negative
   // length in the comment.
   const std::uint32_t totalBytes = values.totalBytes_rescatSourceValues;
-  hostPrintf("#define %s_ARRSIZE    %d    /* totalBytes = %u */\n", prefix,
-             static_cast<std::int32_t>(rescatArraySize(totalBytes)), totalBytes);
+  if (values.headroomText_rescatSourceValues == nullptr) {
+    hostPrintf("#define %s_ARRSIZE    %d    /* totalBytes = %u */\n", prefix,
+               static_cast<std::int32_t>(rescatArraySize(totalBytes)), totalBytes);
+  } else {
+    hostPrintf(
+        "#define %s_ARRSIZE    %d    /* totalBytes = %u: %u for the files, %u headroom "
+        "(RESCAT_HEADROOM=%s) */\n",
+        prefix, static_cast<std::int32_t>(rescatArraySize(totalBytes)), totalBytes,
+        totalBytes - values.headroom_rescatSourceValues, values.headroom_rescatSourceValues,
+        values.headroomText_rescatSourceValues);
+  }
   hostPrintf("\n");
   hostFormat(line, sizeof line, "%s%ld\n", "#define RESCAT_ARR_HDR  ",
              static_cast<long>(RESCAT_ARR_HDR));

@@ -15,6 +15,10 @@ struct rescatSourceValues {
   // RESCAT_TZ_PART bytes.
   const char* smallTz_rescatSourceValues;
   const char* largeTz_rescatSourceValues;
+  // The bytes of totalBytes reserved beyond the files' need, and the
+  // RESCAT_HEADROOM value that asked for them; null when none was asked.
+  std::uint32_t headroom_rescatSourceValues = 0;
+  const char* headroomText_rescatSourceValues = nullptr;
 };
 
 // Writes the whole file to standard output with hostPrintf.

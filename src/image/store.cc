@@ -42,6 +42,20 @@ constexpr const char* REBUILD_HINT =
     "the files differ from those `rescat -c` sized the array for: run `rescat -c` again and "
     "rebuild the library, then `rescat -s`";
 
+// What the hints say when the store runs with headroom: which check failed
+// and by how much.
+constexpr const char* HEADROOM_COUNT_HINT =
+    "the library reserves %u records and the tree has %u files, %u %s: headroom takes files "
+    "that grow, shrink or are renamed, never another number of them: run `rescat -c` again and "
+    "rebuild the library, then `rescat -s`";
+constexpr const char* HEADROOM_SPACE_HINT =
+    "the files need %llu bytes, %llu more than the %llu bytes the array reserves, its headroom "
+    "included: run `rescat -c` again (with a larger RESCAT_HEADROOM) and rebuild the library, "
+    "then `rescat -s`";
+
+// Zeros for the padding after the names and after each file.
+constexpr std::array<std::uint8_t, 8> PADDING{};
+
 // The hint for a data file that does not fit where it goes: its path, its
 // size (at least), and the room the array has for it.
 const char* spaceHint(const char* path, std::uint64_t size, std::uint64_t room, char* hint,
@@ -195,30 +209,58 @@ bool rescatOrderNames(const rescatCatalog* catalog, std::span<std::uint32_t> ord
 }
 
 bool rescatCheckStoreFit(const rescatMarker& marker, const rescatCatalog* catalog,
-                         std::span<const std::uint32_t> order, rescatFailure* failure) {
+                         std::span<const std::uint32_t> order, bool headroom,
+                         rescatFailure* failure) {
   // The sizes the walk found a moment ago: a file that has outgrown the
   // space stops the run here, before anything is written.  The copy checks
   // every chunk again for a file that grows after this point.
   const rescatFit fit =
       rescatCheckFit(marker.numFiles_rescatMarker, marker.arrSize_rescatMarker, catalog, order);
+  char hint[RESCAT_MAX_FILENAME + 1024];
+  const auto roomHint = [&] {
+    hostFormat(hint, sizeof hint, HEADROOM_SPACE_HINT,
+               static_cast<unsigned long long>(fit.total_rescatFit),
+               static_cast<unsigned long long>(fit.total_rescatFit - fit.capacity_rescatFit),
+               static_cast<unsigned long long>(fit.capacity_rescatFit));
+    return hint;
+  };
   switch (fit.kind_rescatFit) {
-    case rescatFitKind::count:
-      return rescatFailTwice(failure, REBUILD_HINT, COUNT_MESSAGE, marker.numFiles_rescatMarker,
-                             catalog->count_rescatCatalog);
+    case rescatFitKind::count: {
+      const std::uint32_t reserved = marker.numFiles_rescatMarker;
+      const std::uint32_t storing = catalog->count_rescatCatalog;
+      if (headroom) {
+        hostFormat(hint, sizeof hint, HEADROOM_COUNT_HINT, reserved, storing,
+                   storing > reserved ? storing - reserved : reserved - storing,
+                   storing > reserved ? "more" : "fewer");
+      }
+      return rescatFailTwice(failure, headroom ? hint : REBUILD_HINT, COUNT_MESSAGE, reserved,
+                             storing);
+    }
     case rescatFitKind::names:
-      return rescatFailTwice(failure, REBUILD_HINT, NAMES_MESSAGE, catalog->count_rescatCatalog,
+      return rescatFailTwice(failure, headroom ? roomHint() : REBUILD_HINT, NAMES_MESSAGE,
+                             catalog->count_rescatCatalog,
                              static_cast<unsigned long long>(fit.need_rescatFit),
                              static_cast<unsigned long long>(fit.have_rescatFit));
     case rescatFitKind::data: {
       const std::uint64_t capacity = capacityOf(marker);
       const std::uint64_t offset = fit.offset_rescatFit;
       const std::uint64_t size = fit.size_rescatFit;
-      char hint[RESCAT_MAX_FILENAME + 512];
+      const char* path = catalog->name_rescatCatalog[order[fit.first_rescatFit]];
+      const std::uint64_t room = capacity - std::min(capacity, RESCAT_SRC_OFF + offset);
+      if (headroom) {
+        // The file that does not fit, then the whole tree's excess.
+        char first[RESCAT_MAX_FILENAME + 128];
+        hostFormat(first, sizeof first,
+                   "%s has %llu bytes, but the array has room for %llu bytes of it", path,
+                   static_cast<unsigned long long>(size), static_cast<unsigned long long>(room));
+        char whole[512];
+        hostFormat(whole, sizeof whole, "%s", roomHint());
+        hostFormat(hint, sizeof hint, "%s\n%s", first, whole);
+      } else {
+        spaceHint(path, size, room, hint, sizeof hint);
+      }
       return rescatFailTwice(
-          failure,
-          spaceHint(catalog->name_rescatCatalog[order[fit.first_rescatFit]], size,
-                    capacity - std::min(capacity, RESCAT_SRC_OFF + offset), hint, sizeof hint),
-          SPACE_MESSAGE, marker.arrSize_rescatMarker,
+          failure, hint, SPACE_MESSAGE, marker.arrSize_rescatMarker,
           static_cast<unsigned long long>(firstNeedPast(offset, size, capacity)));
     }
     case rescatFitKind::fits:
@@ -272,6 +314,19 @@ bool rescatStoreNames(const rescatMarker& marker, const rescatCatalog* catalog,
     }
     offset += length;
   }
+  // The padding in front of the first file, inside the array.
+  const std::uint64_t end = std::min(rescatAlign8(offset), capacityOf(marker) - RESCAT_SRC_OFF);
+  const auto padding = static_cast<std::size_t>(end > offset ? end - offset : 0);
+  if (used + padding > batch.size() && !flush()) {
+    return false;
+  }
+  if (padding > 0) {
+    if (used == 0) {
+      first = catalog->name_rescatCatalog[order.back()];
+    }
+    std::memcpy(batch.data() + used, PADDING.data(), padding);
+    used += padding;
+  }
   if (!flush()) {
     return false;
   }
@@ -281,17 +336,21 @@ bool rescatStoreNames(const rescatMarker& marker, const rescatCatalog* catalog,
 
 bool rescatStoreData(const rescatMarker& marker, std::uint64_t dataStart,
                      const rescatCatalog* catalog, std::span<const std::uint32_t> order,
-                     std::span<rescatFR> records, rescatStoreBuffers& buffers,
+                     std::span<rescatFR> records, rescatStoreBuffers& buffers, bool headroom,
                      rescatFailure* failure) {
   hostError err;
   clear(&err);
   std::span<std::uint8_t> buffer = buffers.copy_rescatStoreBuffers;
+  const std::uint64_t capacity = capacityOf(marker);
+  // Where the array ends, from SrcOff.
+  const std::uint64_t arrayEnd = capacity - RESCAT_SRC_OFF;
   std::uint64_t offset = dataStart;
+  // One seek: each file's padding ends where the next file goes.
+  if (!seekTo(marker, offset, &err, failure)) {
+    return false;
+  }
   for (std::size_t i = 0; i < order.size(); ++i) {
     const char* path = catalog->name_rescatCatalog[order[i]];
-    if (!seekTo(marker, offset, &err, failure)) {
-      return false;
-    }
     hostFile* file = hostFileOpen(path, HOST_FILE_READ, &err);
     if (file == nullptr) {
       return rescatFail(failure, &err, "Error: Cannot read file %s\n", path);
@@ -306,13 +365,34 @@ bool rescatStoreData(const rescatMarker& marker, std::uint64_t dataStart,
     hostFileClose(file, &err);
     records[i].size_rescatFR = static_cast<std::uint32_t>(size);
     records[i].attrib_rescatFR = 0;
+    // The padding, inside the array (whose end lies on a word, not always
+    // on 8 bytes).
+    const std::uint64_t end = std::min(offset + rescatAlign8(size), arrayEnd);
+    if (end > offset + size &&
+        hostFileWrite(marker.file_rescatMarker, PADDING.data(),
+                      static_cast<std::size_t>(end - offset - size), &err) < 0) {
+      return rescatFail(failure, &err, "Error: Cannot write %s in the target file\n", path);
+    }
     hostPrintf("\"%s\", size = %llu\n", path, static_cast<unsigned long long>(size));
     // Each line as soon as its file is stored, for a log that is followed
     // while the build runs.
     hostFlush(HOST_STDOUT);
     offset += rescatAlign8(size);
   }
-  const std::uint64_t capacity = capacityOf(marker);
+  // Zeros from the last file's padding to the array's end: the room that a
+  // tree which needs less than the array leaves.
+  const std::uint64_t filled = std::min(offset, arrayEnd);
+  if (filled < arrayEnd) {
+    std::fill(buffer.begin(), buffer.end(), std::uint8_t{0});
+    for (std::uint64_t left = arrayEnd - filled; left > 0;) {
+      const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
+      if (hostFileWrite(marker.file_rescatMarker, buffer.data(), count, &err) < 0) {
+        return rescatFail(failure, &err,
+                          "Error: Cannot clear the rest of the array in the target file\n");
+      }
+      left -= count;
+    }
+  }
   const std::uint64_t totalBytes = offset + RESCAT_SRC_OFF;
   hostPrintf("totalBytes = %llu, arrSize = %llu File=%u\n",
              static_cast<unsigned long long>(totalBytes),
@@ -320,6 +400,12 @@ bool rescatStoreData(const rescatMarker& marker, std::uint64_t dataStart,
   hostPrintf("totalBytes rsvd = %llu, arrSize rsvd =%u, Files rsvd = %u\n",
              static_cast<unsigned long long>(capacity), marker.arrSize_rescatMarker,
              marker.numFiles_rescatMarker);
+  if (headroom) {
+    hostPrintf("headroom = %llu bytes free after the files, %llu of %llu bytes used\n",
+               static_cast<unsigned long long>(capacity > totalBytes ? capacity - totalBytes : 0),
+               static_cast<unsigned long long>(totalBytes),
+               static_cast<unsigned long long>(capacity));
+  }
   return true;
 }
 

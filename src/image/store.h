@@ -6,10 +6,14 @@
 // file can be read, that the count matches the records reserved and that the
 // names and the files' present sizes fit.  Then the writes come in this
 // order: 0 into the store version (when it is not 0 already), the names, the
-// contents file by file in name order, the records, and the store version
-// last.  So the record area keeps its earlier contents until every file has
-// been copied, and "store version = create version" holds exactly when the
-// last store ran to its end.  Nothing is ever written outside the array.
+// contents file by file in name order, zeros over the rest of the array, the
+// records, and the store version last.  Every byte of the array after the
+// header is written: the padding after the names and after each file, and
+// the room after the last file, hold zeros, so a stored library is a
+// function of the tree and the array's size alone, and nothing of an
+// earlier store (a removed line, a longer name) stays behind.  So the record area keeps its earlier
+// contents until every file has been copied, and "store version = create version" holds exactly
+// when the last store ran to its end.  Nothing is ever written outside the array.
 #pragma once
 
 #include <array>
@@ -63,28 +67,35 @@ bool rescatOrderNames(const rescatCatalog* catalog, std::span<std::uint32_t> ord
 // file count against the records reserved, the names against the array,
 // and the files' present sizes (as the walk found them) against the space
 // after the names.
+// With headroom (RESCAT_HEADROOM set for the store), the same checks, and
+// the hint says which failed and by how much.
 bool rescatCheckStoreFit(const rescatMarker& marker, const rescatCatalog* catalog,
-                         std::span<const std::uint32_t> order, rescatFailure* failure);
+                         std::span<const std::uint32_t> order, bool headroom,
+                         rescatFailure* failure);
 
 // Writes the names in order behind the records, a batch of whole names at a
-// time (RESCAT_NAME_BUFFER bytes of buffers), and fills each record's name
-// offset.  A failed write names the first name it held.  *dataStart: the
-// offset from SrcOff where the first file goes.
+// time (RESCAT_NAME_BUFFER bytes of buffers), the last batch with the zeros
+// that pad the names to 8 bytes, and fills each record's name offset.  A
+// failed write names the first name it held.  *dataStart: the offset from
+// SrcOff where the first file goes; the library's position is there.
 bool rescatStoreNames(const rescatMarker& marker, const rescatCatalog* catalog,
                       std::span<const std::uint32_t> order, std::span<rescatFR> records,
                       rescatStoreBuffers& buffers, std::uint64_t* dataStart,
                       rescatFailure* failure);
 
-// Writes every file's contents from dataStart on, each padded to 8 bytes,
-// filling the records' offsets and sizes; prints one line per file and the
-// two summary lines.  The whole chunks of a file that fit in front of the
+// Writes every file's contents from dataStart on, each padded to 8 bytes
+// with zeros, and zeros over the rest of the array, filling the records'
+// offsets and sizes; prints one line per file and the two summary lines
+// (with headroom, a third: the room left).  The files follow each other
+// without a seek: each padding's write ends where the next file goes.  The
+// whole chunks of a file that fit in front of the
 // array's end go in one hostFileCopy; what follows them is read
 // RESCAT_COPY_BUFFER bytes at a time and written with one write per read,
 // and the chunks of a file that would end past the array are refused as if
 // the file had been read one chunk at a time.
 bool rescatStoreData(const rescatMarker& marker, std::uint64_t dataStart,
                      const rescatCatalog* catalog, std::span<const std::uint32_t> order,
-                     std::span<rescatFR> records, rescatStoreBuffers& buffers,
+                     std::span<rescatFR> records, rescatStoreBuffers& buffers, bool headroom,
                      rescatFailure* failure);
 
 // Writes version into the header's store version word.

@@ -196,6 +196,20 @@ int sameContents(const char* path, const char* library, std::uint64_t offset, st
   return result;
 }
 
+// The tree's file path can be opened for reading, as -s opens each one to
+// copy it (a FIFO or a directory cannot be).  False, said, when it cannot.
+// A file whose contents are compared is opened by the comparison instead.
+bool readable(const char* path) {
+  hostError err{};
+  hostFile* file = hostFileOpen(path, HOST_FILE_READ, &err);
+  if (file == nullptr) {
+    rescatInspectSayFailure(&err, "cannot read %s\n", path);
+    return false;
+  }
+  hostFileClose(file, &err);
+  return true;
+}
+
 void note(differenceKind kind, std::uint32_t catalogIndex, std::uint32_t nameOffset) {
   state.differences[state.differenceCount++] = difference{kind, catalogIndex, nameOffset};
 }
@@ -233,12 +247,18 @@ bool compare(const char* path, const rescatCatalog* catalog,
       continue;
     }
     if (!inLibrary || std::strcmp(libraryName, treeName) != 0) {
+      if (!readable(treeName)) {
+        return false;
+      }
       note(differenceKind::missing, index, 0);
       ++next;
       continue;
     }
     const rescatFR& record = cursor.record_rescatRecordCursor;
     if (catalog->size_rescatCatalog[index] != record.size_rescatFR) {
+      if (!readable(treeName)) {
+        return false;
+      }
       note(differenceKind::size, index, 0);
     } else {
       differenceKind kind = differenceKind::content;
@@ -361,22 +381,6 @@ bool printJson(const char* path, const char* list, const char* extensions,
   return true;
 }
 
-// Every cataloged file can be opened for reading, as -s opens each one to
-// copy it (a FIFO or a directory cannot be).  False, said, at the first that
-// cannot.
-bool readable(const rescatCatalog* catalog) {
-  for (std::uint32_t i = 0; i < catalog->count_rescatCatalog; ++i) {
-    hostError err{};
-    hostFile* file = hostFileOpen(catalog->name_rescatCatalog[i], HOST_FILE_READ, &err);
-    if (file == nullptr) {
-      rescatInspectSayFailure(&err, "cannot read %s\n", catalog->name_rescatCatalog[i]);
-      return false;
-    }
-    hostFileClose(file, &err);
-  }
-  return true;
-}
-
 int checkOpen(const char* path, const char* list, const char* extensions, bool json) {
   rescatInspectPass pass;
   if (!rescatInspectNeedStored(path, image) ||
@@ -395,7 +399,9 @@ int checkOpen(const char* path, const char* list, const char* extensions, bool j
   rescatSortNames(catalog, sorted);
   int status = RESCAT_INSPECT_TROUBLE;
   state.differenceCount = 0;
-  if (readable(catalog) && compare(path, catalog, sorted)) {
+  // Every file of the tree is opened once: to compare its contents, or to
+  // see that it can be read when there is nothing to compare.
+  if (compare(path, catalog, sorted)) {
     const block found = blockOf(catalog, sorted);
     const bool printed =
         json ? printJson(path, list, extensions, catalog, found) : printText(catalog, found);

@@ -29,6 +29,13 @@ void printHeader(const char* path, bool checked, const rescatInspectPass& pass) 
   if (checked) {
     hostPrintf("bytes: %" PRIu64 " used of %" PRIu64 " reserved\n",
                pass.usedBytes_rescatInspectPass, bytes);
+    // Room that -c reserved beyond the need (RESCAT_HEADROOM), or that a
+    // tree which shrank left: what the files may grow by and still be
+    // stored by -s alone.
+    if (bytes > pass.usedBytes_rescatInspectPass) {
+      hostPrintf("headroom: %" PRIu64 " bytes free after the files\n",
+                 bytes - pass.usedBytes_rescatInspectPass);
+    }
   } else {
     hostPrintf("bytes: %" PRIu64 " reserved\n", bytes);
     hostPrintf("records: unchecked, as they lie (the image is not stored)\n");
@@ -72,6 +79,14 @@ void printJsonHead(const char* path, bool checked, const rescatInspectPass& pass
   }
   rescatJsonKey(2, "reserved_bytes", false);
   hostPrintf("%" PRIu64, 4 * std::uint64_t{image.arrSize_rescatImage});
+  rescatJsonKey(2, "headroom_bytes", false);
+  const std::uint64_t reserved = 4 * std::uint64_t{image.arrSize_rescatImage};
+  if (checked) {
+    const std::uint64_t used = pass.usedBytes_rescatInspectPass;
+    hostPrintf("%" PRIu64, reserved > used ? reserved - used : 0);
+  } else {
+    hostPrintf("null");
+  }
   rescatJsonKey(2, "checked", false);
   hostPrintf("%s", checked ? "true" : "false");
   rescatJsonKey(2, "records", false);

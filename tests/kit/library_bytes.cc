@@ -1,5 +1,7 @@
 #include "kit/library_bytes.h"
 
+#include <algorithm>
+
 #include "host/host.h"
 #include "image/layout.h"
 
@@ -97,6 +99,14 @@ std::string rescatStoredLibrary(std::string library, std::size_t marker,
   const std::size_t srcOff = marker + 32;
   rescatSetWordAt(library, marker + RESCAT_PATLEN + 4 * RESCAT_HDR_STORE_VERSION,
                   rescatHeaderWord(library, marker, RESCAT_HDR_CREATE_VERSION));
+  // Every byte of the array after the header is written: zeros wherever no
+  // record, name or contents go.
+  const std::size_t arrayEnd =
+      std::min(library.size(),
+               marker + 4 * std::size_t{rescatHeaderWord(library, marker, RESCAT_HDR_ARRSIZE)});
+  if (arrayEnd > srcOff) {
+    library.replace(srcOff, arrayEnd - srcOff, std::string(arrayEnd - srcOff, '\0'));
+  }
   for (std::size_t i = 0; i < files.size(); ++i) {
     const rescatImageFile& file = files[i];
     library.replace(srcOff + 16 * i, 16,

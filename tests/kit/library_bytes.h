@@ -91,7 +91,9 @@ std::string rescatLibraryFile(const rescatLibraryShape& shape);
 
 // library, whose marker begins at marker, as a store of files (in image
 // order) leaves it: the store version set to the create version, then the
-// records, names and contents at their places; every other byte as it was.
+// records, names and contents at their places, and zeros over every other
+// byte of the array after the header; every byte outside the array as it
+// was.
 std::string rescatStoredLibrary(std::string library, std::size_t marker,
                                 const std::vector<rescatImageFile>& files);
 

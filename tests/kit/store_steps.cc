@@ -27,7 +27,7 @@ rescatMarker rescatFindMarkerOrExit(const char* path) {
 void rescatCheckFitOrExit(const rescatMarker& marker, const rescatCatalog* catalog,
                           std::span<const std::uint32_t> order) {
   rescatFailure failure;
-  rescatOrExit(rescatCheckStoreFit(marker, catalog, order, &failure), failure);
+  rescatOrExit(rescatCheckStoreFit(marker, catalog, order, false, &failure), failure);
 }
 
 std::uint64_t rescatStoreNamesOrExit(const rescatMarker& marker, const rescatCatalog* catalog,
@@ -44,6 +44,7 @@ void rescatStoreDataOrExit(const rescatMarker& marker, std::uint64_t dataStart,
                            const rescatCatalog* catalog, std::span<const std::uint32_t> order,
                            std::span<rescatFR> records) {
   rescatFailure failure;
-  rescatOrExit(rescatStoreData(marker, dataStart, catalog, order, records, buffers, &failure),
-               failure);
+  rescatOrExit(
+      rescatStoreData(marker, dataStart, catalog, order, records, buffers, false, &failure),
+      failure);
 }

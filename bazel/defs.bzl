@@ -125,12 +125,13 @@ def _create_impl(ctx):
     tree = _tree_path(ctx)
     source = ctx.actions.declare_file("%s/%s.c" % (ctx.label.name, ctx.attr.prefix))
 
-    # The generated header goes here: once `rescat -c` writes one
-    # (RESCAT_HEADER=FILE), declare <prefix>.h beside the source, set
-    # RESCAT_HEADER in the environment to its path from the tree (as
-    # rescat_step.sh sees it), add it to the outputs, and hand it to the
-    # cc_library of the macro as hdrs, so that a program includes the
-    # accessors' declarations instead of writing them by hand.
+    # HEADER: once `rescat -c` writes the generated header
+    # (RESCAT_HEADER=FILE), declare <prefix>.h here beside the source, add
+    # it to the outputs and to DefaultInfo (the macro's cc_library then takes
+    # it as hdrs, and programs include the accessors' declarations instead
+    # of writing them by hand), and pass its path to rescat_step.sh, which
+    # sets RESCAT_HEADER to it from the execution root ($root/...), since the
+    # tool runs in the tree.
     ctx.actions.run(
         executable = ctx.executable._step,
         arguments = [

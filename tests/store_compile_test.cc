@@ -17,6 +17,7 @@
 
 #include "image/layout.h"
 #include "support/c_build.h"
+#include "support/golden.h"
 #include "support/library_file.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"
@@ -200,6 +201,33 @@ INSTANTIATE_TEST_SUITE_P(EachCompilerAndLevel, StoreMatrixTest,
                          [](const testing::TestParamInfo<StoreMatrixTest::ParamType>& info) {
                            return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name;
                          });
+
+// The array as the store leaves it, 32 bytes to a line in hex.
+std::string hexLines(std::string_view bytes) {
+  std::string text;
+  for (std::size_t at = 0; at < bytes.size(); at += 32) {
+    text += hex(bytes.substr(at, 32)) + "\n";
+  }
+  return text;
+}
+
+// The stored image is the one an earlier rescat stored into a library built
+// from the source as it was then (tests/golden/stored_image.hex): whatever
+// the source text says around it, the marker, the header, the records in
+// lookup order, the names, the offsets and the data stay byte for byte.
+TEST(StoreCompileTest, TheStoredImageIsByteForByteTheOneStoredBefore) {
+  const rescatTempDir home;
+  rescatWriteTree(home, TREE);
+  const rescatTempDir dir;
+  const builtLibrary built = buildLibrary(home, dir, RESCAT_C_COMPILER, "");
+  ASSERT_FALSE(HasFailure());
+  expectStored(store(home, built.path), TREE);
+  const std::string stored = rescatReadFile(built.path);
+  ASSERT_LE(built.marker + 4 * std::size_t{built.arrSize}, stored.size());
+  EXPECT_TRUE(rescatGolden(
+      "stored_image.hex",
+      hexLines(std::string_view(stored).substr(built.marker, 4 * std::size_t{built.arrSize}))));
+}
 
 // A file changed after a store that still fits is stored again over the
 // stored image; what the new layout does not write keeps the earlier bytes.

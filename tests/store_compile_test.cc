@@ -169,7 +169,8 @@ void expectStored(const rescatRunResult& stored, const std::vector<rescatTreeFil
 }
 
 // An optimiser that took the array for the zeros it was compiled with would
-// fold the lookups away; the stored library must still serve every file.
+// fold the lookups away; the stored library must still serve every file, in
+// every standard, with link-time optimisation and with hidden visibility.
 class StoreMatrixTest : public testing::TestWithParam<std::tuple<rescatCCompiler, rescatCLevel>> {};
 
 TEST_P(StoreMatrixTest, StoresEveryFileWhereTheLibraryFindsIt) {
@@ -196,8 +197,7 @@ TEST_P(StoreMatrixTest, StoresEveryFileWhereTheLibraryFindsIt) {
 
 INSTANTIATE_TEST_SUITE_P(EachCompilerAndLevel, StoreMatrixTest,
                          testing::Combine(testing::ValuesIn(rescatCCompilers()),
-                                          testing::Values(rescatCLevel{"default", ""},
-                                                          rescatCLevel{"optimised", "-O2"})),
+                                          testing::ValuesIn(rescatCLevels())),
                          [](const testing::TestParamInfo<StoreMatrixTest::ParamType>& info) {
                            return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name;
                          });
@@ -224,9 +224,8 @@ TEST(StoreCompileTest, TheStoredImageIsByteForByteTheOneStoredBefore) {
   expectStored(store(home, built.path), TREE);
   const std::string stored = rescatReadFile(built.path);
   ASSERT_LE(built.marker + 4 * std::size_t{built.arrSize}, stored.size());
-  EXPECT_TRUE(rescatGolden(
-      "stored_image.hex",
-      hexLines(std::string_view(stored).substr(built.marker, 4 * std::size_t{built.arrSize}))));
+  EXPECT_TRUE(rescatGolden("stored_image.hex", hexLines(std::string_view(stored).substr(
+                                                   built.marker, 4 * std::size_t{built.arrSize}))));
 }
 
 // A file changed after a store that still fits is stored again over the

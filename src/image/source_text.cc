@@ -123,7 +123,7 @@ RESCAT_EXPORT const zentext *%sGetFileName(ub4 i)
 {
   rescatFR *frec = (rescatFR *)%sSrcOff;
 
-  if (i < %s_NUMFILES)
+  if (i < %sGetNumFiles())
     return %sSrcOff + frec[i].name_rescatFR;
   else
     return (zentext *) 0;

@@ -109,7 +109,7 @@ RESCAT_EXPORT const zentext *vtxeiGetFileName(ub4 i)
 {
   rescatFR *frec = (rescatFR *)vtxeiSrcOff;
 
-  if (i < vtxei_NUMFILES)
+  if (i < vtxeiGetNumFiles())
     return vtxeiSrcOff + frec[i].name_rescatFR;
   else
     return (zentext *) 0;

@@ -67,7 +67,7 @@ set(key "command: ${shown}\ntool: ${tool_time}\nZENTRA_HOME=$ENV{ZENTRA_HOME}\nZ
 # What the last run depended on, checked line by line: "file <size> <path>",
 # "directory <hash> <path>".
 set(current FALSE)
-if(EXISTS "${RECORD}" AND EXISTS "${SOURCE}")
+if(EXISTS "${RECORD}" AND EXISTS "${SOURCE}" AND ("$ENV{RESCAT_HEADER}" STREQUAL "" OR EXISTS "$ENV{RESCAT_HEADER}"))
   file(READ "${RECORD}" record)
   string(LENGTH "${key}" key_length)
   string(SUBSTRING "${record}" 0 ${key_length} recorded_key)

@@ -44,6 +44,25 @@ bool failed(const std::string& file, const std::string& part, const hostError* e
   return false;
 }
 
+// Whether file holds exactly text already.
+bool holds(const std::string& file, const std::string& text) {
+  hostError err{};
+  hostFile* in = hostFileOpen(file.c_str(), HOST_FILE_READ, &err);
+  if (in == nullptr) {
+    return false;
+  }
+  std::string held(text.size() + 1, '\0');
+  std::size_t got = 0;
+  for (int n = 0; got < held.size(); got += static_cast<std::size_t>(n)) {
+    n = hostFileRead(in, held.data() + got, held.size() - got, &err);
+    if (n <= 0) {
+      break;
+    }
+  }
+  hostFileClose(in, &err);
+  return got == text.size() && held.compare(0, got, text) == 0;
+}
+
 }  // namespace
 
 std::string rescatHeaderText(std::string_view prefix) {
@@ -69,6 +88,9 @@ bool rescatHeaderRequested(std::string* file, rescatFailure* failure) {
 }
 
 bool rescatWriteHeader(const std::string& file, const std::string& text, rescatFailure* failure) {
+  if (holds(file, text)) {
+    return true;
+  }
   const std::string part = file + ".tmp";
   hostError err{};
   hostFile* out = hostFileCreate(part.c_str(), &err);

@@ -5,7 +5,8 @@
 // RESCAT_HEADER holds FILE.  After every check of -c has passed and before
 // the first line of the source, FILE is written through FILE.tmp and a
 // rename, so that a failed run never leaves a half-written header; a source
-// that then does not reach standard output takes it away again.
+// that then does not reach standard output takes it away again.  A file
+// that holds the header already is left as it is.
 #pragma once
 
 #include <string>
@@ -21,7 +22,9 @@ std::string rescatHeaderText(std::string_view prefix);
 // when its value is too long.
 bool rescatHeaderRequested(std::string* file, rescatFailure* failure);
 
-// Writes text to file through file.tmp and a rename.  On a failure the
+// Writes text to file through file.tmp and a rename, unless file holds text
+// already: then it keeps its time, and nothing that includes it is compiled
+// again.  On a failure the
 // temporary file is removed and failure holds "Error: Cannot write the
 // header <file>" and the record.
 bool rescatWriteHeader(const std::string& file, const std::string& text, rescatFailure* failure);

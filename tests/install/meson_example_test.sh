@@ -37,4 +37,13 @@ check() {
 expect_work "$logs" "-c 1 -s 1 -d 0 compile 2 link 2" first build
 check
 data_loops "$logs" "$data" check "-c 1 -s 1 -d 0 compile 0 link 0" "-c 1 -s 1 -d 0 compile 0 link 0" build
-echo "the Meson example: built, rebuilt with the least work and checked"
+
+# Built afresh at the highest warning level (-Wall -Wextra -Wpedantic), the
+# compiler says nothing.
+run "$logs/setup-warnings.log" env PKG_CONFIG_PATH="$SCRATCH/pc" \
+  meson setup --warnlevel=3 "$SCRATCH/build-warnings" "$SCRATCH/examples/meson"
+run "$logs/warnings.log" ninja -C "$SCRATCH/build-warnings"
+if grep -q "warning:" "$logs/warnings.log"; then
+  fail "the build at warning level 3 warns" "$logs/warnings.log"
+fi
+echo "the Meson example: built, rebuilt with the least work and checked, with no warning"

@@ -410,7 +410,7 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
        .how = in,
        .args = {"-d", "zencore/zoneinfo"},
        .expected = "Error: Cannot get ZENTRA_HOME\n",
-       .hints = "rescat: hint: ZENTRA_HOME is unset or empty: the time zone files are named by "
+       .hints = "rescat: hint: ZENTRA_HOME is unset: the time zone files are named by "
                 "their paths below it; set it to the product home and run rescat there\n"
                 "rescat: hint: the directory list's entry zencore/zoneinfo stands for the two "
                 "time zone files\n",

@@ -87,6 +87,21 @@ TEST(HintsTest, UnquotedListsForTheCreatePhaseReachNoSource) {
 
 // A time zone file that cannot be had: the path that was tried and where
 // it came from.
+// ZENTRA_HOME set to the empty text is no home, and the hint says it is set
+// but empty, not that it is unset.
+TEST(HintsTest, AnEmptyZentraHomeIsSaidToBeEmpty) {
+  const rescatTempDir dir;
+  for (const char* mode : {"-d", "-c"}) {
+    SCOPED_TRACE(mode);
+    const rescatRunResult run =
+        rescatRunBinary({mode, "zencore/zoneinfo"}, dir.path, {{"ZENTRA_HOME", ""}});
+    EXPECT_EQ(run.status, 1);
+    const std::string said = run.out + run.err;
+    EXPECT_NE(said.find("ZENTRA_HOME is set but empty"), std::string::npos) << said;
+    EXPECT_EQ(said.find("unset"), std::string::npos) << said;
+  }
+}
+
 TEST(HintsTest, ATimeZoneFileThatCannotBeFoundNamesThePathAndTheVariable) {
   const homeTree tree;
   const rescatTempDir empty;

@@ -36,6 +36,10 @@ int hostSysGetEnv(const char* name, std::size_t nameLength, char* buffer, std::s
   return static_cast<int>(length);
 }
 
+bool hostSysEnvSet(const char* name) {
+  return name != nullptr && std::getenv(name) != nullptr;
+}
+
 int hostSysSetEnv(const char* name, const char* value) {
   if (name == nullptr) {
     return -1;

@@ -10,6 +10,12 @@
 #include "host/host_sys.h"
 #include "host/host_win32.h"
 
+bool hostSysEnvSet(const char* name) {
+  // An empty value takes one character, its terminator; an unset variable
+  // none.
+  return name != nullptr && GetEnvironmentVariableA(name, nullptr, 0) > 0;
+}
+
 int hostSysGetEnv(const char* name, std::size_t nameLength, char* buffer, std::size_t size) {
   if (name == nullptr) {
     return 0;

@@ -198,6 +198,10 @@ int hostDirMake(const char* path, hostError* err) {
   return hostSysDirMake(path, err);
 }
 
+bool hostEnvSet(const char* name) {
+  return hostSysEnvSet(name);
+}
+
 int hostGetEnv(const char* name, std::size_t nameLength, char* buffer, std::size_t size) {
   if (const hostFault* fault = hostSeamEnter(hostCall::getEnv, nullptr)) {
     if (!fault->text_hostFault) {

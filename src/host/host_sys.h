@@ -35,6 +35,7 @@ int hostSysDirMake(const char* path, hostError* err);
 
 int hostSysGetEnv(const char* name, std::size_t nameLength, char* buffer, std::size_t size);
 int hostSysSetEnv(const char* name, const char* value);
+bool hostSysEnvSet(const char* name);
 void hostSysOsErrorText(std::uint32_t oserr, char* buffer, std::size_t size);
 int hostSysOsErrorMessage(std::uint32_t oserr, char* buffer, std::size_t size);
 

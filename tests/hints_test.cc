@@ -102,6 +102,31 @@ TEST(HintsTest, AnEmptyZentraHomeIsSaidToBeEmpty) {
   }
 }
 
+// -v and -t print what they always did on standard output, status 255, and
+// on standard error say what they need: the path tried, and the variables.
+TEST(HintsTest, TheReportSaysWhatItNeedsWhenATimeZoneFileIsMissing) {
+  const rescatTempDir empty;
+  for (const char* mode : {"-v", "-t"}) {
+    SCOPED_TRACE(mode);
+    const rescatRunResult run =
+        rescatRunBinary({mode}, empty.path, {{"ZENTRA_HOME", empty.path.string()}});
+    EXPECT_EQ(run.status, 255);
+    EXPECT_TRUE(
+        run.out.ends_with("Error: Cannot get path of the small timezone file: 5\n"
+                          "Make sure to specify a fully qualified and valid Zentra time "
+                          "zone file.\n"))
+        << run.out;
+    EXPECT_EQ(
+        run.err,
+        "rescat: hint: the small time zone file " + empty.path.string() +
+            "\\zencore\\zoneinfo\\tzsmall.dat does not exist (ZENTRA_HOME=" + empty.path.string() +
+            ")\nrescat: hint: the report shows the two time zone files that the client "
+            "library uses, so both must be found: set ZENTRA_HOME to the product home "
+            "(which holds zencore/zoneinfo/tzsmall.dat and tzlarge.dat), or ZEN_TZFILE to "
+            "a time zone file there\n");
+  }
+}
+
 TEST(HintsTest, ATimeZoneFileThatCannotBeFoundNamesThePathAndTheVariable) {
   const homeTree tree;
   const rescatTempDir empty;

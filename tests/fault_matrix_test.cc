@@ -581,7 +581,8 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
        .expected = rescatSpaceMessage(words - 2, 3112),
        .to = streams::outThenErr,
        .hints = "rescat: hint: d/b.msb has 3000 bytes, but the array has room for 2992 bytes of "
-                "it\n" +
+                "it; it is the first file in the image's order that finds no room, which need "
+                "not be the file that grew\n" +
                 rebuildHint,
        .library = withHeader(hostLibVersion(), 3, words - 2),
        .after = unchanged},
@@ -754,6 +755,13 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
        .expected =
            head + homeLine + "Error: Cannot get path of the small timezone file: 5\n" + hint,
        .status = 255,
+       .hints = "rescat: hint: the small time zone file $T/nohome\\zencore\\zoneinfo\\tzsmall.dat "
+                "does not exist (ZENTRA_HOME=$T/nohome)\n"
+                "rescat: hint: the report shows the two time zone files that the client library "
+                "uses, so "
+                "both must be found: set ZENTRA_HOME to the product home (which holds "
+                "zencore/zoneinfo/tzsmall.dat and tzlarge.dat), or ZEN_TZFILE to a time zone "
+                "file there\n",
        .env = {{"ZENTRA_HOME", "$T/nohome"}}},
       {.name = "ReportZenTzFileNamesNoValidFile",
        .how = program,
@@ -763,6 +771,13 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
                    "Error: Time zone file ../tz.dat is invalid\n" +
                    hint,
        .status = 255,
+       .hints = "rescat: hint: ZEN_TZFILE must be a plain file name in zencore/zoneinfo "
+                "(ZENTRA_HOME=$T/home, ZEN_TZFILE=../tz.dat)\n"
+                "rescat: hint: the report shows the two time zone files that the client library "
+                "uses, so "
+                "both must be found: set ZENTRA_HOME to the product home (which holds "
+                "zencore/zoneinfo/tzsmall.dat and tzlarge.dat), or ZEN_TZFILE to a time zone "
+                "file there\n",
        .env = {{"ZENTRA_HOME", "$T/home"}, {"ZEN_TZFILE", "../tz.dat"}}},
       {.name = "ReportNoLargeTimeZoneFile",
        .how = program,
@@ -771,6 +786,13 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
                    "Small timezone file = $T/half\\zencore\\zoneinfo\\tzsmall.dat\n" +
                    "Error: Cannot get path of the large timezone file: 5\n",
        .status = 255,
+       .hints = "rescat: hint: the large time zone file $T/half\\zencore\\zoneinfo\\tzlarge.dat "
+                "does not exist (ZENTRA_HOME=$T/half)\n"
+                "rescat: hint: the report shows the two time zone files that the client library "
+                "uses, so "
+                "both must be found: set ZENTRA_HOME to the product home (which holds "
+                "zencore/zoneinfo/tzsmall.dat and tzlarge.dat), or ZEN_TZFILE to a time zone "
+                "file there\n",
        .env = {{"ZENTRA_HOME", "$T/half"}}},
   };
 }

@@ -279,6 +279,40 @@ TEST(StoreCompileTest, AChangedFileThatFitsIsStoredAgainInPlace) {
   }
 }
 
+// A file that grew past its room since the library was stored is the one the
+// hint names, not the file that comes last and finds no room: the store
+// compares the present sizes with the library's own records.  In a library
+// that was never stored there is nothing to compare with, and the hint says
+// that the file without room need not be the one that grew.
+TEST(StoreCompileTest, TheSpaceHintNamesTheFileThatGrew) {
+  const rescatTempDir home;
+  rescatWriteTree(home, TREE);
+  const rescatTempDir dir;
+  const builtLibrary built = buildLibrary(home, dir, RESCAT_C_COMPILER, "");
+  ASSERT_FALSE(HasFailure());
+  expectStored(store(home, built.path), TREE);
+  const std::string stored = rescatReadFile(built.path);
+
+  home.write("data/B.msb", "capital B file grown");  // 13 bytes before
+  const fs::path fresh = dir.write("libfresh.so", built.fresh);
+  for (const fs::path& library : {built.path, fresh}) {
+    SCOPED_TRACE(library.filename().string());
+    const std::string before = rescatReadFile(library);
+    const rescatRunResult again = store(home, library);
+    EXPECT_EQ(again.status, 1);
+    const std::string hint = library == built.path
+                                 ? "rescat: hint: data\\B.msb has grown from 13 to 20 bytes since "
+                                   "the library was stored, and the files no longer fit"
+                                 : "rescat: hint: zencore\\zoneinfo\\tzsmall.dat has 10 bytes, "
+                                   "but the array has room for 8 bytes of it; it is the first file "
+                                   "in the image's order that finds no room, which need not be the "
+                                   "file that grew\n";
+    EXPECT_NE(again.err.find(hint), std::string::npos) << again.err;
+    EXPECT_TRUE(rescatSameBytes(rescatReadFile(library), before, built.marker));
+  }
+  EXPECT_TRUE(rescatSameBytes(rescatReadFile(built.path), stored, built.marker));
+}
+
 // The array bytes, counted from the marker's first byte, that the copy of
 // files would have filled at the end of its first chunk to pass capacity;
 // 0 when everything fits.

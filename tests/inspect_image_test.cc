@@ -17,6 +17,7 @@
 #include "inspect/extract_names.h"
 #include "support/faults.h"
 #include "support/library_file.h"
+#include "support/shell.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
 
@@ -107,7 +108,7 @@ TEST(InspectCommandLine, HelpAndVersionGoToStandardOutput) {
 }
 
 // A name of every kind of byte is printed as it is in the text, and in the
-// JSON as a string whose code points are its bytes.
+// JSON as a string that holds its UTF-8 as it is.
 // The image is the same inside an ELF library and a PE DLL, so every build
 // of rescat-inspect reads both.  tests/fixtures/libstored_elf.so is a real
 // x86-64 ELF shared object: `rescat -c "mesg/"` on mesg/a.msb ("hello from
@@ -160,7 +161,7 @@ TEST(InspectList, JsonCarriesEveryByteOfAName) {
       "  \"checked\": true,\n"
       "  \"records\": [\n"
       "    {\"index\": 0, \"offset\": 32, \"size\": 8, \"name\": "
-      "\"q\\\"b\\\\s\\u000A\\u0001\\u007F\\u00C3\\u00A9 ok\"}\n"
+      "\"q\\\"b\\\\s\\u000A\\u0001\\u007F\xC3\xA9 ok\"}\n"
       "  ],\n"
       "  \"problems\": []\n"
       "}\n";
@@ -175,6 +176,111 @@ TEST(InspectList, JsonCarriesEveryByteOfAName) {
   ASSERT_NE(at, std::string::npos) << out;
   out.replace(at, escaped.size(), library.generic_string());
   EXPECT_EQ(out, expected);
+}
+
+// Read back by a JSON parser, a name that is UTF-8 is its text, and every
+// name is its bytes once the lone surrogates U+DC80 to U+DCFF are turned
+// back into the bytes they stand for (Python's "surrogateescape").
+TEST(InspectList, JsonNamesOfEveryByteReadBackWithAJsonParser) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the parser runs on the build machine";
+#endif
+  if (!rescatHaveProgram("python3")) {
+    GTEST_SKIP() << "python3 not found";
+  }
+  std::vector<std::string> names = {"\xC3\xBC.msb",                  // ü, two bytes
+                                    "\xE2\x82\xAC\xF0\x9F\x98\x80",  // three and four
+                                    "\xC3(",
+                                    "\xC0\xAF",          // cut, overlong
+                                    "\xED\xA0\x80",      // a surrogate in UTF-8
+                                    "\xF4\x90\x80\x80",  // past U+10FFFF
+                                    "\xE2\x82"};         // cut at the end
+  for (int byte = 1; byte < 256; ++byte) {
+    names.push_back("b" + std::string(1, static_cast<char>(byte)) + "e");
+  }
+  // In the lookup's order: A to Z as a to z, bytes unsigned, then raw bytes.
+  const auto folded = [](std::string name) {
+    for (char& c : name) {
+      c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return std::vector<unsigned char>(name.begin(), name.end());
+  };
+  std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
+    const auto fa = folded(a);
+    const auto fb = folded(b);
+    return fa != fb ? fa < fb
+                    : std::vector<unsigned char>(a.begin(), a.end()) <
+                          std::vector<unsigned char>(b.begin(), b.end());
+  });
+  std::vector<rescatImageFile> files;
+  for (const std::string& name : names) {
+    files.push_back({name, "x"});
+  }
+  const rescatTempDir dir;
+  const fs::path library = dir.write("lib.so", rescatStoredLibraryBytes(files, HEAD, TAIL));
+  const fs::path json = dir.path / "list.json";
+  const rescatShellResult listed =
+      rescatShell(rescatShellQuote(rescatInspectBinary().string()) + " list --json " +
+                  rescatShellQuote(library.string()) + " > " + rescatShellQuote(json.string()));
+  ASSERT_EQ(listed.status, 0) << listed.output;
+  const fs::path reader = dir.write("read.py", R"(import json, sys
+with open(sys.argv[1], encoding="utf-8") as f:
+    listing = json.load(f)
+for record in listing["records"]:
+    name = record["name"]
+    print(name.encode("utf-8", "surrogateescape").hex(), name == "\u00fc.msb")
+)");
+  const rescatShellResult read = rescatShell("python3 " + rescatShellQuote(reader.string()) + " " +
+                                             rescatShellQuote(json.string()));
+  ASSERT_EQ(read.status, 0) << read.output;
+  std::string expected;
+  for (const std::string& name : names) {
+    for (const char c : name) {
+      static constexpr char digits[] = "0123456789abcdef";
+      expected += digits[static_cast<unsigned char>(c) >> 4];
+      expected += digits[static_cast<unsigned char>(c) & 0xF];
+    }
+    expected += name == "\xC3\xBC.msb" ? " True\n" : " False\n";
+  }
+  EXPECT_EQ(read.output, expected);
+  // Valid UTF-8 goes out as it is, any other byte as its surrogate.
+  const std::string text = rescatReadFile(json);
+  EXPECT_NE(text.find("\"name\": \"\xC3\xBC.msb\""), std::string::npos);
+  EXPECT_NE(text.find("\"name\": \"\\uDCC3(\""), std::string::npos);
+  EXPECT_NE(text.find("\"name\": \"\\uDCE2\\uDC82\""), std::string::npos);
+}
+
+// extract NAME finds a stored name whatever separator NAME is typed with:
+// the time zone files are stored with '\\', a directory list with '/' gives
+// '/'.
+TEST(InspectExtract, EitherSeparatorFindsTheName) {
+  const rescatTempDir dir;
+  const fs::path library = dir.write(
+      "lib.so", rescatStoredLibraryBytes({{"mesg/a.msb", "contents of a"},
+                                          {"zencore\\zoneinfo\\tzsmall.dat", "small zone"}},
+                                         HEAD, TAIL));
+  const struct {
+    const char* asked;
+    const char* contents;  // null: not found
+  } cases[] = {
+      {"zencore\\zoneinfo\\tzsmall.dat", "small zone"},
+      {"zencore/zoneinfo/tzsmall.dat", "small zone"},
+      {"ZENCORE/zoneinfo/TZSMALL.DAT", "small zone"},
+      {"mesg/a.msb", "contents of a"},
+      {"mesg\\a.msb", "contents of a"},
+      {"zencore/zoneinfo/tzlarge.dat", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.asked);
+    const rescatRunResult run = inspect(dir.path, {"extract", library.string(), c.asked});
+    if (c.contents == nullptr) {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_NE(run.err.find(std::string("no file ") + c.asked), std::string::npos) << run.err;
+    } else {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.out, c.contents);
+    }
+  }
 }
 
 // The library file named file in dir, whose files have names (in image

@@ -228,6 +228,8 @@ bool hostEnvSet(const char* name);
 // The working directory into buffer (size bytes, terminated): its length,
 // or -1 when it does not fit or cannot be had.  For messages only.
 int hostWorkingDirectory(char* buffer, std::size_t size);
+// Makes path the working directory.  0, or negative on failure.
+int hostChangeDirectory(const char* path, hostError* err);
 
 // --- Error texts ---------------------------------------------------------
 

@@ -66,6 +66,15 @@ int hostSysProgramDirectory(char* buffer, std::size_t size) {
   return static_cast<int>(slash);
 }
 
+int hostChangeDirectory(const char* path, hostError* err) {
+  hostSysPath system;
+  if (!hostToSystemPath(path, system) || chdir(system.data()) != 0) {
+    hostFailSystem(err, "chdir failed", "chdir", path);
+    return -1;
+  }
+  return 0;
+}
+
 int hostWorkingDirectory(char* buffer, std::size_t size) {
   if (buffer == nullptr || size == 0 || getcwd(buffer, size) == nullptr) {
     return -1;

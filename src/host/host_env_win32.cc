@@ -83,6 +83,14 @@ int hostSysProgramDirectory(char* buffer, std::size_t size) {
   return static_cast<int>(separator);
 }
 
+int hostChangeDirectory(const char* path, hostError* err) {
+  if (SetCurrentDirectoryA(path) == 0) {
+    hostFailWin32(err, "SetCurrentDirectory failed", "chdir", path);
+    return -1;
+  }
+  return 0;
+}
+
 int hostWorkingDirectory(char* buffer, std::size_t size) {
   if (buffer == nullptr || size == 0 || size > MAXDWORD) {
     return -1;

@@ -90,6 +90,9 @@ TEST(HintsTest, UnquotedListsForTheCreatePhaseReachNoSource) {
 // ZENTRA_HOME set to the empty text is no home, and the hint says it is set
 // but empty, not that it is unset.
 TEST(HintsTest, AnEmptyZentraHomeIsSaidToBeEmpty) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the test's Windows runner takes an empty value for removing the variable";
+#endif
   const rescatTempDir dir;
   for (const char* mode : {"-d", "-c"}) {
     SCOPED_TRACE(mode);

@@ -30,15 +30,17 @@
 #     writes it) runs when one of them, the tool or the scripts change; it
 #     runs `rescat -d` and runs `rescat -c` only when the catalog changed (a
 #     file added, removed or resized: record.txt), and replaces <prefix>.c,
-#     one of <target>'s sources, only when its text changed.  A build that
-#     changed nothing runs no step at all;
+#     one of <target>'s sources, only when its text changed, and writes
+#     <prefix>.h, the accessors' declarations, whose directory is in
+#     <target>'s interface include directories.  A build that changed
+#     nothing runs no step at all;
 #   - `rescat -s` fills the library after every link (POST_BUILD), its
 #     report in store.txt, and a data step (<target>_rescat_data, which
 #     <target> depends on) stores into the library as it is after every
-#     run of the create step, unless a link is about to follow: building <target>, or
-#     anything that links it, gives a library that holds the tree, and a
-#     data file edited in place costs one `rescat -s`, no compile and no
-#     link.  A library that cannot be stored is removed, with the step's
+#     run of the create step, unless a link is about to follow: building
+#     <target>, or anything that links it, gives a library that holds the
+#     tree, and a data file edited in place costs one `rescat -s`, no
+#     compile and no link.  A library that cannot be stored is removed, with the step's
 #     record, so the next build makes both again;
 #   - <target>_rescat_store is <target> under the name that earlier
 #     versions gave the store;
@@ -191,6 +193,7 @@ function(rescat_embed target)
   set(data_stamp "${dir}/data.stamp")
   set(depfile "${dir}/create.d")
   set(source "${dir}/${arg_PREFIX}.c")
+  set(header "${dir}/${arg_PREFIX}.h")
   set(tool "$<TARGET_FILE:rescat::rescat>")
   set(strict "RESCAT_STRICT=1")
   if(arg_ALLOW_EMPTY)
@@ -220,9 +223,9 @@ function(rescat_embed target)
   # changed (rescat's own depfile), and runs `rescat -c` only when the
   # catalog did.
   add_custom_command(OUTPUT "${create_stamp}"
-    BYPRODUCTS "${source}"
-    COMMAND ${env} "${CMAKE_COMMAND}" "-DSOURCE=${source}" "-DRECORD=${record}"
-            "-DDEPFILE=${depfile}" "-DSTAMP=${create_stamp}" "-DTOOL=${tool}"
+    BYPRODUCTS "${source}" "${header}"
+    COMMAND ${env} "RESCAT_HEADER=${header}" "${CMAKE_COMMAND}" "-DSOURCE=${source}"
+            "-DRECORD=${record}" "-DDEPFILE=${depfile}" "-DSTAMP=${create_stamp}" "-DTOOL=${tool}"
             ${depends_cache}
             -P "${scripts}/rescat_create.cmake" -- "${tool}" -c "${dir_list}" "${ext_list}" "${arg_PREFIX}"
     DEPENDS "${tool}" "${scripts}/rescat_create.cmake" "${scripts}/rescat_run.cmake"
@@ -232,12 +235,18 @@ function(rescat_embed target)
     COMMENT "rescat: the image of ${target}"
     VERBATIM
   )
-  # The fixed text of the source draws two warnings that its users cannot
-  # mend, and is old-style C, which C23 no longer accepts.
+  # The source is C99 and compiles as such (it is valid C up to C23 as well)
+  # whatever standard the project asks of its own sources; the option comes
+  # after the target's.  On x86-64 it takes the medium code model, which puts
+  # the array in a large data section: without it no linker can place an
+  # array past 2 GiB together with what the code reaches by 32-bit offsets.
+  # Below that it costs nothing measurable (16 bytes of code, the same time
+  # per lookup), so it is always on.
   set(gnu_like "$<C_COMPILER_ID:GNU,Clang,AppleClang>")
-  set(options "$<${gnu_like}:-Wno-pointer-sign>" "$<${gnu_like}:-Wno-unused-variable>")
-  if(CMAKE_C_STANDARD_COMPUTED_DEFAULT MATCHES "^(2[3-9]|[3-8][0-9])$")
-    list(APPEND options "$<${gnu_like}:-std=c17>")
+  set(options "$<${gnu_like}:-std=c99>")
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$" AND CMAKE_SIZEOF_VOID_P EQUAL 8
+     AND NOT WIN32 AND NOT APPLE)
+    list(APPEND options "$<${gnu_like}:-mcmodel=medium>")
   endif()
   # The build directory mapped away, where the compiler can, so that the
   # library comes out byte for byte the same from any build directory.
@@ -245,6 +254,9 @@ function(rescat_embed target)
   list(APPEND options ${prefix_map})
   set_source_files_properties("${source}" PROPERTIES LANGUAGE C COMPILE_OPTIONS "${options}")
   target_sources(${target} PRIVATE "${source}")
+  # <prefix>.h, which rescat writes beside the source, declares the
+  # accessors for the programs that link the library.
+  target_include_directories(${target} INTERFACE "$<BUILD_INTERFACE:${dir}>")
   # Appended rather than through target_link_libraries, which would clash
   # with the signature the caller uses for the target.
   set_property(TARGET ${target} APPEND PROPERTY LINK_LIBRARIES rescat::vtx)

@@ -87,7 +87,8 @@ execute_process(
 set(record "${key}status: ${listing_status}\n${listing}${listing_said}")
 
 set(current FALSE)
-if(listing_status EQUAL 0 AND EXISTS "${RECORD}" AND EXISTS "${SOURCE}" AND EXISTS "${DEPFILE}")
+if(listing_status EQUAL 0 AND EXISTS "${RECORD}" AND EXISTS "${SOURCE}" AND EXISTS "${DEPFILE}"
+   AND ("$ENV{RESCAT_HEADER}" STREQUAL "" OR EXISTS "$ENV{RESCAT_HEADER}"))
   file(READ "${RECORD}" recorded)
   if(recorded STREQUAL record)
     set(current TRUE)

@@ -34,8 +34,8 @@ typedef ub1 zentext;
  */
 typedef const ub1* (*VTXEnvCallbackType)(zentext* fname, ub4* fsize);
 
-/* Only the stand-in itself exports; the generated side marks nothing, so that
-   automatic export of a Windows DLL built from it stays in force. */
+/* The stand-in's own exports.  The generated source marks its accessors with
+   RESCAT_EXPORT, which it defines itself. */
 #if defined(_WIN32) && defined(VTX_BUILD_CLIENT)
 #define VTXAPI __declspec(dllexport)
 #else

@@ -128,11 +128,6 @@ void expectFreshImage(const fs::path& library, const std::string& prefix,
 
 const std::string LOADED_REPORT = "init=0 files=4 small=tzsmall.dat large=tzlarge.dat\n";
 
-// A release build optimises as well: the library must still hold the whole
-// array and load.
-const std::vector<rescatCLevel> C_LEVELS = {
-    {"default", ""}, {"c99", "-std=c99"}, {"c11", "-std=c11"}, {"optimised", "-O2"}};
-
 class CompileMatrixTest : public testing::TestWithParam<std::tuple<rescatCCompiler, rescatCLevel>> {
 };
 
@@ -158,8 +153,8 @@ TEST_P(CompileMatrixTest, CompilesIntoALibraryThatLoads) {
   const fs::path plain =
       dir.write("plain.c", "#include <vtx.h>\nint f(void) { return VTX_SUCCESS; }\n");
   std::vector<std::string> flags = {"-shared", "-fPIC", "-Werror", "-pedantic"};
-  if (!level.flag.empty()) {
-    flags.push_back(level.flag);
+  for (const std::string& flag : rescatLevelFlags(compiler.program, level.flag)) {
+    flags.push_back(flag);
   }
   const rescatShellResult header =
       rescatCompileC(compiler.program, flags, plain, dir.path / "libplain.so");
@@ -169,7 +164,7 @@ TEST_P(CompileMatrixTest, CompilesIntoALibraryThatLoads) {
 
 INSTANTIATE_TEST_SUITE_P(EachCompilerAndLevel, CompileMatrixTest,
                          testing::Combine(testing::ValuesIn(rescatCCompilers()),
-                                          testing::ValuesIn(C_LEVELS)),
+                                          testing::ValuesIn(rescatCLevels())),
                          [](const testing::TestParamInfo<CompileMatrixTest::ParamType>& info) {
                            return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name;
                          });
@@ -192,6 +187,111 @@ TEST(CompileTest, PrefixNamesTheArrayAndTheAccessors) {
     expectFreshImage(library, c.prefix, generated.out);
     EXPECT_EQ(rescatRunLoader(library, c.prefix).output, LOADED_REPORT);
   }
+}
+
+// A C++ program that includes the header -c wrote beside the source calls
+// the accessors of a library built with hidden visibility by their
+// declared names, and reads every stored file through them.
+TEST(CompileTest, ACppProgramIncludesTheHeaderAndReadsTheFiles) {
+  const rescatTempDir dir;
+  const fs::path home = productHome().path;
+  const std::string header = (dir.path / "zz.h").string();
+  const std::vector<std::pair<std::string, std::string>> env = {{"ZENTRA_HOME", home.string()},
+                                                                {"RESCAT_HEADER", header}};
+  const rescatRunResult generated = rescatRunBinary(
+      {"-c", std::string(DIRECTORY_LIST), std::string(EXTENSIONS), "zz"}, home, env);
+  ASSERT_EQ(generated.status, 0) << generated.err;
+  ASSERT_TRUE(fs::exists(header));
+  EXPECT_FALSE(fs::exists(header + ".tmp"));
+  const fs::path library =
+      rescatCompileLibrary(dir, RESCAT_C_COMPILER, "-fvisibility=hidden", generated.out);
+  ASSERT_FALSE(testing::Test::HasFailure());
+  const rescatRunResult stored = rescatRunBinary(
+      {"-s", library.string(), std::string(DIRECTORY_LIST), std::string(EXTENSIONS)}, home, env);
+  ASSERT_EQ(stored.status, 0) << stored.out;
+
+  const fs::path program = dir.write("program.cc", R"(#include "zz.h"
+#include <cstdio>
+
+int main() {
+  if (zzInit(nullptr, nullptr, 0, 0, nullptr) != VTX_SUCCESS) {
+    std::puts("init failed");
+    return 1;
+  }
+  for (ub4 i = 0; i < zzGetNumFiles(); ++i) {
+    const char* name = reinterpret_cast<const char*>(zzGetFileName(i));
+    ub4 size = 0;
+    const ub1* bytes = zzGetFileBuffer(const_cast<zentext*>(zzGetFileName(i)), &size);
+    std::printf("%s %u %.*s\n", name, size, static_cast<int>(size),
+                reinterpret_cast<const char*>(bytes));
+  }
+  return 0;
+}
+)");
+  const fs::path built = dir.path / "program";
+  std::string command = rescatShellQuote(RESCAT_CXX_COMPILER) +
+                        " -std=c++20 -Wall -Wextra -Wpedantic -Werror -I" +
+                        rescatShellQuote(dir.path.string()) + " -I" +
+                        rescatShellQuote(rescatClientInclude().string()) + " -o " +
+                        rescatShellQuote(built.string()) + " " + rescatShellQuote(program.string());
+  for (const std::string& word :
+       {library.string(), rescatClientLibrary().string(), "-Wl,-rpath," + dir.path.string(),
+        "-Wl,-rpath," + rescatClientLibrary().parent_path().string()}) {
+    rescatAppendWord(command, word);
+  }
+  const rescatShellResult compiled = rescatShell(command);
+  ASSERT_EQ(compiled.status, 0) << compiled.output;
+  EXPECT_EQ(compiled.output, "");
+  const rescatShellResult ran = rescatShell(rescatShellQuote(built.string()));
+  EXPECT_EQ(ran.status, 0);
+  // In image order.
+  EXPECT_EQ(ran.output,
+            "data\\a.msb 5 hello\n"
+            "data\\bb.msb 13 0123456789abc\n"
+            "zencore\\zoneinfo\\tzlarge.dat 40 " +
+                std::string(40, 'L') +
+                "\n"
+                "zencore\\zoneinfo\\tzsmall.dat 10 small zone\n");
+}
+
+// RESCAT_HEADER's file: written with the prefix's names, refused where it
+// cannot be written (the run fails before its first line), and never left
+// behind by a run that fails.
+TEST(CompileTest, TheHeaderIsWrittenOnlyByARunThatSucceeds) {
+  const rescatTempDir dir;
+  const fs::path home = productHome().path;
+  const auto run = [&](const std::string& header, const fs::path& zentraHome) {
+    return rescatRunBinary({"-c", std::string(DIRECTORY_LIST), std::string(EXTENSIONS), "p_1"},
+                           home, {{"ZENTRA_HOME", zentraHome.string()}, {"RESCAT_HEADER", header}});
+  };
+  const std::string written = (dir.path / "p_1.h").string();
+  const rescatRunResult ok = run(written, home);
+  ASSERT_EQ(ok.status, 0) << ok.err;
+  const std::string text = rescatReadFile(written);
+  for (const char* line :
+       {"#ifndef RESCAT_H_p_1\n", "#define RESCAT_H_p_1\n", "extern \"C\" {\n",
+        "sword p_1Init(dvoid *metaCtx, dvoid *libCtx, ub4 argfmt, sword argc, dvoid *argv[]);\n",
+        "void p_1InitSrcOff(void);\n", "ub4 p_1GetNumFiles(void);\n",
+        "const zentext *p_1GetFileName(ub4 i);\n",
+        "const ub1 *p_1GetFileBuffer(zentext *fname, ub4 *fsize);\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << text;
+  }
+
+  const std::string refused = (dir.path / "no such dir" / "p_1.h").string();
+  const rescatRunResult unwritable = run(refused, home);
+  EXPECT_EQ(unwritable.status, 1);
+  EXPECT_EQ(unwritable.out, "");
+  EXPECT_TRUE(unwritable.err.starts_with("Error: Cannot write the header " + refused + "\n"))
+      << unwritable.err;
+
+  // No time zone files in this home: the run fails after the walk.
+  const std::string absent = (dir.path / "absent.h").string();
+  const rescatTempDir emptyHome;
+  const rescatRunResult failed = run(absent, emptyHome.path);
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.out, "");
+  EXPECT_FALSE(fs::exists(absent));
+  EXPECT_FALSE(fs::exists(absent + ".tmp"));
 }
 
 TEST(CompileTest, AFileCountThatDiffersFailsInit) {

@@ -36,12 +36,12 @@ std::vector<std::string> lines(const std::string& text) {
   return result;
 }
 
-// The golden text for another prefix and other files: only lines 30 and 31
+// The golden text for another prefix and other files: only lines 40 and 41
 // depend on the files.
 std::string expectedSource(const std::string& prefix, int files, std::uint64_t totalBytes) {
   std::vector<std::string> text = lines(rescatGoldenText(GOLDEN));
-  text[29] = "#define vtxei_NUMFILES   " + std::to_string(files) + "\n";
-  text[30] = "#define vtxei_ARRSIZE    " + std::to_string(totalBytes / 4) +
+  text[39] = "#define vtxei_NUMFILES   " + std::to_string(files) + "\n";
+  text[40] = "#define vtxei_ARRSIZE    " + std::to_string(totalBytes / 4) +
              "    /* totalBytes = " + std::to_string(totalBytes) + " */\n";
   std::string joined;
   for (const std::string& line : text) {
@@ -73,7 +73,7 @@ TEST(CreateTest, WritesTheGeneratedSourceByteForByte) {
 
   // The ownership notice is framed like the notice two lines below it.
   const std::vector<std::string> text = lines(run.out);
-  ASSERT_EQ(text.size(), 138u);
+  ASSERT_EQ(text.size(), 147u);
   EXPECT_EQ(text[0].size(), text[2].size());
   EXPECT_EQ(text[0].substr(0, 3), "/* ");
   EXPECT_EQ(text[0].substr(text[0].size() - 3), "*/\n");
@@ -208,7 +208,7 @@ TEST(CreateTest, ArgumentChecksComeFirstAndGoToStandardError) {
     const rescatRunResult run = rescatRunInProcess(c.args, seam);
     if (c.message == nullptr) {
       EXPECT_EQ(run.status, 0) << run.out;
-      EXPECT_EQ(lines(run.out).size(), 138u);
+      EXPECT_EQ(lines(run.out).size(), 147u);
       continue;
     }
     EXPECT_EQ(run.status, 1);
@@ -384,7 +384,7 @@ TEST(CreateTest, TheSourceIsTheSameInEveryCatalogOrder) {
     return testing::internal::GetCapturedStdout();
   };
   const std::string expected = source({0, 1, 2});
-  EXPECT_EQ(lines(expected).size(), 138u);
+  EXPECT_EQ(lines(expected).size(), 147u);
   for (const std::vector<int>& order : {std::vector<int>{2, 1, 0}, std::vector<int>{1, 2, 0}}) {
     EXPECT_EQ(source(order), expected);
   }
@@ -426,9 +426,9 @@ TEST(CreateTest, TimeZoneNamesBecomeLiteralsThatStandForTheirBytes) {
                       {{"ZENTRA_HOME", tree.home()}, {"ZEN_TZFILE", "my \"zone\".dat"}});
   EXPECT_EQ(run.status, 0) << run.out;
   const std::vector<std::string> text = lines(run.out);
-  ASSERT_EQ(text.size(), 138u);
-  EXPECT_EQ(text[56], "    \"my \\\"zone\\\".dat\",\n");
-  EXPECT_EQ(text[57], "    \"tzlarge.dat\"\n");
+  ASSERT_EQ(text.size(), 147u);
+  EXPECT_EQ(text[66], "    (zentext *)\"my \\\"zone\\\".dat\",\n");
+  EXPECT_EQ(text[67], "    (zentext *)\"tzlarge.dat\"\n");
 }
 
 }  // namespace

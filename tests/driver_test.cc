@@ -28,7 +28,8 @@ TEST(Driver, UsageTextByteForByte) {
 }
 
 TEST(Driver, UnknownModesPrintUsage) {
-  const std::vector<std::string> words = {"c", "dir", "-", "-x", "-C", "-V", "-S", "--", ""};
+  const std::vector<std::string> words = {"c",  "dir", "-",      "-x",      "-C",          "-V",
+                                          "-S", "--",  "--HELP", "--helpx", "--version=1", ""};
   for (const std::string& word : words) {
     const rescatRunResult run = rescatRunInProcess({"/opt/tools/rc", word, "whatever"});
     EXPECT_EQ(run.status, 255) << word;
@@ -57,6 +58,22 @@ TEST(Driver, OnlyTheFirstTwoCharactersChooseTheMode) {
   EXPECT_EQ(longWord.status, 0);
   EXPECT_EQ(longWord.out, listing.out);
   EXPECT_NE(listing.out.find("a.msb"), std::string::npos);
+}
+
+// --help and --version as the first argument answer on standard output with
+// status 0, as every GNU program does; the usage text is the same text.
+TEST(Driver, HelpAndVersionAnswerWithSuccess) {
+  rescatTempDir dir;
+  const rescatRunResult help = rescatRunBinary({"--help", "ignored"}, dir.path);
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out, usageFor(rescatBinary().string()));
+  EXPECT_EQ(help.err, "");
+  const rescatRunResult version = rescatRunBinary({"--version"}, dir.path);
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.err, "");
+  EXPECT_EQ(version.out,
+            "rescat (rescat) 0.1.0\nCopyright (c) 2026 The rescat developers.\n"
+            "MIT License: this is free software; you may change and pass it on.\n");
 }
 
 TEST(Driver, TheProgramExitsWithAllBitsSetAfterUsage) {

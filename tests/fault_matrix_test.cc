@@ -418,7 +418,7 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
        .how = in,
        .args = {"-d", "zencore/zoneinfo"},
        .expected = "Error: Cannot get ZENTRA_HOME\n",
-       .hints = "rescat: hint: ZENTRA_HOME is unset or empty: the time zone files are named by "
+       .hints = "rescat: hint: ZENTRA_HOME is unset: the time zone files are named by "
                 "their paths below it; set it to the product home and run rescat there\n"
                 "rescat: hint: the directory list's entry zencore/zoneinfo stands for the two "
                 "time zone files\n",
@@ -591,7 +591,9 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
        .expected = rescatSpaceMessage(words - 2, 3112),
        .to = streams::outThenErr,
        .hints = "rescat: hint: d/b.msb has 3000 bytes, but the array has room for 2992 bytes of "
-                "it\nrescat: hint: the files need 3112 bytes, 8 more than the 3104 bytes the "
+                "it; it is the first file in the image's order that finds no room, which need "
+                "not be the file that grew\nrescat: hint: the files need 3112 bytes, 8 more than "
+                "the 3104 bytes the "
                 "array reserves, its headroom included: run `rescat -c` again (with a larger "
                 "RESCAT_HEADROOM) and rebuild the library, then `rescat -s`\n",
        .env = {{"RESCAT_HEADROOM", "25%"}},
@@ -633,7 +635,8 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
        .expected = rescatSpaceMessage(words - 2, 3112),
        .to = streams::outThenErr,
        .hints = "rescat: hint: d/b.msb has 3000 bytes, but the array has room for 2992 bytes of "
-                "it\n" +
+                "it; it is the first file in the image's order that finds no room, which need "
+                "not be the file that grew\n" +
                 rebuildHint,
        .library = withHeader(hostLibVersion(), 3, words - 2),
        .after = unchanged},
@@ -826,6 +829,13 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
        .expected =
            head + homeLine + "Error: Cannot get path of the small timezone file: 5\n" + hint,
        .status = 255,
+       .hints = "rescat: hint: the small time zone file $T/nohome\\zencore\\zoneinfo\\tzsmall.dat "
+                "does not exist (ZENTRA_HOME=$T/nohome)\n"
+                "rescat: hint: the report shows the two time zone files that the client library "
+                "uses, so "
+                "both must be found: set ZENTRA_HOME to the product home (which holds "
+                "zencore/zoneinfo/tzsmall.dat and tzlarge.dat), or ZEN_TZFILE to a time zone "
+                "file there\n",
        .env = {{"ZENTRA_HOME", "$T/nohome"}}},
       {.name = "ReportZenTzFileNamesNoValidFile",
        .how = program,
@@ -835,6 +845,13 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
                    "Error: Time zone file ../tz.dat is invalid\n" +
                    hint,
        .status = 255,
+       .hints = "rescat: hint: ZEN_TZFILE must be a plain file name in zencore/zoneinfo "
+                "(ZENTRA_HOME=$T/home, ZEN_TZFILE=../tz.dat)\n"
+                "rescat: hint: the report shows the two time zone files that the client library "
+                "uses, so "
+                "both must be found: set ZENTRA_HOME to the product home (which holds "
+                "zencore/zoneinfo/tzsmall.dat and tzlarge.dat), or ZEN_TZFILE to a time zone "
+                "file there\n",
        .env = {{"ZENTRA_HOME", "$T/home"}, {"ZEN_TZFILE", "../tz.dat"}}},
       {.name = "ReportNoLargeTimeZoneFile",
        .how = program,
@@ -843,6 +860,13 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
                    "Small timezone file = $T/half\\zencore\\zoneinfo\\tzsmall.dat\n" +
                    "Error: Cannot get path of the large timezone file: 5\n",
        .status = 255,
+       .hints = "rescat: hint: the large time zone file $T/half\\zencore\\zoneinfo\\tzlarge.dat "
+                "does not exist (ZENTRA_HOME=$T/half)\n"
+                "rescat: hint: the report shows the two time zone files that the client library "
+                "uses, so "
+                "both must be found: set ZENTRA_HOME to the product home (which holds "
+                "zencore/zoneinfo/tzsmall.dat and tzlarge.dat), or ZEN_TZFILE to a time zone "
+                "file there\n",
        .env = {{"ZENTRA_HOME", "$T/half"}}},
   };
 }
@@ -867,10 +891,10 @@ void expectLibrary(libraryAfter after, const std::string& before, const std::str
       << "a byte after the array changed";
 }
 
-// A generated source: 138 lines, from the ownership notice to the closing
+// A generated source: 147 lines, from the ownership notice to the closing
 // brace of the last accessor.
 void expectWholeSource(const std::string& text) {
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 138) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 147) << text;
   EXPECT_TRUE(text.starts_with("/* ")) << text;
   EXPECT_TRUE(text.ends_with("  return((ub1 *)0);\n}\n")) << text;
 }

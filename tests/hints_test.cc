@@ -85,6 +85,49 @@ TEST(HintsTest, UnquotedListsForTheCreatePhaseReachNoSource) {
 
 // A time zone file that cannot be had: the path that was tried and where
 // it came from.
+// ZENTRA_HOME set to the empty text is no home, and the hint says it is set
+// but empty, not that it is unset.
+TEST(HintsTest, AnEmptyZentraHomeIsSaidToBeEmpty) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the test's Windows runner takes an empty value for removing the variable";
+#endif
+  const rescatTempDir dir;
+  for (const char* mode : {"-d", "-c"}) {
+    SCOPED_TRACE(mode);
+    const rescatRunResult run =
+        rescatRunBinary({mode, "zencore/zoneinfo"}, dir.path, {{"ZENTRA_HOME", ""}});
+    EXPECT_EQ(run.status, 1);
+    const std::string said = run.out + run.err;
+    EXPECT_NE(said.find("ZENTRA_HOME is set but empty"), std::string::npos) << said;
+    EXPECT_EQ(said.find("unset"), std::string::npos) << said;
+  }
+}
+
+// -v and -t print what they always did on standard output, status 255, and
+// on standard error say what they need: the path tried, and the variables.
+TEST(HintsTest, TheReportSaysWhatItNeedsWhenATimeZoneFileIsMissing) {
+  const rescatTempDir empty;
+  for (const char* mode : {"-v", "-t"}) {
+    SCOPED_TRACE(mode);
+    const rescatRunResult run =
+        rescatRunBinary({mode}, empty.path, {{"ZENTRA_HOME", empty.path.string()}});
+    EXPECT_EQ(run.status, 255);
+    EXPECT_TRUE(
+        run.out.ends_with("Error: Cannot get path of the small timezone file: 5\n"
+                          "Make sure to specify a fully qualified and valid Zentra time "
+                          "zone file.\n"))
+        << run.out;
+    EXPECT_EQ(
+        run.err,
+        "rescat: hint: the small time zone file " + empty.path.string() +
+            "\\zencore\\zoneinfo\\tzsmall.dat does not exist (ZENTRA_HOME=" + empty.path.string() +
+            ")\nrescat: hint: the report shows the two time zone files that the client "
+            "library uses, so both must be found: set ZENTRA_HOME to the product home "
+            "(which holds zencore/zoneinfo/tzsmall.dat and tzlarge.dat), or ZEN_TZFILE to "
+            "a time zone file there\n");
+  }
+}
+
 TEST(HintsTest, ATimeZoneFileThatCannotBeFoundNamesThePathAndTheVariable) {
   const homeTree tree;
   const rescatTempDir empty;

@@ -203,4 +203,37 @@ TEST(InspectExtractNames, PathsCompareByComponentWithTheSeparatorsAlike) {
   EXPECT_FALSE(rescatPathHolds("d/x", "d", false));
 }
 
+// extract NAME finds a stored name whatever separator NAME is typed with:
+// the time zone files are stored with '\\', a directory list with '/' gives
+// '/'.
+TEST(InspectExtract, EitherSeparatorFindsTheName) {
+  const rescatTempDir dir;
+  const fs::path library = dir.write(
+      "lib.so", rescatStoredLibraryBytes({{"mesg/a.msb", "contents of a"},
+                                          {"zencore\\zoneinfo\\tzsmall.dat", "small zone"}},
+                                         HEAD, TAIL));
+  const struct {
+    const char* asked;
+    const char* contents;  // null: not found
+  } cases[] = {
+      {"zencore\\zoneinfo\\tzsmall.dat", "small zone"},
+      {"zencore/zoneinfo/tzsmall.dat", "small zone"},
+      {"ZENCORE/zoneinfo/TZSMALL.DAT", "small zone"},
+      {"mesg/a.msb", "contents of a"},
+      {"mesg\\a.msb", "contents of a"},
+      {"zencore/zoneinfo/tzlarge.dat", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.asked);
+    const rescatRunResult run = inspect(dir.path, {"extract", library.string(), c.asked});
+    if (c.contents == nullptr) {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_NE(run.err.find(std::string("no file ") + c.asked), std::string::npos) << run.err;
+    } else {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.out, c.contents);
+    }
+  }
+}
+
 }  // namespace

@@ -404,6 +404,48 @@ TEST_F(InspectTest, EveryStateIsListedAndOnlyAStoredImageIsExtracted) {
   }
 }
 
+// check runs from anywhere: -C (or --directory=) names the directory the
+// walk runs in, --home the product home; the library and the home are named
+// from where the command runs.  Without them, from elsewhere, the walk finds
+// nothing of the tree.
+TEST(InspectCheck, RunsFromAnotherDirectoryWithDirectoryAndHome) {
+  const libraryCopy copy;
+  const rescatTempDir elsewhere;
+  const fs::path relativeLibrary = fs::relative(copy.stored, elsewhere.path);
+  const fs::path relativeHome = fs::relative(copy.home, elsewhere.path);
+  const std::vector<std::vector<std::string>> ways = {
+      {"check", "-C", copy.home.string(), "--home", copy.home.string()},
+      {"check", "--directory=" + copy.home.string(), "--home=" + copy.home.string()},
+      {"check", "-C", relativeHome.string(), "--home", relativeHome.string()},
+  };
+  for (std::vector<std::string> args : ways) {
+    SCOPED_TRACE(args[2]);
+    for (const std::string& word : {relativeLibrary.string(), LIST, EXTENSIONS}) {
+      args.push_back(word);
+    }
+    // No ZENTRA_HOME at all: --home gives it.
+    const rescatRunResult checked = rescatRunInspect(args, elsewhere.path, {});
+    EXPECT_EQ(checked.status, 0) << checked.err;
+    EXPECT_EQ(checked.out, "");
+    EXPECT_EQ(checked.err, "");
+  }
+  const rescatRunResult lost = rescatRunInspect({"check", copy.stored.string(), LIST, EXTENSIONS},
+                                                elsewhere.path, homeOf(copy.home));
+  EXPECT_NE(lost.status, 0);
+  const rescatRunResult missing = rescatRunInspect(
+      {"check", "-C", (elsewhere.path / "nope").string(), copy.stored.string(), LIST},
+      elsewhere.path, homeOf(copy.home));
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_TRUE(missing.err.starts_with("rescat-inspect: cannot change to directory " +
+                                      (elsewhere.path / "nope").string() + "\n"))
+      << missing.err;
+  const rescatRunResult notForList =
+      rescatRunInspect({"list", "-C", copy.home.string(), copy.stored.string()}, elsewhere.path);
+  EXPECT_EQ(notForList.status, 2);
+  EXPECT_TRUE(notForList.err.starts_with("rescat-inspect: list: takes neither -C nor --home\n"))
+      << notForList.err;
+}
+
 // The tree changed after the store: check names every difference, and what
 // would block the next store.
 TEST_F(InspectTest, CheckNamesWhatChangedInTheTree) {

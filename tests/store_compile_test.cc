@@ -21,6 +21,7 @@
 #include "kit/text.h"
 #include "kit/tool_run.h"
 #include "support/c_build.h"
+#include "support/golden.h"
 #include "support/library_file.h"
 
 namespace fs = std::filesystem;
@@ -168,7 +169,8 @@ void expectStored(const rescatRunResult& stored, const std::vector<rescatTreeFil
 }
 
 // An optimiser that took the array for the zeros it was compiled with would
-// fold the lookups away; the stored library must still serve every file.
+// fold the lookups away; the stored library must still serve every file, in
+// every standard, with link-time optimisation and with hidden visibility.
 class StoreMatrixTest : public testing::TestWithParam<std::tuple<rescatCCompiler, rescatCLevel>> {};
 
 TEST_P(StoreMatrixTest, StoresEveryFileWhereTheLibraryFindsIt) {
@@ -195,11 +197,36 @@ TEST_P(StoreMatrixTest, StoresEveryFileWhereTheLibraryFindsIt) {
 
 INSTANTIATE_TEST_SUITE_P(EachCompilerAndLevel, StoreMatrixTest,
                          testing::Combine(testing::ValuesIn(rescatCCompilers()),
-                                          testing::Values(rescatCLevel{"default", ""},
-                                                          rescatCLevel{"optimised", "-O2"})),
+                                          testing::ValuesIn(rescatCLevels())),
                          [](const testing::TestParamInfo<StoreMatrixTest::ParamType>& info) {
                            return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name;
                          });
+
+// The array as the store leaves it, 32 bytes to a line in hex.
+std::string hexLines(std::string_view bytes) {
+  std::string text;
+  for (std::size_t at = 0; at < bytes.size(); at += 32) {
+    text += hex(bytes.substr(at, 32)) + "\n";
+  }
+  return text;
+}
+
+// The stored image is the one an earlier rescat stored into a library built
+// from the source as it was then (tests/golden/stored_image.hex): whatever
+// the source text says around it, the marker, the header, the records in
+// lookup order, the names, the offsets and the data stay byte for byte.
+TEST(StoreCompileTest, TheStoredImageIsByteForByteTheOneStoredBefore) {
+  const rescatTempDir home;
+  rescatWriteTree(home, TREE);
+  const rescatTempDir dir;
+  const builtLibrary built = buildLibrary(home, dir, RESCAT_C_COMPILER, "");
+  ASSERT_FALSE(HasFailure());
+  expectStored(store(home, built.path), TREE);
+  const std::string stored = rescatReadFile(built.path);
+  ASSERT_LE(built.marker + 4 * std::size_t{built.arrSize}, stored.size());
+  EXPECT_TRUE(rescatGolden("stored_image.hex", hexLines(std::string_view(stored).substr(
+                                                   built.marker, 4 * std::size_t{built.arrSize}))));
+}
 
 // A file changed after a store that still fits is stored again over the
 // stored image; what the new layout leaves after its files holds zeros.
@@ -250,6 +277,40 @@ TEST(StoreCompileTest, AChangedFileThatFitsIsStoredAgainInPlace) {
       }
     }
   }
+}
+
+// A file that grew past its room since the library was stored is the one the
+// hint names, not the file that comes last and finds no room: the store
+// compares the present sizes with the library's own records.  In a library
+// that was never stored there is nothing to compare with, and the hint says
+// that the file without room need not be the one that grew.
+TEST(StoreCompileTest, TheSpaceHintNamesTheFileThatGrew) {
+  const rescatTempDir home;
+  rescatWriteTree(home, TREE);
+  const rescatTempDir dir;
+  const builtLibrary built = buildLibrary(home, dir, RESCAT_C_COMPILER, "");
+  ASSERT_FALSE(HasFailure());
+  expectStored(store(home, built.path), TREE);
+  const std::string stored = rescatReadFile(built.path);
+
+  home.write("data/B.msb", "capital B file grown");  // 13 bytes before
+  const fs::path fresh = dir.write("libfresh.so", built.fresh);
+  for (const fs::path& library : {built.path, fresh}) {
+    SCOPED_TRACE(library.filename().string());
+    const std::string before = rescatReadFile(library);
+    const rescatRunResult again = store(home, library);
+    EXPECT_EQ(again.status, 1);
+    const std::string hint = library == built.path
+                                 ? "rescat: hint: data\\B.msb has grown from 13 to 20 bytes since "
+                                   "the library was stored, and the files no longer fit"
+                                 : "rescat: hint: zencore\\zoneinfo\\tzsmall.dat has 10 bytes, "
+                                   "but the array has room for 8 bytes of it; it is the first file "
+                                   "in the image's order that finds no room, which need not be the "
+                                   "file that grew\n";
+    EXPECT_NE(again.err.find(hint), std::string::npos) << again.err;
+    EXPECT_TRUE(rescatSameBytes(rescatReadFile(library), before, built.marker));
+  }
+  EXPECT_TRUE(rescatSameBytes(rescatReadFile(built.path), stored, built.marker));
 }
 
 // The array bytes, counted from the marker's first byte, that the copy of

@@ -143,13 +143,15 @@ TEST(StoreIoTest, TheSpaceCheckRefusesTheSameChunkInsideALargeRead) {
     EXPECT_EQ(copied.status, 1);
     EXPECT_EQ(copied.out, rescatSpaceMessage(arrSize, expected.need));
     // The message again, then the hint with the file and the room it had.
-    const std::string room = "the array has room for " + std::to_string(c.room) + " bytes of it\n";
+    const std::string room = "the array has room for " + std::to_string(c.room) + " bytes of it";
     EXPECT_TRUE(copied.err.starts_with(copied.out + "rescat: hint: " + path + " has "));
-    EXPECT_NE(copied.err.find(room), std::string::npos) << copied.err;
+    EXPECT_NE(copied.err.find(room + "\n"), std::string::npos) << copied.err;
     EXPECT_EQ(checked.out, copied.out) << "the early check and the copy disagree";
     EXPECT_EQ(checked.err,
               checked.out + "rescat: hint: " + path + " has " + std::to_string(c.size) +
                   " bytes, but " + room +
+                  "; it is the first file in the image's order that finds no room, which need "
+                  "not be the file that grew\n"
                   "rescat: hint: the files differ from those `rescat -c` "
                   "sized the array for: run `rescat -c` again and rebuild the library, then "
                   "`rescat -s`\n");

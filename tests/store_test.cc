@@ -350,7 +350,10 @@ TEST(StoreTest, WhatCanBeKnownBeforeWritingLeavesTheLibraryUnchanged) {
   // b's 3000 bytes, and the room the array has for them.
   const auto spaceHint = [&](std::uint32_t arrSize) {
     return "rescat: hint: T/d/b.msb has 3000 bytes, but the array has room for " +
-           std::to_string(4 * std::uint64_t{arrSize} - dataB) + " bytes of it\n" + rebuildHint;
+           std::to_string(4 * std::uint64_t{arrSize} - dataB) +
+           " bytes of it; it is the first file in the image's order that finds no room, which "
+           "need not be the file that grew\n" +
+           rebuildHint;
   };
   const std::vector<shapeCase> cases = {
       {{"no marker",

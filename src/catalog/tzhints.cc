@@ -12,6 +12,11 @@ bool variable(const char* name, std::size_t nameLength, char* value) {
   return hostGetEnv(name, nameLength, value, valueSize) > 0;
 }
 
+// What ZENTRA_HOME holds when it gives no home: nothing, or the empty text.
+const char* homeMissing() {
+  return hostEnvSet("ZENTRA_HOME") ? "ZENTRA_HOME is set but empty" : "ZENTRA_HOME is unset";
+}
+
 // Where the lookup's directory came from, and the small file's name when
 // ZEN_TZFILE chose it.
 void originOf(int n, char* origin, std::size_t size) {
@@ -20,9 +25,8 @@ void originOf(int n, char* origin, std::size_t size) {
   const bool homeSet = variable("ZENTRA_HOME", 11, home);
   const bool fileSet = n == HOST_TZ_SMALL && variable("ZEN_TZFILE", 10, file);
   const int used = homeSet ? hostFormat(origin, size, "ZENTRA_HOME=%s", home)
-                           : hostFormat(origin, size,
-                                        "ZENTRA_HOME is unset, so the program's own directory "
-                                        "was used");
+                           : hostFormat(origin, size, "%s, so the program's own directory was used",
+                                        homeMissing());
   if (fileSet && used >= 0 && static_cast<std::size_t>(used) < size) {
     hostFormat(origin + used, size - static_cast<std::size_t>(used), ", ZEN_TZFILE=%s", file);
   }
@@ -71,8 +75,9 @@ const char* rescatTzLocateHint(int n, int failure, const char* tried, const char
       break;
     case HOST_TZ_NO_HOME:
       used = hostFormat(hint, RESCAT_TZ_HINT,
-                        "ZENTRA_HOME is unset and the program's own directory cannot be found: "
-                        "set ZENTRA_HOME to the product home");
+                        "%s and the program's own directory cannot be found: set ZENTRA_HOME to "
+                        "the product home",
+                        homeMissing());
       break;
     default:
       used = hostFormat(hint, RESCAT_TZ_HINT, "the %s time zone file cannot be located (%s)", which,
@@ -87,9 +92,9 @@ const char* rescatTzLocateHint(int n, int failure, const char* tried, const char
 
 const char* rescatTzHomeHint(const char* neededBy, char* hint) {
   hostFormat(hint, RESCAT_TZ_HINT,
-             "ZENTRA_HOME is unset or empty: the time zone files are named by their paths below "
-             "it; set it to the product home and run rescat there%s%s",
-             neededBy != nullptr ? "\n" : "", neededBy != nullptr ? neededBy : "");
+             "%s: the time zone files are named by their paths below it; set it to the product "
+             "home and run rescat there%s%s",
+             homeMissing(), neededBy != nullptr ? "\n" : "", neededBy != nullptr ? neededBy : "");
   return hint;
 }
 

@@ -1,6 +1,8 @@
 // The command line: the dispatch to one mode's room, and the usage text.
 #include "driver/driver.h"
 
+#include <cstring>
+
 #include "driver/mode_create.h"
 #include "driver/mode_list.h"
 #include "driver/mode_report.h"
@@ -10,6 +12,16 @@
 namespace {
 
 constexpr int RESCAT_STATUS_USAGE = -1;
+
+#ifndef RESCAT_VERSION
+#define RESCAT_VERSION "0.0.0"
+#endif
+
+void printVersion() {
+  hostPrintf("rescat (rescat) %s\n", RESCAT_VERSION);
+  hostPrintf("Copyright (c) 2026 The rescat developers.\n");
+  hostPrintf("MIT License: this is free software; you may change and pass it on.\n");
+}
 
 }  // namespace
 
@@ -50,6 +62,15 @@ int rescatMain(int argc, char** argv) {
   if (argc < 2 || argv[1][0] != '-') {
     rescatUsage(program);
     return RESCAT_STATUS_USAGE;
+  }
+  // Asked for, the usage text is an answer rather than a complaint.
+  if (std::strcmp(argv[1], "--help") == 0) {
+    rescatUsage(program);
+    return 0;
+  }
+  if (std::strcmp(argv[1], "--version") == 0) {
+    printVersion();
+    return 0;
   }
   switch (argv[1][1]) {
     case 'c':

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "catalog/tzhints.h"
+#include "diagnostics/hints.h"
 #include "host/host.h"
 
 namespace {
@@ -76,6 +78,26 @@ void rescatPrintTzFile(const char* which, bool baseNames, rescatHostPath& path,
   }
 }
 
+// What the report needs of the time zone files.
+constexpr const char* reportNeedsTz =
+    "the report shows the two time zone files that the client library uses, so both must be "
+    "found: set ZENTRA_HOME to the product home (which holds zencore/zoneinfo/tzsmall.dat and "
+    "tzlarge.dat), or ZEN_TZFILE to a time zone file there";
+
+// After a time zone file that was not located: on standard error, what the
+// lookup tried and what the report needs, a hint line for each line.
+// Standard output carries the report's own lines alone.
+void rescatHintTz(int which, int located, rescatHostPath& path) {
+  path[RESCAT_HOST_TEXT] = '\0';
+  char hint[RESCAT_TZ_HINT];
+  std::string_view rest = rescatTzLocateHint(which, located, path.data(), reportNeedsTz, hint);
+  while (!rest.empty()) {
+    const std::size_t end = std::min(rest.find('\n'), rest.size());
+    rescatHint("%.*s", static_cast<int>(end), rest.data());
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+  }
+}
+
 }  // namespace
 
 int rescatReport(bool baseNames) {
@@ -124,6 +146,7 @@ int rescatTzReport(bool baseNames) {
   }
 
   rescatHostPath path;
+  path[0] = '\0';
   std::uint32_t fileSize = 0;
   int located = hostTzFileLocate(HOST_TZ_SMALL, path.data(), RESCAT_HOST_TEXT, &fileSize);
   if (located < HOST_TZ_LOCATED) {
@@ -136,6 +159,7 @@ int rescatTzReport(bool baseNames) {
                    ? "Make sure to place the file in directory zencore/zoneinfo directory in "
                      "roamer location.\n"
                    : "Make sure to specify a fully qualified and valid Zentra time zone file.\n");
+    rescatHintTz(HOST_TZ_SMALL, located, path);
     return RESCAT_REPORT_FAILED;
   }
   rescatPrintTzFile("Small", baseNames, path, parts);
@@ -143,6 +167,7 @@ int rescatTzReport(bool baseNames) {
   located = hostTzFileLocate(HOST_TZ_LARGE, path.data(), RESCAT_HOST_TEXT, &fileSize);
   if (located < HOST_TZ_LOCATED) {
     hostPrintf("Error: Cannot get path of the large timezone file: %d\n", located);
+    rescatHintTz(HOST_TZ_LARGE, located, path);
     return RESCAT_REPORT_FAILED;
   }
   rescatPrintTzFile("Large", baseNames, path, parts);

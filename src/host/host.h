@@ -227,9 +227,14 @@ int hostGetEnv(const char* name, std::size_t nameLength, char* buffer, std::size
 // -1 when the system refuses (an empty name or one holding '=').  The tool
 // itself never calls it; tests do, to run the lookups on a chosen environment.
 int hostSetEnv(const char* name, const char* value);
+// Whether the variable name (terminated) is set, to any value, the empty
+// one too.  For messages, which tell an empty value from none.
+bool hostEnvSet(const char* name);
 // The working directory into buffer (size bytes, terminated): its length,
 // or -1 when it does not fit or cannot be had.  For messages only.
 int hostWorkingDirectory(char* buffer, std::size_t size);
+// Makes path the working directory.  0, or negative on failure.
+int hostChangeDirectory(const char* path, hostError* err);
 
 // --- Error texts ---------------------------------------------------------
 

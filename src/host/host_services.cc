@@ -290,6 +290,11 @@ int hostDirMake(const char* path, hostError* err) {
   return hostSysDirMake(path, err);
 }
 
+// No seam entry: it only tells an empty value from none, for messages.
+bool hostEnvSet(const char* name) {
+  return name != nullptr && hostSysEnvSet(name);
+}
+
 int hostGetEnv(const char* name, std::size_t nameLength, char* buffer, std::size_t size) {
   if (const hostFault* fault = hostSeamEnter(hostCall::getEnv, nullptr)) {
     if (!fault->text_hostFault) {
@@ -326,6 +331,16 @@ int hostSetEnv(const char* name, const char* value) {
     return -1;
   }
   return hostSysSetEnv(name, value);
+}
+
+// No seam entry: only rescat-inspect check -C asks for it, before anything
+// else it does.
+int hostChangeDirectory(const char* path, hostError* err) {
+  if (path == nullptr || path[0] == '\0') {
+    failArgument(err, hostSysNames.changeDirectory_hostSysNaming, hostTextOf(path));
+    return -1;
+  }
+  return hostSysChangeDirectory(path, err);
 }
 
 // No seam entry: the directory is for messages only.

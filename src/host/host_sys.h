@@ -46,6 +46,10 @@ int hostSysGetEnv(const char* key, char* buffer, std::size_t size);
 int hostSysSetEnv(const char* name, const char* value);
 // buffer holds at least one byte.
 int hostSysWorkingDirectory(char* buffer, std::size_t size);
+// name is terminated.
+bool hostSysEnvSet(const char* name);
+// path is neither null nor empty.
+int hostSysChangeDirectory(const char* path, hostError* err);
 // buffer holds at least one byte.
 void hostSysOsErrorText(std::uint32_t oserr, char* buffer, std::size_t size);
 // oserr is not 0 and buffer holds at least one byte.
@@ -93,7 +97,8 @@ int hostSysSysInfoLine(int index, char* buffer, std::size_t size);
   X(dirOpen, "opendir", "FindFirstFileA")  \
   X(dirRead, "readdir", "FindNextFileA")   \
   X(dirClose, "closedir", "FindClose")     \
-  X(dirMake, "mkdir", "CreateDirectoryA")
+  X(dirMake, "mkdir", "CreateDirectoryA") \
+  X(changeDirectory, "chdir", "SetCurrentDirectoryA")
 
 struct hostSysNaming {
 #define HOST_SYS_REASON_FIELD(reason, posix, win32) int reason##_hostSysNaming;

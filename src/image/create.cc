@@ -11,6 +11,7 @@
 #include "diagnostics/messages.h"
 #include "host/host.h"
 #include "image/depfile.h"
+#include "image/header.h"
 #include "image/headroom.h"
 #include "image/layout.h"
 #include "image/source_text.h"
@@ -53,6 +54,14 @@ bool measureFile(const rescatCatalog* catalog, std::uint32_t i, int stream, std:
   hostFileClose(file, err);
   *size = told >= 0 ? static_cast<std::uint64_t>(told) : listed;
   return true;
+}
+
+// Takes away what a failed run wrote; an empty path names nothing.
+void removeFile(const std::string& path) {
+  if (!path.empty()) {
+    hostError ignored{};
+    hostFileRemove(path.c_str(), &ignored);
+  }
 }
 
 }  // namespace
@@ -106,9 +115,15 @@ bool rescatWriteSource(const rescatCatalog* catalog, const char* prefix, const r
   // The depfile is in place before the first line of the source, so that a
   // failure to write it leaves standard output empty; a source that then
   // does not reach standard output takes the depfile away again.
+  // The header goes the same way, first.
   rescatDepfile depfile;
   bool wanted = false;
-  if (!rescatDepfileRequested(depfile, &wanted, failure)) {
+  std::string header;
+  if (!rescatDepfileRequested(depfile, &wanted, failure) ||
+      !rescatHeaderRequested(&header, failure)) {
+    return false;
+  }
+  if (!header.empty() && !rescatWriteHeader(header, rescatHeaderText(prefix), failure)) {
     return false;
   }
   if (wanted) {
@@ -117,6 +132,7 @@ bool rescatWriteSource(const rescatCatalog* catalog, const char* prefix, const r
     if (!rescatDepfileNames(catalog, dirs != nullptr ? *dirs : none, &names, failure) ||
         !rescatWriteDepfile(depfile, rescatDepfileText(depfile.target_rescatDepfile, names),
                             failure)) {
+      removeFile(header);
       return false;
     }
   }
@@ -131,9 +147,9 @@ bool rescatWriteSource(const rescatCatalog* catalog, const char* prefix, const r
     values.headroomText_rescatSourceValues = headroom.text_rescatHeadroom;
   }
   rescatPrintSource(values);
-  if (wanted && hostFlush(HOST_STDOUT) != 0) {
-    hostError ignored{};
-    hostFileRemove(depfile.file_rescatDepfile.c_str(), &ignored);
+  if ((wanted || !header.empty()) && hostFlush(HOST_STDOUT) != 0) {
+    removeFile(wanted ? depfile.file_rescatDepfile : std::string());
+    removeFile(header);
     return rescatFail(failure, nullptr, "Error: cannot write to standard output\n");
   }
   return true;

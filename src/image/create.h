@@ -13,6 +13,8 @@
 // RESCAT_DEPFILE asks for one, the depfile (image/depfile.h) is written after
 // every check and before the first line, with the directories in dirs (none
 // when dirs is null), and taken away again when the source does not reach
-// standard output.  False on a failure, which failure then holds.
+// standard output.  RESCAT_HEADER's header (image/header.h) goes the same
+// way, just before the depfile.  False on a failure, which failure then
+// holds.
 bool rescatWriteSource(const rescatCatalog* catalog, const char* prefix, const rescatDirList* dirs,
                        int stream, rescatFailure* failure);

@@ -4,9 +4,11 @@
 #include <array>
 #include <cstring>
 #include <span>
+#include <vector>
 
 #include "catalog/tzhints.h"
 #include "image/fit.h"
+#include "image/grown.h"
 #include "image/name_order.h"
 
 namespace {
@@ -63,6 +65,41 @@ const char* spaceHint(const char* path, std::uint64_t size, std::uint64_t room, 
   hostFormat(hint, hintSize, "%s has %llu bytes, but the array has room for %llu bytes of it\n%s",
              path, static_cast<unsigned long long>(size), static_cast<unsigned long long>(room),
              REBUILD_HINT);
+  return hint;
+}
+
+// The hint for files that no longer fit the array before the copy: the
+// files that grew since the library was stored, when it was; otherwise the
+// first file that finds no room, said to be only that, since any file in
+// front of it may be the one that grew: its size, and the room the array
+// has for it.  need is what the files need from the marker's first byte,
+// capacity what the array holds; tail the line that says what to do.
+const char* fitHint(const rescatMarker& marker, const rescatCatalog* catalog,
+                    std::span<const std::uint32_t> order, const char* first, std::uint64_t size,
+                    std::uint64_t room, std::uint64_t need, std::uint64_t capacity,
+                    const char* tail, char* hint, std::size_t hintSize) {
+  const std::vector<rescatGrownFile> grown = rescatGrownFiles(marker, catalog, order);
+  const auto bytes = [](std::uint64_t value) { return static_cast<unsigned long long>(value); };
+  if (!grown.empty()) {
+    const rescatGrownFile& file = grown.front();
+    char others[64] = "";
+    if (grown.size() > 1) {
+      hostFormat(others, sizeof others, " (and %u more files)",
+                 static_cast<unsigned>(grown.size() - 1));
+    }
+    hostFormat(hint, hintSize,
+               "%s has grown from %llu to %llu bytes since the library was stored%s, and the "
+               "files no longer fit: they need %llu bytes of the array, which holds %llu\n%s",
+               catalog->name_rescatCatalog[file.index_rescatGrownFile],
+               bytes(file.was_rescatGrownFile), bytes(file.now_rescatGrownFile), others,
+               bytes(need), bytes(capacity), tail);
+    return hint;
+  }
+  hostFormat(hint, hintSize,
+             "%s has %llu bytes, but the array has room for %llu bytes of it; it is the first "
+             "file in the image's order that finds no room, which need not be the file that "
+             "grew\n%s",
+             first, bytes(size), bytes(room), tail);
   return hint;
 }
 
@@ -245,22 +282,20 @@ bool rescatCheckStoreFit(const rescatMarker& marker, const rescatCatalog* catalo
       const std::uint64_t capacity = capacityOf(marker);
       const std::uint64_t offset = fit.offset_rescatFit;
       const std::uint64_t size = fit.size_rescatFit;
-      const char* path = catalog->name_rescatCatalog[order[fit.first_rescatFit]];
-      const std::uint64_t room = capacity - std::min(capacity, RESCAT_SRC_OFF + offset);
+      char room[512];
+      const char* tail = REBUILD_HINT;
       if (headroom) {
-        // The file that does not fit, then the whole tree's excess.
-        char first[RESCAT_MAX_FILENAME + 128];
-        hostFormat(first, sizeof first,
-                   "%s has %llu bytes, but the array has room for %llu bytes of it", path,
-                   static_cast<unsigned long long>(size), static_cast<unsigned long long>(room));
-        char whole[512];
-        hostFormat(whole, sizeof whole, "%s", roomHint());
-        hostFormat(hint, sizeof hint, "%s\n%s", first, whole);
-      } else {
-        spaceHint(path, size, room, hint, sizeof hint);
+        // The whole tree's excess, after the file that does not fit.
+        hostFormat(room, sizeof room, "%s", roomHint());
+        tail = room;
       }
+      char text[2 * RESCAT_MAX_FILENAME + 1024];
       return rescatFailTwice(
-          failure, hint, SPACE_MESSAGE, marker.arrSize_rescatMarker,
+          failure,
+          fitHint(marker, catalog, order, catalog->name_rescatCatalog[order[fit.first_rescatFit]],
+                  size, capacity - std::min(capacity, RESCAT_SRC_OFF + offset), fit.need_rescatFit,
+                  capacity, tail, text, sizeof text),
+          SPACE_MESSAGE, marker.arrSize_rescatMarker,
           static_cast<unsigned long long>(firstNeedPast(offset, size, capacity)));
     }
     case rescatFitKind::fits:

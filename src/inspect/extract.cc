@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 #include <span>
+#include <string>
+#include <utility>
 
 #include "diagnostics/limits.h"
 #include "host/host.h"
@@ -224,6 +226,28 @@ bool writeAll(const char* path, const char* directory, const char* names, std::u
   return true;
 }
 
+// Looks name up as the accessor does, then, when it is not there, with
+// every '/' written '\\' and with every '\\' written '/': a catalog name
+// holds the separator its directory list or the time zone entry gave it,
+// and a person may type either.  As rescatLookupName.
+int lookUpEitherSeparator(const char* name, std::uint32_t* index, rescatFR* record) {
+  const int found = rescatLookupName(&image, name, index, record);
+  if (found != 0) {
+    return found;
+  }
+  for (const auto& [from, to] : {std::pair{'/', '\\'}, std::pair{'\\', '/'}}) {
+    std::string other(name);
+    if (other.find(from) == std::string::npos) {
+      continue;
+    }
+    std::replace(other.begin(), other.end(), from, to);
+    if (const int again = rescatLookupName(&image, other.c_str(), index, record); again != 0) {
+      return again;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int rescatInspectExtract(const char* path, const char* name, const char* output) {
@@ -233,7 +257,7 @@ int rescatInspectExtract(const char* path, const char* name, const char* output)
   }
   std::uint32_t index = 0;
   rescatFR record;
-  const int found = rescatLookupName(&image, name, &index, &record);
+  const int found = lookUpEitherSeparator(name, &index, &record);
   if (found <= 0) {
     if (found < 0) {
       rescatInspectSayReadFailure(path, image);

@@ -1,6 +1,7 @@
 #include "inspect/inspect.h"
 
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "diagnostics/limits.h"
@@ -22,8 +23,10 @@ struct inspectArguments {
   const char* words_inspectArguments[4];  // the operands, in order
   int count_inspectArguments;             // operands given (more than 4 are counted only)
   bool json_inspectArguments;
-  const char* output_inspectArguments;  // -o FILE
-  const char* all_inspectArguments;     // --all DIR
+  const char* output_inspectArguments;     // -o FILE
+  const char* all_inspectArguments;        // --all DIR
+  const char* directory_inspectArguments;  // -C DIR, --directory=DIR
+  const char* home_inspectArguments;       // --home DIR
 };
 
 // A usage error: the message, the hint, status 2.
@@ -55,15 +58,45 @@ int parse(int argc, char** argv, inspectArguments* arguments) {
       operandsOnly = true;
     } else if (word == "--json") {
       arguments->json_inspectArguments = true;
-    } else if (word == "-o" || word == "--all") {
+    } else if (word.starts_with("--directory=")) {
+      arguments->directory_inspectArguments = argv[i] + std::strlen("--directory=");
+    } else if (word.starts_with("--home=")) {
+      arguments->home_inspectArguments = argv[i] + std::strlen("--home=");
+    } else if (word == "-o" || word == "--all" || word == "-C" || word == "--directory" ||
+               word == "--home") {
       if (i + 1 == argc) {
         return usageError("option '%s' requires an argument\n", argv[i]);
       }
-      (word == "-o" ? arguments->output_inspectArguments : arguments->all_inspectArguments) =
-          argv[++i];
+      const char*& value = word == "-o"       ? arguments->output_inspectArguments
+                           : word == "--all"  ? arguments->all_inspectArguments
+                           : word == "--home" ? arguments->home_inspectArguments
+                                              : arguments->directory_inspectArguments;
+      value = argv[++i];
     } else {
       return usageError("unrecognized option '%s'\n", argv[i]);
     }
+  }
+  return 0;
+}
+
+// path as it names the same file from another working directory: a relative
+// path joined to the directory the program started in.
+std::string fromStart(const char* path) {
+  const std::string_view given(path);
+  const bool absolute = (!given.empty() && (given[0] == '/' || given[0] == '\\')) ||
+                        (given.size() > 1 && given[1] == ':');
+  char start[RESCAT_MAX_FILENAME];
+  if (absolute || hostWorkingDirectory(start, sizeof start) < 0) {
+    return std::string(given);
+  }
+  return std::string(start) + "/" + std::string(given);
+}
+
+// Only check runs the walk, and so takes the walk's directory and home.
+int refuseWalkOptions(const inspectArguments& arguments, const char* command) {
+  if (arguments.directory_inspectArguments != nullptr ||
+      arguments.home_inspectArguments != nullptr) {
+    return usageError("%s: takes neither -C nor --home\n", command);
   }
   return 0;
 }
@@ -83,6 +116,9 @@ int runList(const inspectArguments& arguments) {
   if (arguments.output_inspectArguments != nullptr || arguments.all_inspectArguments != nullptr) {
     return usageError("%s: takes neither -o nor --all\n", "list");
   }
+  if (const int status = refuseWalkOptions(arguments, "list")) {
+    return status;
+  }
   if (const int status = needOperands(arguments, "list", 1, 1)) {
     return status;
   }
@@ -92,6 +128,9 @@ int runList(const inspectArguments& arguments) {
 int runExtract(const inspectArguments& arguments) {
   if (arguments.json_inspectArguments) {
     return usageError("%s: takes no --json\n", "extract");
+  }
+  if (const int status = refuseWalkOptions(arguments, "extract")) {
+    return status;
   }
   if (arguments.all_inspectArguments != nullptr) {
     if (arguments.output_inspectArguments != nullptr) {
@@ -126,8 +165,25 @@ int runCheck(const inspectArguments& arguments) {
                         i == 1 ? "directory list" : "extension list");
     }
   }
+  // The library and the home are named from where the program started; the
+  // walk runs in the directory, as rescat -s would there.
+  const std::string library = fromStart(arguments.words_inspectArguments[0]);
+  if (arguments.home_inspectArguments != nullptr) {
+    const std::string home = fromStart(arguments.home_inspectArguments);
+    if (hostSetEnv("ZENTRA_HOME", home.c_str()) != 0) {
+      return usageError("check: cannot set ZENTRA_HOME to %s\n", home.c_str());
+    }
+  }
+  if (arguments.directory_inspectArguments != nullptr) {
+    hostError err{};
+    if (hostChangeDirectory(arguments.directory_inspectArguments, &err) != 0) {
+      rescatInspectSayFailure(&err, "cannot change to directory %s\n",
+                              arguments.directory_inspectArguments);
+      return RESCAT_INSPECT_TROUBLE;
+    }
+  }
   return rescatInspectCheck(
-      arguments.words_inspectArguments[0], arguments.words_inspectArguments[1],
+      library.c_str(), arguments.words_inspectArguments[1],
       arguments.count_inspectArguments > 2 ? arguments.words_inspectArguments[2] : nullptr,
       arguments.json_inspectArguments);
 }
@@ -139,7 +195,7 @@ void rescatInspectHelp() {
   hostPrintf("Usage: %s list LIBRARY [--json]\n", program);
   hostPrintf("  or:  %s extract LIBRARY NAME [-o FILE]\n", program);
   hostPrintf("  or:  %s extract LIBRARY --all DIR\n", program);
-  hostPrintf("  or:  %s check LIBRARY DIRLIST [EXTLIST] [--json]\n", program);
+  hostPrintf("  or:  %s check [-C DIR] [--home DIR] LIBRARY DIRLIST [EXTLIST] [--json]\n", program);
   hostPrintf(
       "Show what the image of a library that rescat built holds, take its files out,\n"
       "and check it against the tree it was stored from.  The library is only read.\n"
@@ -149,11 +205,17 @@ void rescatInspectHelp() {
       "             A to Z in either case) to standard output or FILE; or, with\n"
       "             --all, every file below DIR\n"
       "  check      compare the library with what 'rescat -s LIBRARY DIRLIST [EXTLIST]'\n"
-      "             would store now; run it where -s runs, with its environment\n"
+      "             would store now; run it where -s runs, with its environment,\n"
+      "             or say where with -C and --home\n"
       "\n"
       "  --json     write one JSON object instead of text (list, check)\n"
       "  -o FILE    write the file's bytes into FILE (extract)\n"
       "  --all DIR  extract every file below DIR, which is made when missing\n"
+      "  -C DIR, --directory=DIR\n"
+      "             walk the lists in DIR, as rescat -s run there would (check)\n"
+      "  --home DIR the product home that holds the time zone files: ZENTRA_HOME\n"
+      "             for the walk (check); LIBRARY and DIR are named from where\n"
+      "             the command runs\n"
       "  --help     display this help and exit\n"
       "  --version  output version information and exit\n"
       "\n"

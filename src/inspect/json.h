@@ -1,11 +1,13 @@
 // The JSON that rescat-inspect writes with --json: strings made from the
 // bytes of names and paths, and the pieces of an object.
 //
-// A string carries every byte so that it can be had back: '"' and '\' are
-// escaped with a backslash, and every byte below 0x20, 0x7F and every byte
-// from 0x80 on is written as \u00XX, the code point of the same number.  A
-// reader gets the bytes back by taking each code point of the string as one
-// byte; a name of plain ASCII reads as it is.
+// A string carries every byte so that it can be had back, and a name in
+// UTF-8 reads as text: '"' and '\' are escaped with a backslash, every byte
+// below 0x20 and 0x7F is written as \u00XX; a well-formed UTF-8 sequence is
+// written as it is; every other byte from 0x80 on is written as \uDCXX, the
+// lone surrogate that stands for the byte 0xXX (the convention of Python's
+// "surrogateescape", PEP 383).  A reader gets the bytes back by encoding the
+// string as UTF-8 with each of U+DC80 to U+DCFF turned back into its byte.
 #pragma once
 
 #include <cstddef>

@@ -19,6 +19,16 @@
 #include <vtx.h>
 #endif
 
+#ifndef RESCAT_EXPORT
+#if defined(_WIN32) || defined(__CYGWIN__)
+#define RESCAT_EXPORT __declspec(dllexport)
+#elif defined(__GNUC__) || defined(__clang__)
+#define RESCAT_EXPORT __attribute__((visibility("default")))
+#else
+#define RESCAT_EXPORT
+#endif
+#endif
+
 
 #define RESCAT_PATTERN_0  0X97C6DEDD
 #define RESCAT_PATTERN_1  0XAEE8D7AC
@@ -54,24 +64,23 @@ static const ub1 *vtxeiSrcOff;
 
 static const kpfDCtx vtxeidctx =
   {
-    "tzsmall.dat",
-    "tzlarge.dat"
+    (zentext *)"tzsmall.dat",
+    (zentext *)"tzlarge.dat"
   };
 
 
-const ub1 *vtxeiGetFileBuffer(zentext *fname, ub4 *fsize);
+RESCAT_EXPORT const ub1 *vtxeiGetFileBuffer(zentext *fname, ub4 *fsize);
 
 
-ub4 vtxeiGetNumFiles()
+RESCAT_EXPORT ub4 vtxeiGetNumFiles(void)
 {
   return vtxei_NUMFILES;
 }
 
 
-void vtxeiInitSrcOff(void)
+RESCAT_EXPORT void vtxeiInitSrcOff(void)
 {
   ub4 *pbuf = (ub4 *)(vtxeiFileBuffer)+4;
-  char buf[1024];
   if ((*(pbuf+2) == vtxei_NUMFILES) &&
       (*(pbuf+3) == vtxei_ARRSIZE))
     vtxeiSrcOff = (zentext *)(vtxeiFileBuffer) + RESCAT_PATLEN + RESCAT_ARR_HDR;
@@ -80,12 +89,12 @@ void vtxeiInitSrcOff(void)
 }
 
 
-sword vtxeiInit(metaCtx, libCtx, argfmt, argc, argv)
-dvoid *metaCtx;         /* The metacontext */
-dvoid *libCtx;     /* The context for this package if previously called */ 
-ub4     argfmt;         /* What am I supposed to do? */
-sword      argc;           /* argc if I am being called as a program */
-dvoid *argv[];     /* argv if I am being called as a program */
+RESCAT_EXPORT sword vtxeiInit(
+dvoid *metaCtx,         /* The metacontext */
+dvoid *libCtx,     /* The context for this package if previously called */ 
+ub4     argfmt,         /* What am I supposed to do? */
+sword      argc,           /* argc if I am being called as a program */
+dvoid *argv[])     /* argv if I am being called as a program */
 {
   vtxeiInitSrcOff();
   if (vtxeiSrcOff == (zentext *)0)
@@ -96,11 +105,11 @@ dvoid *argv[];     /* argv if I am being called as a program */
 }
 
 
-const zentext *vtxeiGetFileName(ub4 i)
+RESCAT_EXPORT const zentext *vtxeiGetFileName(ub4 i)
 {
   rescatFR *frec = (rescatFR *)vtxeiSrcOff;
 
-  if (i < vtxei_NUMFILES)
+  if (i < vtxeiGetNumFiles())
     return vtxeiSrcOff + frec[i].name_rescatFR;
   else
     return (zentext *) 0;
@@ -115,7 +124,7 @@ static sword vtxeiNameCompare(const void *fname, const void *frec)
 }
 
 
-const ub1 *vtxeiGetFileBuffer(zentext *fname, ub4 *fsize)
+RESCAT_EXPORT const ub1 *vtxeiGetFileBuffer(zentext *fname, ub4 *fsize)
 {
   rescatFR *frec;
 

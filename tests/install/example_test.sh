@@ -58,12 +58,45 @@ inspect_example() {
   inspect_check "$library" "$data"
 }
 
+# The example's program that links the library in $1 and calls the
+# accessors through catalog.h finds its six files; $2 says when.
+linked_example() {
+  "$1/build/embed_linked" >"$1/linked.log" 2>&1 ||
+    fail "$2: the program linked through catalog.h fails" "$1/linked.log"
+  [[ $(grep -c ' bytes$' "$1/linked.log") == 6 ]] ||
+    fail "$2: the program linked through catalog.h does not find six files" "$1/linked.log"
+}
+
+# The example as a project that asks for C23 and makes every warning an
+# error, with clang-19 where it is installed (else the C compiler): the
+# generated source builds in it without a word, and both programs read the
+# files.
+strict_project() {
+  local dir=$SCRATCH/strict compiler=$C_COMPILER
+  if command -v clang-19 >/dev/null; then
+    compiler=clang-19
+  fi
+  mkdir -p "$dir"
+  cp -R "$SOURCE_DIR/examples/embed" "$dir/src"
+  run "$dir/configure.log" "$CMAKE" -S "$dir/src" -B "$dir/build" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_C_COMPILER="$compiler" -DCMAKE_C_STANDARD=23 \
+    "-DCMAKE_C_FLAGS=-Wall -Wextra -Wpedantic -Werror"
+  run "$dir/build.log" "$CMAKE" --build "$dir/build"
+  if grep -q "warning" "$dir/build.log"; then
+    fail "$compiler, C23: the build warns" "$dir/build.log"
+  fi
+  check_example "$dir" "$compiler, C23, -Werror"
+  linked_example "$dir" "$compiler, C23, -Werror"
+  echo "$compiler, C23, -Werror, hidden visibility: built and checked"
+}
+
 # The whole story with one generator, in $SCRATCH/$2.  The example embeds
 # with VERIFY, so every store in it is checked by rescat-inspect as well.
 exercise() {
   local generator=$1 dir=$SCRATCH/$2
   build_example "$dir" "$prefix" "$generator"
   check_example "$dir" "$generator: the first build"
+  linked_example "$dir" "$generator: the first build"
   inspect_example "$dir/build/libcatalog.so" "$dir/src/data"
   local data=$dir/src/data source=$dir/build/rescat/catalog/catalog.c
   local library=$dir/build/libcatalog.so
@@ -153,7 +186,7 @@ least_work() {
     inspect_check "$counted/build/libcatalog.so" "$counted/src/data"
   }
   # Every step that runs walks the tree with -d first.
-  expect_work "$logs" "-c 1 -s 1 -d 1 compile 2 link 2" "$generator: first" build
+  expect_work "$logs" "-c 1 -s 1 -d 1 compile 3 link 3" "$generator: first" build
   check
   local store="-c 0 -s 1 -d 1 compile 0 link 0" kept="-c 1 -s 1 -d 1 compile 0 link 0"
   local all="-c 1 -s 1 -d 1 compile 1 link 1"
@@ -201,3 +234,4 @@ for generator in "Unix Makefiles:make" "Ninja:ninja"; do
   fi
 done
 ((ran > 0)) || exit 77
+strict_project

@@ -40,7 +40,7 @@ check() {
     "mesg/ nls/*.nlb zencore/zoneinfo" ".msb .nlb .dat") >"$logs/inspect.log" 2>&1 ||
     fail "rescat-inspect check finds that the library does not hold the tree" "$logs/inspect.log"
 }
-expect_work "$logs" "-c 1 -s 1 -d 1 compile 2 link 2" first build
+expect_work "$logs" "-c 1 -s 1 -d 1 compile 3 link 3" first build
 check
 grep -q 'headroom (RESCAT_HEADROOM=50%)' "$example/build/rescat/catalog/catalog.c" ||
   fail "the source does not say its headroom" "$example/build/rescat/catalog/catalog.c"

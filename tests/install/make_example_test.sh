@@ -81,4 +81,13 @@ mv "$SCRATCH/tzlarge.dat" "$data/zencore/zoneinfo/tzlarge.dat"
 ran "$logs" >/dev/null
 expect_work "$logs" "$ALL" "time zone file back" build
 check new.msb
-echo "the Make example: built, rebuilt with the least work and checked"
+
+# Built afresh with every warning on, the compiler says nothing.
+rm -rf "$SCRATCH/examples/make/build"
+PKG_CONFIG_PATH=$prefix/lib/pkgconfig make -C "$SCRATCH/examples/make" RESCAT="$prefix/bin/rescat" \
+  CFLAGS="-O2 -Wall -Wextra -Wpedantic" >"$logs/warnings.log" 2>&1 ||
+  fail "the build with every warning on failed" "$logs/warnings.log"
+if grep -q "warning:" "$logs/warnings.log"; then
+  fail "the build with every warning on warns" "$logs/warnings.log"
+fi
+echo "the Make example: built, rebuilt with the least work and checked, with no warning"

@@ -55,4 +55,13 @@ mv "$SCRATCH/nls.away" "$data/nls"
 expect_work "$logs" "$stored" "nls back" build
 check lang_de.nlb
 expect_work "$logs" "$NOTHING" "no-op after nls came back" build
-echo "the Meson example: built, rebuilt with the least work and checked"
+
+# Built afresh at the highest warning level (-Wall -Wextra -Wpedantic), the
+# compiler says nothing.
+run "$logs/setup-warnings.log" env PKG_CONFIG_PATH="$SCRATCH/pc" \
+  meson setup --warnlevel=3 "$SCRATCH/build-warnings" "$SCRATCH/examples/meson"
+run "$logs/warnings.log" ninja -C "$SCRATCH/build-warnings"
+if grep -q "warning:" "$logs/warnings.log"; then
+  fail "the build at warning level 3 warns" "$logs/warnings.log"
+fi
+echo "the Meson example: built, rebuilt with the least work and checked, with no warning"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string_view>
 
 namespace fs = std::filesystem;
@@ -28,20 +29,35 @@ rescatShellResult rescatCompileC(const std::string& compiler, const std::vector<
   return rescatShell(command);
 }
 
+std::vector<std::string> rescatLevelFlags(const std::string& compiler, const std::string& level) {
+  std::vector<std::string> flags;
+  std::istringstream words(level);
+  for (std::string word; words >> word;) {
+    if (word == "-std=c23") {
+      // A compiler that predates the name knows the standard as c2x.
+      const rescatShellResult known =
+          rescatShell(rescatShellQuote(compiler) + " -std=c23 -E -x c /dev/null > /dev/null 2>&1");
+      if (known.status != 0) {
+        word = "-std=c2x";
+      }
+    }
+    flags.push_back(word);
+  }
+  return flags;
+}
+
 fs::path rescatCompileLibrary(const rescatTempDir& dir, const std::string& compiler,
                               const std::string& level, const std::string& source) {
   const fs::path file = dir.write("generated.c", source);
   const fs::path library = dir.path / "libgenerated.so";
-  // The fixed text warns at -Wall; these three, which newer compilers reject
-  // anyway, would mean that vtx.h does not declare what the text relies on.
-  std::vector<std::string> flags = {"-shared", "-fPIC", "-Werror=implicit-function-declaration",
-                                    "-Werror=incompatible-pointer-types", "-Werror=int-conversion"};
-  if (!level.empty()) {
-    flags.push_back(level);
+  // The text compiles without a warning in every standard from C99 on.
+  std::vector<std::string> flags = {"-shared", "-fPIC", "-Wpedantic", "-Werror"};
+  for (const std::string& flag : rescatLevelFlags(compiler, level)) {
+    flags.push_back(flag);
   }
   const rescatShellResult built = rescatCompileC(compiler, flags, file, library);
   EXPECT_EQ(built.status, 0) << built.output;
-  EXPECT_EQ(built.output.find("error"), std::string::npos) << built.output;
+  EXPECT_EQ(built.output, "");
   return library;
 }
 
@@ -182,6 +198,15 @@ void PrintTo(const rescatCLevel& level, std::ostream* out) {
 
 const std::vector<rescatCCompiler>& rescatCCompilers() {
   static const std::vector<rescatCCompiler> compilers = {
-      {"cmake", RESCAT_C_COMPILER}, {"gcc", "gcc"}, {"clang", "clang"}};
+      {"cmake", RESCAT_C_COMPILER}, {"gcc", "gcc"}, {"clang", "clang"}, {"clang19", "clang-19"}};
   return compilers;
+}
+
+const std::vector<rescatCLevel>& rescatCLevels() {
+  static const std::vector<rescatCLevel> levels = {
+      {"default", ""},      {"c99", "-std=c99"},
+      {"c11", "-std=c11"},  {"c17", "-std=c17"},
+      {"c23", "-std=c23"},  {"optimised", "-O2"},
+      {"lto", "-O3 -flto"}, {"hidden", "-fvisibility=hidden"}};
+  return levels;
 }

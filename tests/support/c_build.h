@@ -23,11 +23,15 @@ rescatShellResult rescatCompileC(const std::string& compiler, const std::vector<
                                  const std::filesystem::path& source,
                                  const std::filesystem::path& output);
 
+// The words of level for compiler: "-std=c23" is "-std=c2x" for a compiler
+// that has no c23 yet.
+std::vector<std::string> rescatLevelFlags(const std::string& compiler, const std::string& level);
+
 // The generated source written into dir and compiled there by compiler into
-// a shared library, at level (a language or optimisation flag; empty: the
-// compiler's default), with the warnings that would mean vtx.h misses a
-// declaration the source relies on made errors.  The library's path; a
-// failed build is a failure of the running test.
+// a shared library, at level (language, optimisation or visibility flags,
+// separated by spaces; empty: the compiler's default), with -Wall -Wextra
+// -Wpedantic as errors.  The library's path; a failed build or any line the
+// compiler prints is a failure of the running test.
 std::filesystem::path rescatCompileLibrary(const rescatTempDir& dir, const std::string& compiler,
                                            const std::string& level, const std::string& source);
 
@@ -39,13 +43,18 @@ struct rescatCCompiler {
 };
 struct rescatCLevel {
   std::string name;
-  std::string flag;  // empty: the compiler's default
+  std::string flag;  // words separated by spaces; empty: the compiler's default
 };
 void PrintTo(const rescatCCompiler& compiler, std::ostream* out);
 void PrintTo(const rescatCLevel& level, std::ostream* out);
 
-// CMake's C compiler, gcc and clang; a test skips the ones not installed.
+// CMake's C compiler, gcc, clang and clang-19; a test skips the ones not
+// installed.
 const std::vector<rescatCCompiler>& rescatCCompilers();
+
+// Every standard from C99 to C23, -O2, -O3 with link-time optimisation, and
+// hidden visibility.
+const std::vector<rescatCLevel>& rescatCLevels();
 
 struct rescatBuiltProgram {
   std::filesystem::path path;

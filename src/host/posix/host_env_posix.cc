@@ -45,6 +45,19 @@ int hostSysProgramDirectory(char* buffer, std::size_t size) {
   return hostDirectoryPart(path, path.rfind('/'), buffer, size);
 }
 
+bool hostSysEnvSet(const char* name) {
+  return std::getenv(name) != nullptr;
+}
+
+int hostSysChangeDirectory(const char* path, hostError* err) {
+  hostSysPath system;
+  if (!hostToSystemPath(path, system) || chdir(system.data()) != 0) {
+    hostFailSystem(err, "chdir failed", "chdir", path);
+    return -1;
+  }
+  return 0;
+}
+
 int hostSysWorkingDirectory(char* buffer, std::size_t size) {
   if (getcwd(buffer, size) == nullptr) {
     return -1;

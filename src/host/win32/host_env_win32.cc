@@ -60,6 +60,20 @@ int hostSysProgramDirectory(char* buffer, std::size_t size) {
   return hostDirectoryPart(path, path.find_last_of("\\/"), buffer, size);
 }
 
+bool hostSysEnvSet(const char* name) {
+  // An empty value takes one character, its terminator; an unset variable
+  // none.
+  return GetEnvironmentVariableA(name, nullptr, 0) > 0;
+}
+
+int hostSysChangeDirectory(const char* path, hostError* err) {
+  if (SetCurrentDirectoryA(path) == 0) {
+    hostFailWin32(err, "SetCurrentDirectory failed", "chdir", path);
+    return -1;
+  }
+  return 0;
+}
+
 int hostSysWorkingDirectory(char* buffer, std::size_t size) {
   if (size > MAXDWORD) {
     return -1;

@@ -97,7 +97,7 @@ int hostSysSysInfoLine(int index, char* buffer, std::size_t size);
   X(dirOpen, "opendir", "FindFirstFileA")  \
   X(dirRead, "readdir", "FindNextFileA")   \
   X(dirClose, "closedir", "FindClose")     \
-  X(dirMake, "mkdir", "CreateDirectoryA") \
+  X(dirMake, "mkdir", "CreateDirectoryA")  \
   X(changeDirectory, "chdir", "SetCurrentDirectoryA")
 
 struct hostSysNaming {

@@ -122,6 +122,18 @@ hostFile* hostSysFileCreate(const char* path, hostError* err) {
   return file;
 }
 
+hostFile* hostSysFileAdopt(int fd, const char* path, hostError* err) {
+  hostFile* file = new (std::nothrow) hostFile{};
+  if (file == nullptr) {
+    close(fd);
+    hostFail(err, HOST_ERROR_SYSTEM, "create failed", "open", path, ENOMEM);
+    return nullptr;
+  }
+  file->fd_hostFile = fd;
+  hostCopyInfo(file->info_hostFile, path);
+  return file;
+}
+
 int hostSysFileRead(hostFile* file, void* buffer, std::size_t count, hostError* err) {
   if (file == nullptr || (buffer == nullptr && count > 0) || count > INT_MAX) {
     hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "read",

@@ -63,6 +63,10 @@ hostFile* diskFile(HANDLE handle, const char* path, const char* failed, hostErro
 
 }  // namespace
 
+hostFile* hostSysFileAdopt(HANDLE handle, const char* path, hostError* err) {
+  return diskFile(handle, path, "create failed", err);
+}
+
 hostFile* hostSysFileOpen(const char* path, int mode, hostError* err) {
   if (path == nullptr || (mode != HOST_FILE_READ && mode != HOST_FILE_UPDATE)) {
     hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "CreateFileA", hostTextOf(path),

@@ -20,7 +20,8 @@ constexpr std::array<const char*, HOST_CALL_COUNT> callNames = {
     "hostGetEnv",        "hostOsErrorText", "hostOsErrorMessage", "hostTzFileLocate",
     "hostPathSplit",     "hostVfsInit",     "hostVfsMode",        "hostVersionBanner",
     "hostVersionString", "hostLicenceText", "hostSysInfoLine",    "hostLibVersion",
-    "hostFileRename",    "hostFileRemove",
+    "hostFileRename",    "hostFileRemove",  "hostTreeOpen",       "hostTreeEnter",
+    "hostTreeCreate",    "hostTreeCommit",
 };
 static_assert(callNames.back() != nullptr, "every service has its name");
 

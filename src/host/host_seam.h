@@ -53,6 +53,10 @@ enum class hostCall : int {
   libVersion,
   fileRename,
   fileRemove,
+  treeOpen,
+  treeEnter,
+  treeCreate,
+  treeCommit,
   count_hostCall
 };
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -290,6 +291,23 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
       ASSERT_EQ(made.status, 0) << made.output;
     };
   };
+  // The status of the nth name read, name, cannot be read: the directory
+  // can be listed but not searched.
+  const auto unsearchable = [](int nth, const char* name) {
+    matrixFault planned{hostSeamFault(hostCall::dirRead, nth)};
+    planned.nth = nth;
+    planned.fault.text_hostFault = name;
+    planned.fault.error_hostFault = hostSeamError(HOST_ERROR_STAT, "stat failed", "stat",
+                                                  (std::string("$T/d/") + name).c_str(), EACCES);
+    return planned;
+  };
+  // d/ab.msb, a link to nothing, and what every walk says of it.
+  const auto danglingLink = [](const fs::path& tree) {
+    fs::create_symlink("nowhere", tree / "d/ab.msb");
+  };
+  const std::string dangling =
+      "ZEN-27300: stat failed, ENOENT\nZEN-27301: No such file or directory\nZEN-27302: stat\n"
+      "ZEN-27303: d/ab.msb\n";
   // A library that a store completed: its store version set.
   const libraryMaker storedFor = [](const std::vector<rescatImageFile>& files) {
     std::string bytes = rescatLibraryFile(rescatShapeFor(files));
@@ -374,15 +392,52 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
                    "2         :0          d/c.msb\n",
        .status = 0,
        .onWindows = false},
-      {.name = "ANameWhoseStatusCannotBeRead",
+      // A link whose target is missing is an unreadable name like any
+      // other, in every mode that walks: its record, and the walk goes on.
+      {.name = "ADanglingLinkIsSaidInTheListing",
        .how = program,
        .args = {"-d", "d/*"},
-       .expected = "\nThe catalog has 3 entries.\n"
-                   "0         :5          d/a.msb\n"
-                   "1         :3000       d/b.msb\n"
-                   "2         :0          d/c.msb\n",
+       .expected = dangling + "\nThe catalog has 3 entries.\n"
+                              "0         :5          d/a.msb\n"
+                              "1         :3000       d/b.msb\n"
+                              "2         :0          d/c.msb\n",
        .status = 0,
-       .setup = [](const fs::path& tree) { fs::create_symlink("nowhere", tree / "d/ab.msb"); },
+       .setup = danglingLink,
+       .onWindows = false},
+      {.name = "ADanglingLinkIsSaidInTheCreatePhase",
+       .how = program,
+       .args = {"-c", "d/*"},
+       .expected = dangling,
+       .status = 0,
+       .to = streams::err,
+       .env = {{"ZENTRA_HOME", "home"}},
+       .setup = danglingLink,
+       .sourceFollows = true,
+       .onWindows = false},
+      {.name = "ADanglingLinkIsSaidInTheStore",
+       .how = program,
+       .args = {"-s", "lib.so", "d/"},
+       .expected = dangling + "\"d/a.msb\", size = 5\n\"d/b.msb\", size = 3000\n"
+                              "\"d/c.msb\", size = 0\ntotalBytes = 3112, arrSize = 778 File=3\n"
+                              "totalBytes rsvd = 3112, arrSize rsvd =778, Files rsvd = 3\n",
+       .status = 0,
+       .library = madeFor,
+       .setup = danglingLink,
+       .onWindows = false},
+      // A listed directory that cannot be searched: no status of any name
+      // can be read, but the names the walk passes over anyway are not said.
+      {.name = "ANameWhoseStatusCannotBeRead",
+       .how = in,
+       .args = {"-d", "$T/d/*"},
+       .expected = "ZEN-27300: stat failed, EACCES\nZEN-27301: Permission denied\n"
+                   "ZEN-27302: stat\nZEN-27303: $T/d/x.msb\n"
+                   "\nThe catalog has 3 entries.\n"
+                   "0         :5          $T/d/a.msb\n"
+                   "1         :3000       $T/d/b.msb\n"
+                   "2         :0          $T/d/c.msb\n",
+       .status = 0,
+       .faults = {unsearchable(1, "."), unsearchable(2, ".."), unsearchable(3, "attic"),
+                  unsearchable(4, "x.msb")},
        .onWindows = false},
       {.name = "AReadThatFailsEndsTheDirectory",
        .how = in,

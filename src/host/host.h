@@ -32,6 +32,7 @@ inline constexpr std::int32_t HOST_ERROR_SYSTEM = -2;    // a system call failed
 inline constexpr std::int32_t HOST_ERROR_STAT = -5;      // with "stat failed": status unreadable
 inline constexpr std::int32_t HOST_ERROR_LOOP = -6;      // a directory already being enumerated
 inline constexpr std::int32_t HOST_ERROR_TOO_LONG = -7;  // a path longer than the system can reach
+inline constexpr std::int32_t HOST_ERROR_DANGLING = -8;  // with "stat failed": a link to nothing
 
 // Opaque handles.
 struct hostFile;
@@ -184,7 +185,9 @@ int hostFileRemove(const char* path, hostError* err);
 hostDir* hostDirOpen(const char* pattern, hostError* err);
 // Fills entry with the next name.  0 when it did; 1 at the end; negative on
 // failure, with HOST_ERROR_STAT and "stat failed" for a name whose status
-// cannot be read (the enumeration may go on past it).
+// cannot be read, or HOST_ERROR_DANGLING and "stat failed" for a symbolic
+// link whose target is missing (the name is there; the enumeration may go
+// on past either).  Even then the entry's name is the name's.
 int hostDirRead(hostDir* dir, hostError* err, hostDirEntry* entry);
 // Ends the enumeration.
 void hostDirClose(hostDir* dir, hostError* err);

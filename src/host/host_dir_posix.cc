@@ -208,6 +208,9 @@ int hostSysDirRead(hostDir* dir, hostError* err, hostDirEntry* entry) {
     return 1;
   }
   const std::string& name = dir->names_hostDir[dir->next_hostDir++];
+  // Named even when its status fails, so that the caller can tell a name it
+  // passes over anyway.
+  hostCopyField(entry->name_hostDirEntry, name);
   // Following links: a link to a directory is a directory to the walk.
   hostSysPath sysPath;
   hostSysAt at;
@@ -235,7 +238,11 @@ int hostSysDirRead(hostDir* dir, hostError* err, hostDirEntry* entry) {
                std::string_view(full.data(), static_cast<std::size_t>(last - full.begin())), error);
       return -1;
     }
-    hostFail(err, HOST_ERROR_STAT, "stat failed", "stat",
+    // A link whose target is missing is still there: not a vanished name.
+    struct stat own;
+    const bool dangling = error == ENOENT && fstatat(at.dir_hostSysAt, at.path_hostSysAt, &own,
+                                                     AT_SYMLINK_NOFOLLOW) == 0;
+    hostFail(err, dangling ? HOST_ERROR_DANGLING : HOST_ERROR_STAT, "stat failed", "stat",
              std::string_view(full.data(), static_cast<std::size_t>(last - full.begin())), error);
     return -1;
   }

@@ -236,8 +236,18 @@ int hostSysDirRead(hostDir* dir, hostError* err, hostDirEntry* entry) {
     return 1;
   }
   hostDirName found = dir->names_hostDir[dir->next_hostDir++];
+  // Named even when its status fails, so that the caller can tell a name it
+  // passes over anyway.
+  hostCopyField(entry->name_hostDirEntry, found.name_hostDirName);
   if ((found.attributes_hostDirName & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
       !followLink(*dir, found.name_hostDirName, err, found)) {
+    // The listing found the link itself: when its target is missing it is
+    // no vanished name.
+    if (err != nullptr && err->code_hostError == HOST_ERROR_STAT &&
+        (err->oserr_hostError == ERROR_FILE_NOT_FOUND ||
+         err->oserr_hostError == ERROR_PATH_NOT_FOUND)) {
+      err->code_hostError = HOST_ERROR_DANGLING;
+    }
     return -1;
   }
   constexpr std::uint64_t largest = UINT32_MAX;

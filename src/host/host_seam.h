@@ -78,7 +78,9 @@ const char* hostCallName(hostCall call);
 // them: an environment value that does not fit gives -1, a system line is
 // left unterminated.  hostFileCopy copies copied_hostFault bytes for real
 // before it fails (HOST_COPY_READ_FAILED unless result_hostFault says
-// otherwise): a copy that stops midway.  hostPathSplit is only counted.
+// otherwise): a copy that stops midway.  hostDirRead names the entry
+// text_hostFault when it is set, as the host names a name whose status
+// fails.  hostPathSplit is only counted.
 struct hostFault {
   hostCall call_hostFault;
   int nth_hostFault = 1;

@@ -86,10 +86,13 @@ bool rescatWriteSource(const rescatCatalog* catalog, const char* prefix, const r
       !rescatTzFileName(HOST_TZ_LARGE, directory, largeTz, &tzSize, sourceNeedsTz, failure)) {
     return false;
   }
-  // The depfile is in place before the first line of the source, so that a
-  // failure to write it leaves standard output empty; a source that then
-  // does not reach standard output takes the depfile away again.
+  // The depfile is written before the first line of the source, so that a
+  // failure to write it leaves standard output empty, and named only after
+  // the whole source has reached standard output: a run stopped anywhere in
+  // between leaves no depfile newer than its source.  A source that does not
+  // reach standard output takes the old depfile away too.
   rescatDepfile depfile;
+  rescatDepfileDraft draft;
   bool wanted = false;
   if (!rescatDepfileRequested(depfile, &wanted, failure)) {
     return false;
@@ -98,7 +101,7 @@ bool rescatWriteSource(const rescatCatalog* catalog, const char* prefix, const r
     const rescatDirList none;
     std::vector<std::string> names;
     if (!rescatDepfileNames(catalog, dirs != nullptr ? *dirs : none, &names, failure) ||
-        !rescatWriteDepfile(depfile, rescatDepfileText(depfile.target_rescatDepfile, names),
+        !rescatDraftDepfile(depfile, rescatDepfileText(depfile.target_rescatDepfile, names), &draft,
                             failure)) {
       return false;
     }
@@ -106,9 +109,12 @@ bool rescatWriteSource(const rescatCatalog* catalog, const char* prefix, const r
   rescatPrintSource({prefix, hostLibVersion(), catalog->count_rescatCatalog,
                      static_cast<std::uint32_t>(totalBytes), smallTz, largeTz});
   if (wanted && hostFlush(HOST_STDOUT) != 0) {
-    hostError ignored{};
-    hostFileRemove(depfile.file_rescatDepfile.c_str(), &ignored);
+    rescatDropDepfile(depfile, &draft, true);
     return rescatFail(failure, nullptr, "Error: cannot write to standard output\n");
+  }
+  if (wanted && !rescatCommitDepfile(depfile, &draft, failure)) {
+    rescatDropDepfile(depfile, &draft, true);
+    return false;
   }
   return true;
 }

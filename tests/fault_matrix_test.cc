@@ -549,6 +549,22 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
        .expected = "Error: can't write to lib.so\nZEN-27300: open failed, ENOENT\n"
                    "ZEN-27301: No such file or directory\nZEN-27302: open\nZEN-27303: lib.so\n",
        .onWindows = false},
+      // The library is the file named: a '\\' on POSIX would reach another
+      // (lib.so, here), and an empty name none.
+      {.name = "StoreALibraryPathWithABackslash",
+       .how = program,
+       .args = {"-s", ".\\lib.so", "d/"},
+       .expected = "Error: The library file name .\\lib.so holds a backslash, which rescat would "
+                   "read as a separator\n",
+       .library = madeFor,
+       .after = unchanged,
+       .onWindows = false},
+      {.name = "StoreAnEmptyLibraryPath",
+       .how = in,
+       .args = {"-s", "", store},
+       .expected = "Error: The library file name is empty\n",
+       .library = madeFor,
+       .after = unchanged},
       {.name = "StoreTheLibraryCannotBeLocked",
        .how = in,
        .args = {"-s", library, store},

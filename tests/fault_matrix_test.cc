@@ -565,6 +565,20 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
        .expected = "Error: The library file name is empty\n",
        .library = madeFor,
        .after = unchanged},
+      // A library carries one image: with two arrays linked in, the store
+      // would fill the first and leave the other as the create phase made it.
+      {.name = "StoreTwoArrays",
+       .how = program,
+       .args = {"-s", "lib.so", "d/"},
+       .expected = "Error: lib.so holds 2 arrays reserved by `rescat -c`, at bytes " +
+                   std::to_string(RESCAT_ARRAY_AT) + " and " +
+                   std::to_string(madeFor(treeFiles("")).size() + RESCAT_ARRAY_AT) +
+                   "; a library carries one image, so nothing is stored\n",
+       .library =
+           [](const std::vector<rescatImageFile>& files) {
+             return madeFor(files) + madeFor(files);
+           },
+       .after = unchanged},
       {.name = "StoreTheLibraryCannotBeLocked",
        .how = in,
        .args = {"-s", library, store},
@@ -572,12 +586,11 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
        .faults = {failing(hostCall::fileLock, 1, "fcntl")},
        .library = madeFor,
        .after = unchanged},
+      // A read that fails is said as such, not as a marker that is missing.
       {.name = "StoreAReadOfTheLibraryFails",
        .how = in,
        .args = {"-s", library, store},
-       .expected =
-           "Error: marker not found in $T/lib.so\nError: version mismatch actual=0" + versions,
-       .hints = markerHint("$T/lib.so"),
+       .expected = "Error: Cannot read the target file $T/lib.so\n" + rescatPlannedLines("read"),
        .faults = {failing(hostCall::fileRead, 1, "read")},
        .library = madeFor,
        .after = unchanged},
@@ -720,7 +733,7 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
        .args = {"-s", library, store},
        .expected = "Error: Cannot seek to vsn offset " + std::to_string(RESCAT_ARRAY_AT + 20) +
                    " in file\n" + rescatPlannedLines("lseek"),
-       .faults = {failing(hostCall::fileSeek, 1, "lseek")},
+       .faults = {failing(hostCall::fileSeek, 2, "lseek")},
        .library = storedFor,
        .after = unchanged},
       {.name = "StoreTheStoreVersionCannotBeCleared",

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/host_seam.h"
+#include "image/layout.h"
 #include "inspect/extract_names.h"
 #include "support/faults.h"
 #include "support/library_file.h"
@@ -139,6 +140,66 @@ TEST(InspectList, AnElfLibraryIsReadOnEveryPlatform) {
       rescatRunInspectInProcess({"rescat-inspect", "extract", library, "MESG/A.MSB"}, again);
   EXPECT_EQ(extracted.status, 0) << extracted.err;
   EXPECT_EQ(extracted.out, "hello from ELF\n");
+}
+
+// A library carries one image, but list shows every array it finds: the
+// first listed, each other named by where it lies, and a line that says so.
+TEST(InspectList, ShowsEveryArray) {
+  const rescatTempDir dir;
+  const std::string one = rescatStoredLibraryBytes({{"a.msb", "first"}}, HEAD, TAIL);
+  const std::string marker = one.substr(HEAD.size(), 16);
+  const fs::path library = dir.write("lib.so", one + one);
+  const std::size_t second = one.size() + HEAD.size();
+  ASSERT_EQ((one + one).find(marker, HEAD.size() + 1), second);
+  const std::string words = std::to_string(
+      rescatGetWord(reinterpret_cast<const std::uint8_t*>(one.data()) + HEAD.size() + 28));
+  hostSeam seam;
+  const rescatRunResult listed =
+      rescatRunInspectInProcess({"rescat-inspect", "list", library.string()}, seam);
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_NE(
+      listed.out.find("\nother array: byte " + std::to_string(second) + ", " + words + " words"),
+      std::string::npos)
+      << listed.out;
+  EXPECT_EQ(listed.err, "rescat-inspect: " + library.string() +
+                            " holds 2 arrays reserved by `rescat -c`: a library carries one "
+                            "image, and `rescat -s` stores into none of them; the first is "
+                            "listed\n");
+  hostSeam json;
+  const rescatRunResult asJson =
+      rescatRunInspectInProcess({"rescat-inspect", "list", library.string(), "--json"}, json);
+  EXPECT_NE(asJson.out.find("\"other_arrays\": [{\"marker\": " + std::to_string(second) +
+                            ", \"array_words\": " + words + "}]"),
+            std::string::npos)
+      << asJson.out;
+  // One array: nothing of the kind.
+  const fs::path single = dir.write("one.so", one);
+  hostSeam alone;
+  const rescatRunResult plain =
+      rescatRunInspectInProcess({"rescat-inspect", "list", single.string()}, alone);
+  EXPECT_EQ(plain.err, "");
+  EXPECT_EQ(plain.out.find("other array"), std::string::npos);
+}
+
+// check walks the list as -s does: a link to nothing is said with its
+// record, and the file it names is missing from the tree.
+TEST(InspectCheck, ADanglingLinkIsSaid) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no symbolic links with mingw-w64 std::filesystem";
+#endif
+  const rescatTempDir dir;
+  const fs::path library = dir.write(
+      "lib.so",
+      rescatStoredLibraryBytes({{"d/a.msb", "first"}, {"d/b.msb", "second"}}, HEAD, TAIL));
+  dir.write("d/a.msb", "first");
+  fs::create_symlink("missing", dir.path / "d/b.msb");
+  const rescatRunResult run = inspect(dir.path, {"check", library.string(), "d/*"});
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_EQ(run.err.rfind("ZEN-27300: stat failed, ENOENT\nZEN-27301: No such file or directory\n"
+                          "ZEN-27302: stat\nZEN-27303: d/b.msb\n",
+                          0),
+            0u)
+      << run.err;
 }
 
 TEST(InspectList, JsonCarriesEveryByteOfAName) {

@@ -251,12 +251,14 @@ int hostSysTreeCommit(hostTree* tree, hostError* err) {
     unlinkat(dir, temp, 0);
     return -1;
   }
+  tree->temp_hostTree.clear();
   return 0;
 }
 
 void hostSysTreeDiscard(hostTree* tree) {
   if (tree != nullptr && !tree->temp_hostTree.empty()) {
     unlinkat(innermost(tree), tree->temp_hostTree.c_str(), 0);
+    tree->temp_hostTree.clear();
   }
 }
 

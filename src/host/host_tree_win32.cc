@@ -1,8 +1,9 @@
 // Trees of files written below a directory on Windows.  Every directory of
 // the tree is held open without FILE_SHARE_DELETE, so that it can be neither
-// moved nor deleted, nor swapped for a junction or a link, while the tree
-// writes below it; each is opened without following a reparse point, and
-// one that is a reparse point is refused.
+// moved nor deleted while the tree writes below it, and every name below the
+// top is opened relative to its directory's handle (NtCreateFile with a
+// RootDirectory: the system's openat), without following a reparse point; a
+// directory that is a reparse point is refused.
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -15,6 +16,8 @@
 #include "host/host_tree_sys.h"
 #include "host/host_win32.h"
 
+#include <winternl.h>
+
 // "The object manager encountered a reparse point."  Older headers lack it.
 #ifndef ERROR_REPARSE_POINT_ENCOUNTERED
 #define ERROR_REPARSE_POINT_ENCOUNTERED 4395L
@@ -22,9 +25,10 @@
 
 struct hostTree {
   std::vector<HANDLE> handles_hostTree;     // the top, then each directory entered
-  std::vector<std::string> paths_hostTree;  // the path of each
-  std::string temp_hostTree;                // the file being written: its own path
-  std::string name_hostTree;                // and the path it is to have
+  std::vector<std::string> names_hostTree;  // the name of each in the one above ("" for the top)
+  std::vector<std::string> paths_hostTree;  // the path of each, for records
+  std::string temp_hostTree;                // the file being written: its own name
+  std::string name_hostTree;                // and the name it is to have
   unsigned serial_hostTree = 0;
 };
 
@@ -39,12 +43,66 @@ constexpr bool isSeparator(char c) {
   return c == '\\' || c == '/';
 }
 
-// Held so that nobody moves or deletes it meanwhile; a reparse point is
-// opened itself, not what it points to.
-HANDLE holdDirectory(const std::string& path, bool followTop) {
-  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (followTop ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-  return CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                     nullptr, OPEN_EXISTING, flags, nullptr);
+// name in the system's characters (the ANSI code page, as the A calls read it).
+std::wstring wide(const std::string& name) {
+  const int length =
+      MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
+  std::wstring out(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
+  if (length > 0) {
+    MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), out.data(), length);
+  }
+  return out;
+}
+
+// Opens name, one component, relative to the directory dir.  0 with *out set,
+// or the Win32 error; *created tells whether the open made it.
+DWORD openAt(HANDLE dir, const std::string& name, ACCESS_MASK access, ULONG share,
+             ULONG disposition, ULONG options, HANDLE* out, bool* created = nullptr) {
+  std::wstring text = wide(name);
+  UNICODE_STRING unicode;
+  unicode.Buffer = text.data();
+  unicode.Length = static_cast<USHORT>(text.size() * sizeof(wchar_t));
+  unicode.MaximumLength = unicode.Length;
+  OBJECT_ATTRIBUTES attributes;
+  InitializeObjectAttributes(&attributes, &unicode, OBJ_CASE_INSENSITIVE, dir, nullptr);
+  IO_STATUS_BLOCK status{};
+  HANDLE handle = nullptr;
+  const NTSTATUS result = NtCreateFile(
+      &handle, access | SYNCHRONIZE, &attributes, &status, nullptr, FILE_ATTRIBUTE_NORMAL, share,
+      disposition, options | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_REPARSE_POINT, nullptr, 0);
+  if (result < 0) {
+    return RtlNtStatusToDosError(result);
+  }
+  *out = handle;
+  if (created != nullptr) {
+    *created = status.Information == FILE_CREATED;
+  }
+  return 0;
+}
+
+constexpr ULONG SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// A directory held: others may read and write in it, not move or delete it.
+constexpr ULONG SHARE_HELD = FILE_SHARE_READ | FILE_SHARE_WRITE;
+constexpr ACCESS_MASK DIRECTORY_ACCESS = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES;
+
+bool sameFile(HANDLE a, HANDLE b) {
+  BY_HANDLE_FILE_INFORMATION x;
+  BY_HANDLE_FILE_INFORMATION y;
+  return GetFileInformationByHandle(a, &x) && GetFileInformationByHandle(b, &y) &&
+         x.dwVolumeSerialNumber == y.dwVolumeSerialNumber && x.nFileIndexHigh == y.nFileIndexHigh &&
+         x.nFileIndexLow == y.nFileIndexLow;
+}
+
+DWORD attributesOf(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info;
+  return GetFileInformationByHandle(handle, &info) ? info.dwFileAttributes
+                                                   : INVALID_FILE_ATTRIBUTES;
+}
+
+// The top, held; a link named as the top is followed.
+HANDLE holdTop(const std::string& path) {
+  return CreateFileA(path.c_str(), DIRECTORY_ACCESS | SYNCHRONIZE, SHARE_HELD, nullptr,
+                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
 std::string below(const hostTree* tree, std::string_view name) {
@@ -64,6 +122,7 @@ hostTree* newTree(HANDLE handle, const std::string& path, hostError* err) {
     return nullptr;
   }
   tree->handles_hostTree.push_back(handle);
+  tree->names_hostTree.emplace_back();
   tree->paths_hostTree.push_back(path);
   return tree;
 }
@@ -85,7 +144,7 @@ hostTree* hostSysTreeOpen(const char* path, bool make, hostError* err) {
     hostFailWin32(err, "mkdir failed", "CreateDirectoryA", top);
     return nullptr;
   }
-  HANDLE handle = holdDirectory(top, true);
+  HANDLE handle = holdTop(top);
   BY_HANDLE_FILE_INFORMATION info;
   if (handle == INVALID_HANDLE_VALUE) {
     hostFailWin32(err, "open failed", "CreateFileA", top);
@@ -141,36 +200,40 @@ int hostSysTreeEnter(hostTree* tree, const char* name, hostError* err) {
              ERROR_FILENAME_EXCED_RANGE);
     return -1;
   }
-  int result = HOST_DIR_MADE;
-  if (!CreateDirectoryA(path.c_str(), nullptr)) {
-    if (GetLastError() != ERROR_ALREADY_EXISTS) {
-      hostFailWin32(err, "mkdir failed", "CreateDirectoryA", path);
-      return -1;
+  HANDLE handle = nullptr;
+  bool created = false;
+  const DWORD error = openAt(tree->handles_hostTree.back(), name, DIRECTORY_ACCESS, SHARE_HELD,
+                             FILE_OPEN_IF, FILE_DIRECTORY_FILE, &handle, &created);
+  if (error != 0) {
+    // A reparse point to a file is no directory either; tell a link apart.
+    HANDLE there = nullptr;
+    if (openAt(tree->handles_hostTree.back(), name, FILE_READ_ATTRIBUTES, SHARE_ALL, FILE_OPEN, 0,
+               &there) == 0) {
+      const DWORD attributes = attributesOf(there);
+      CloseHandle(there);
+      if (attributes != INVALID_FILE_ATTRIBUTES &&
+          (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        return HOST_DIR_LINKED;
+      }
     }
-    result = HOST_DIR_EXISTED;
-  }
-  HANDLE handle = holdDirectory(path, false);
-  if (handle == INVALID_HANDLE_VALUE) {
-    hostFailWin32(err, "open failed", "CreateFileA", path);
+    hostFailCode(err, error == ERROR_DIRECTORY ? "not a directory" : "mkdir failed", "NtCreateFile",
+                 path, error);
     return -1;
   }
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(handle, &info)) {
+  const int result = created ? HOST_DIR_MADE : HOST_DIR_EXISTED;
+  const DWORD attributes = attributesOf(handle);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
     hostFailWin32(err, "open failed", "GetFileInformationByHandle", path);
     CloseHandle(handle);
     return -1;
   }
-  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
     CloseHandle(handle);
     return HOST_DIR_LINKED;
   }
-  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    CloseHandle(handle);
-    hostFailCode(err, "not a directory", "CreateDirectoryA", path, ERROR_DIRECTORY);
-    return -1;
-  }
   try {
     tree->handles_hostTree.push_back(handle);
+    tree->names_hostTree.emplace_back(name);
     tree->paths_hostTree.push_back(path);
   } catch (const std::bad_alloc&) {
     CloseHandle(handle);
@@ -186,6 +249,7 @@ void hostSysTreeLeave(hostTree* tree) {
   }
   CloseHandle(tree->handles_hostTree.back());
   tree->handles_hostTree.pop_back();
+  tree->names_hostTree.pop_back();
   tree->paths_hostTree.pop_back();
 }
 
@@ -195,72 +259,118 @@ hostFile* hostSysTreeCreate(hostTree* tree, const char* name, hostError* err) {
     return nullptr;
   }
   const std::string path = below(tree, name);
-  const DWORD attributes = GetFileAttributesA(path.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES &&
-      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
-    hostFailCode(err, "not a regular file", "CreateFileA", path,
-                 (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? ERROR_DIRECTORY_NOT_SUPPORTED
-                                                              : ERROR_NOT_SUPPORTED);
-    return nullptr;
+  HANDLE dir = tree->handles_hostTree.back();
+  HANDLE there = nullptr;
+  if (openAt(dir, name, FILE_READ_ATTRIBUTES, SHARE_ALL, FILE_OPEN, 0, &there) == 0) {
+    const DWORD attributes = attributesOf(there);
+    const bool disk = GetFileType(there) == FILE_TYPE_DISK;
+    CloseHandle(there);
+    if (!disk || attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+      hostFailCode(
+          err, "not a regular file", "NtCreateFile", path,
+          attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+              ? ERROR_DIRECTORY_NOT_SUPPORTED
+              : ERROR_NOT_SUPPORTED);
+      return nullptr;
+    }
   }
   for (;;) {
     char temp[tempMax + 8];
     std::snprintf(temp, sizeof temp, ".rescat-%lu-%u.tmp",
                   static_cast<unsigned long>(GetCurrentProcessId()), tree->serial_hostTree++);
-    const std::string tempPath = below(tree, temp);
-    HANDLE handle = CreateFileA(tempPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
+    HANDLE handle = nullptr;
+    const DWORD error = openAt(dir, temp, GENERIC_WRITE, FILE_SHARE_READ, FILE_CREATE,
+                               FILE_NON_DIRECTORY_FILE, &handle);
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
       continue;
     }
-    if (handle == INVALID_HANDLE_VALUE) {
-      hostFailWin32(err, "create failed", "CreateFileA", tempPath);
+    if (error != 0) {
+      hostFailCode(err, "create failed", "NtCreateFile", below(tree, temp), error);
       return nullptr;
     }
     hostFile* file = hostSysFileAdopt(handle, path.c_str(), err);
+    tree->temp_hostTree = temp;
+    tree->name_hostTree = name;
     if (file == nullptr) {
-      DeleteFileA(tempPath.c_str());
+      hostSysTreeDiscard(tree);
       return nullptr;
     }
-    tree->temp_hostTree = tempPath;
-    tree->name_hostTree = path;
     return file;
   }
 }
 
 int hostSysTreeCommit(hostTree* tree, hostError* err) {
   if (tree == nullptr) {
-    hostFailCode(err, "invalid argument", "MoveFileExA", "", ERROR_INVALID_PARAMETER);
+    hostFailCode(err, "invalid argument", "NtCreateFile", "", ERROR_INVALID_PARAMETER);
     return -1;
   }
   // The handles keep every directory in place; should a file system not
-  // honour that, a directory that is no longer one is found here.
-  for (std::size_t level = 1; level < tree->paths_hostTree.size(); ++level) {
-    const DWORD attributes = GetFileAttributesA(tree->paths_hostTree[level].c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
-        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-      DeleteFileA(tree->temp_hostTree.c_str());
+  // honour that, a directory that is no longer the one at its name is found
+  // here.
+  for (std::size_t level = 1; level < tree->handles_hostTree.size(); ++level) {
+    HANDLE there = nullptr;
+    const DWORD error = openAt(tree->handles_hostTree[level - 1], tree->names_hostTree[level],
+                               FILE_READ_ATTRIBUTES, SHARE_ALL, FILE_OPEN, 0, &there);
+    bool same = false;
+    DWORD attributes = INVALID_FILE_ATTRIBUTES;
+    if (error == 0) {
+      same = sameFile(there, tree->handles_hostTree[level]);
+      attributes = attributesOf(there);
+      CloseHandle(there);
+    }
+    if (!same) {
+      hostSysTreeDiscard(tree);
       hostFailCode(
-          err, "directory replaced", "GetFileAttri", tree->paths_hostTree[level],
+          err, "directory replaced", "NtCreateFile", tree->paths_hostTree[level],
           attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0
               ? ERROR_REPARSE_POINT_ENCOUNTERED
               : ERROR_DIRECTORY);
       return HOST_TREE_REPLACED;
     }
   }
-  if (!MoveFileExA(tree->temp_hostTree.c_str(), tree->name_hostTree.c_str(),
-                   MOVEFILE_REPLACE_EXISTING)) {
-    hostFailWin32(err, "rename failed", "MoveFileExA", tree->name_hostTree);
-    DeleteFileA(tree->temp_hostTree.c_str());
+  HANDLE dir = tree->handles_hostTree.back();
+  const std::string path = below(tree, tree->name_hostTree);
+  HANDLE handle = nullptr;
+  DWORD error = openAt(dir, tree->temp_hostTree, DELETE, SHARE_ALL, FILE_OPEN,
+                       FILE_NON_DIRECTORY_FILE, &handle);
+  if (error == 0) {
+    // The new name, relative to the same directory's handle.
+    const std::wstring name = wide(tree->name_hostTree);
+    std::vector<char> buffer(sizeof(FILE_RENAME_INFORMATION) + name.size() * sizeof(wchar_t));
+    auto* rename = reinterpret_cast<FILE_RENAME_INFORMATION*>(buffer.data());
+    rename->ReplaceIfExists = TRUE;
+    rename->RootDirectory = dir;
+    rename->FileNameLength = static_cast<ULONG>(name.size() * sizeof(wchar_t));
+    std::memcpy(rename->FileName, name.data(), name.size() * sizeof(wchar_t));
+    IO_STATUS_BLOCK status{};
+    const NTSTATUS result =
+        NtSetInformationFile(handle, &status, rename, static_cast<ULONG>(buffer.size()),
+                             static_cast<FILE_INFORMATION_CLASS>(FileRenameInformation));
+    if (result < 0) {
+      error = RtlNtStatusToDosError(result);
+    }
+    CloseHandle(handle);
+  }
+  if (error != 0) {
+    hostFailCode(err, "rename failed", "NtSetInformat", path, error);
+    hostSysTreeDiscard(tree);
     return -1;
   }
+  tree->temp_hostTree.clear();
   return 0;
 }
 
 void hostSysTreeDiscard(hostTree* tree) {
-  if (tree != nullptr && !tree->temp_hostTree.empty()) {
-    DeleteFileA(tree->temp_hostTree.c_str());
+  if (tree == nullptr || tree->temp_hostTree.empty()) {
+    return;
   }
+  HANDLE handle = nullptr;
+  if (openAt(tree->handles_hostTree.back(), tree->temp_hostTree, DELETE, SHARE_ALL, FILE_OPEN,
+             FILE_NON_DIRECTORY_FILE | FILE_DELETE_ON_CLOSE, &handle) == 0) {
+    CloseHandle(handle);
+  }
+  tree->temp_hostTree.clear();
 }
 
 void hostSysTreeClose(hostTree* tree) {

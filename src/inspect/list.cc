@@ -69,6 +69,8 @@ void printJsonHead(const char* path, bool checked, const rescatInspectPass& pass
   hostPrintf("%u", image.arrSize_rescatImage);
   rescatJsonKey(2, "array_bytes", false);
   hostPrintf("%" PRIu64, 4 * std::uint64_t{image.arrSize_rescatImage});
+  rescatJsonKey(2, "file_bytes", false);
+  hostPrintf("%" PRIu64, image.fileSize_rescatImage);
   if (others.count_rescatOtherArrays > 0) {
     rescatJsonKey(2, "other_arrays", false);
     hostPrintf("[");
@@ -82,8 +84,6 @@ void printJsonHead(const char* path, bool checked, const rescatInspectPass& pass
     rescatJsonKey(2, "other_array_count", false);
     hostPrintf("%u", others.count_rescatOtherArrays);
   }
-  rescatJsonKey(2, "file_bytes", false);
-  hostPrintf("%" PRIu64, image.fileSize_rescatImage);
   rescatJsonKey(2, "create_version", false);
   rescatJsonHex(image.createVersion_rescatImage);
   rescatJsonKey(2, "store_version", false);

@@ -114,6 +114,7 @@ struct hostSeam {
   std::vector<void*> blocks_hostSeam;                 // live hostMemAlloc blocks
   std::vector<hostFile*> files_hostSeam;              // open files
   std::vector<hostDir*> dirs_hostSeam;                // open enumerations
+  std::vector<hostTree*> trees_hostSeam;              // open trees (host.h)
   // Called at every call, with the call and its number, before any fault
   // is looked up: a test watches the run's progress from inside it (what
   // has reached standard output by the n-th open, say).

@@ -1,21 +1,34 @@
 // The portable front of the tree services: each gives the test seam its
 // say (host_seam.h), then asks the platform (host_tree_sys.h).
+#include <algorithm>
+
 #include "host/host.h"
 #include "host/host_seam.h"
 #include "host/host_tree_sys.h"
+
+namespace {
+
+hostTree* opened(hostTree* tree) {
+  if (hostSeam* seam = hostSeamInstalled(); seam != nullptr && tree != nullptr) {
+    seam->trees_hostSeam.push_back(tree);
+  }
+  return tree;
+}
+
+}  // namespace
 
 hostTree* hostTreeOpen(const char* path, bool make, hostError* err) {
   if (hostSeamEnter(hostCall::treeOpen, err) != nullptr) {
     return nullptr;
   }
-  return hostSysTreeOpen(path, make, err);
+  return opened(hostSysTreeOpen(path, make, err));
 }
 
 hostTree* hostTreeOpenFor(const char* path, const char** name, hostError* err) {
   if (hostSeamEnter(hostCall::treeOpen, err) != nullptr) {
     return nullptr;
   }
-  return hostSysTreeOpenFor(path, name, err);
+  return opened(hostSysTreeOpenFor(path, name, err));
 }
 
 int hostTreeEnter(hostTree* tree, const char* name, hostError* err) {
@@ -63,9 +76,14 @@ void hostTreeDiscard(hostTree* tree, hostFile* file) {
 }
 
 void hostTreeClose(hostTree* tree) {
-  if (tree != nullptr) {
-    hostSysTreeClose(tree);
+  if (tree == nullptr) {
+    return;
   }
+  if (hostSeam* seam = hostSeamInstalled()) {
+    auto& trees = seam->trees_hostSeam;
+    trees.erase(std::remove(trees.begin(), trees.end(), tree), trees.end());
+  }
+  hostSysTreeClose(tree);
 }
 
 const char* hostTreeRefusal(std::size_t topLength, const char* name) {

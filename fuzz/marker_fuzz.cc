@@ -16,6 +16,8 @@
 // whatever follows the marker.  The file is written to a scratch directory
 // and searched; found, the records position, the three header words and the
 // handle must agree with the plain search, and the file must be unchanged.
+// A library with a second array behind the first one's reserved words fails
+// the search (a library carries one image), and only such a library.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -65,6 +67,18 @@ std::string libraryFile(const std::uint8_t* data, std::size_t size) {
   return file;
 }
 
+// Whether a second array lies behind the first at at: a marker and a whole
+// header behind the first one's 4 x ARRSIZE bytes (at least its own 32).
+bool holdsAnotherArray(std::string_view bytes, std::size_t at) {
+  const std::uint64_t words = rescatHeaderWord(bytes, at, RESCAT_HDR_ARRSIZE);
+  const std::uint64_t behind = at + std::max<std::uint64_t>(4 * words, RESCAT_SRC_OFF);
+  if (behind >= bytes.size()) {
+    return false;
+  }
+  const std::size_t next = rescatArrayAt(bytes.substr(static_cast<std::size_t>(behind)));
+  return next != std::string_view::npos;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -72,14 +86,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto path = scratch().path / "library.so";
   rescatWriteFile(path, bytes);
 
+  const std::size_t first = rescatArrayAt(bytes);
+  const bool twoArrays = first != std::string::npos && holdsAnotherArray(bytes, first);
   rescatMarker marker;
   {
     hostSeam seam;
     hostSeamScope scope(seam);
     rescatFailure failure;
-    if (rescatFindMarker(path.c_str(), &marker, &failure) == rescatSearch::failed) {
-      rescatFuzzFail("the search failed on a readable library");
-    }
+    const bool failed = rescatFindMarker(path.c_str(), &marker, &failure) == rescatSearch::failed;
+    rescatFuzzCheck(failed == twoArrays, twoArrays ? "a second array was not refused"
+                                                   : "the search failed on a readable library");
     if (marker.found_rescatMarker) {
       rescatFuzzCheck(marker.file_rescatMarker != nullptr, "found, but no handle");
       hostError err{};
@@ -89,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rescatFuzzCheck(seam.blocks_hostSeam.empty(), "the search left memory allocated");
   }
 
-  const std::size_t at = rescatArrayAt(bytes);
+  const std::size_t at = twoArrays ? std::string::npos : first;
   if (at == std::string::npos) {
     rescatFuzzCheck(!marker.found_rescatMarker, "found an array the plain search does not");
     rescatFuzzCheck(marker.file_rescatMarker == nullptr, "not found, but a handle");

@@ -24,6 +24,12 @@
 
 namespace {
 
+#ifdef _WIN32
+constexpr bool RESCAT_WINDOWS_PATHS = true;
+#else
+constexpr bool RESCAT_WINDOWS_PATHS = false;
+#endif
+
 // The golden source of create_test.cc: two files of 100 and 13 bytes.
 const std::string GOLDEN = "create_two_files.c";
 
@@ -116,6 +122,16 @@ struct depfileTree {
   rescatTempDir dir;
 };
 
+// No file of a run's own is left beside the depfile.
+bool noDraftLeft(const std::filesystem::path& dir) {
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().filename().string().starts_with(".rescat-")) {
+      return false;
+    }
+  }
+  return true;
+}
+
 TEST(DepfileTest, TheProgramWritesTheRuleAndTheSameSource) {
   depfileTree tree;
   tree.dir.mkdir("deps");
@@ -198,7 +214,27 @@ TEST(DepfileTest, AFailedRunLeavesNoNewDepfile) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1), c.error) << run.err;
     EXPECT_EQ(rescatReadFile(old), "old rule\n");
-    EXPECT_FALSE(std::filesystem::exists(tree.dir.path / "old.d.tmp"));
+    EXPECT_TRUE(noDraftLeft(tree.dir.path));
+  }
+  // A name with a tab: Make and Ninja read two names.  A depfile path with
+  // a backslash on POSIX: it would be written elsewhere.
+  if (!RESCAT_WINDOWS_PATHS) {
+    const rescatRunResult slashed = tree.run({"-c", "*.msb"}, "deps\\x.d");
+    EXPECT_EQ(slashed.status, 1);
+    EXPECT_EQ(slashed.out, "");
+    EXPECT_EQ(slashed.err,
+              "Error: The depfile name deps\\x.d in RESCAT_DEPFILE holds a backslash, which rescat "
+              "would read as a separator\n");
+    EXPECT_TRUE(noDraftLeft(tree.dir.path));
+    tree.dir.write("ta\tb.msb", "x");
+    const rescatRunResult tab = tree.run({"-c", "*.msb"}, "old.d");
+    EXPECT_EQ(tab.status, 1);
+    EXPECT_EQ(tab.out, "");
+    // The depfile's names are absolute.
+    EXPECT_EQ(tab.err, "Error: The name " + (tree.dir.path / "ta\tb.msb").string() +
+                           " holds a tab, which a depfile cannot carry\n");
+    EXPECT_EQ(rescatReadFile(old), "old rule\n");
+    std::filesystem::remove(tree.dir.path / "ta\tb.msb");
   }
   // The last check of all: the time zone files.
   std::filesystem::remove(tree.dir.path / "home/zencore/zoneinfo/tzlarge.dat");
@@ -210,30 +246,103 @@ TEST(DepfileTest, AFailedRunLeavesNoNewDepfile) {
   EXPECT_EQ(rescatReadFile(old), "old rule\n");
 }
 
-// A write, close or rename that fails takes the temporary file away; the
-// depfile keeps its old text and standard output stays empty.
-TEST(DepfileTest, AFailedWriteKeepsTheOldDepfile) {
+// A create or write that fails comes before the source: the depfile keeps
+// its old text and standard output stays empty.  A close or rename that
+// fails comes after the whole source: the old depfile is taken away, since
+// it does not describe the source that is now there.  Either way no file of
+// the run's own is left.
+TEST(DepfileTest, AFailedWriteLeavesNoDepfileNewerThanTheSource) {
   depfileTree tree;
-  const std::filesystem::path old = tree.dir.write("old.d", "old rule\n");
+  const std::filesystem::path old = tree.dir.path / "old.d";
   rescatScopedEnv env{
       {"ZENTRA_HOME", tree.home()}, {"ZEN_TZFILE", std::nullopt}, {"RESCAT_DEPFILE", old.string()}};
   const std::string list = (tree.dir.path / "*.msb").string();
+  hostSeam clean;
+  const rescatRunResult source = rescatRunInProcess({"rescat", "-c", list}, clean);
+  ASSERT_EQ(source.status, 0) << source.err;
   const hostError err = hostSeamError(HOST_ERROR_SYSTEM, "planned", "sys", "the path", EIO);
-  for (const hostCall call :
-       {hostCall::fileCreate, hostCall::fileWrite, hostCall::fileClose, hostCall::fileRename}) {
-    SCOPED_TRACE(hostCallName(call));
-    // The measuring opens and closes each data file first.
-    const int nth = call == hostCall::fileClose ? 3 : 1;
+  const struct {
+    hostCall call;
+    int nth;  // the measuring opens and closes each data file first
+    bool afterSource;
+  } cases[] = {{hostCall::treeCreate, 1, false},
+               {hostCall::fileWrite, 1, false},
+               {hostCall::fileClose, 3, true},
+               {hostCall::treeCommit, 1, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(hostCallName(c.call));
+    tree.dir.write("old.d", "old rule\n");
     hostSeam seam;
-    seam.faults_hostSeam = {rescatFailing(call, nth, err)};
+    seam.faults_hostSeam = {rescatFailing(c.call, c.nth, err)};
     const rescatRunResult run = rescatRunInProcess({"rescat", "-c", list}, seam);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.out, c.afterSource ? source.out : "");
     EXPECT_EQ(run.err,
               "Error: Cannot write the depfile " + old.string() + "\n" + rescatRecordLines(err));
-    EXPECT_EQ(rescatReadFile(old), "old rule\n");
-    EXPECT_FALSE(std::filesystem::exists(old.string() + ".tmp"));
+    if (c.afterSource) {
+      EXPECT_FALSE(std::filesystem::exists(old));
+    } else {
+      EXPECT_EQ(rescatReadFile(old), "old rule\n");
+    }
+    EXPECT_TRUE(noDraftLeft(tree.dir.path));
   }
+}
+
+// A run stopped anywhere (a kill, here the seam's exit at a chosen call)
+// leaves no depfile newer than what reached standard output: up to the
+// rename the depfile is the old one, and the rename comes only after the
+// whole source.
+TEST(DepfileTest, ARunStoppedBeforeTheRenameLeavesTheOldDepfile) {
+  depfileTree tree;
+  const std::filesystem::path old = tree.dir.path / "old.d";
+  rescatScopedEnv env{
+      {"ZENTRA_HOME", tree.home()}, {"ZEN_TZFILE", std::nullopt}, {"RESCAT_DEPFILE", old.string()}};
+  const std::string list = (tree.dir.path / "*.msb").string();
+  hostSeam clean;
+  const rescatRunResult source = rescatRunInProcess({"rescat", "-c", list}, clean);
+  ASSERT_EQ(source.status, 0) << source.err;
+  for (const hostCall at : {hostCall::treeCreate, hostCall::fileWrite, hostCall::treeCommit}) {
+    SCOPED_TRACE(hostCallName(at));
+    tree.dir.write("old.d", "old rule\n");
+    hostSeam seam;
+    seam.watch_hostSeam = [&](hostCall call, int) {
+      if (call == at) {
+        throw hostExitRequest{137};
+      }
+    };
+    const rescatRunResult run = rescatRunInProcess({"rescat", "-c", list}, seam);
+    EXPECT_EQ(run.status, 137);
+    EXPECT_EQ(run.out, at == hostCall::treeCommit ? source.out : "")
+        << "the rename comes after the whole source, and only then";
+    EXPECT_EQ(rescatReadFile(old), "old rule\n");
+  }
+}
+
+// Two runs with one RESCAT_DEPFILE at once: each writes a file of its own
+// and renames it, so both succeed and the depfile is one of theirs, whole.
+TEST(DepfileTest, TwoRunsAtOnceBothSucceed) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the runs are started by a POSIX shell";
+#endif
+  depfileTree tree;
+  const rescatRunResult alone = tree.run({"-c", "*.msb"}, "vtxei.d");
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  const std::string rule = rescatReadFile(tree.dir.path / "vtxei.d");
+  std::string command = "cd " + rescatShellQuote(tree.dir.path.string()) +
+                        " && export ZENTRA_HOME=" + rescatShellQuote(tree.home()) +
+                        " RESCAT_DEPFILE=vtxei.d && failed=0 && for i in $(seq 1 20); do ";
+  std::string one;
+  rescatAppendWord(one, rescatBinary().string());
+  one += " -c '*.msb' >out$i.c";
+  command += "( " + one + " || echo failed >status$i ) & done; wait; cat status* 2>/dev/null; true";
+  const rescatShellResult run = rescatShell(command);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, "") << "a run failed";
+  EXPECT_EQ(rescatReadFile(tree.dir.path / "vtxei.d"), rule);
+  for (int i = 1; i <= 20; ++i) {
+    EXPECT_EQ(rescatReadFile(tree.dir.path / ("out" + std::to_string(i) + ".c")), alone.out);
+  }
+  EXPECT_TRUE(noDraftLeft(tree.dir.path));
 }
 
 // A source that does not reach standard output (a full disk) takes the new
@@ -255,7 +364,7 @@ TEST(DepfileTest, ASourceThatCannotBeWrittenTakesTheDepfileAway) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.output, "Error: cannot write to standard output\n");
   EXPECT_FALSE(std::filesystem::exists(tree.dir.path / "vtxei.d"));
-  EXPECT_FALSE(std::filesystem::exists(tree.dir.path / "vtxei.d.tmp"));
+  EXPECT_TRUE(noDraftLeft(tree.dir.path));
 }
 
 // GNU Make reads every name back as the file it stands for: with the

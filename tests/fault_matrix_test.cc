@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -298,6 +299,23 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
       ASSERT_EQ(made.status, 0) << made.output;
     };
   };
+  // The status of the nth name read, name, cannot be read: the directory
+  // can be listed but not searched.
+  const auto unsearchable = [](int nth, const char* name) {
+    matrixFault planned{hostSeamFault(hostCall::dirRead, nth)};
+    planned.nth = nth;
+    planned.fault.text_hostFault = name;
+    planned.fault.error_hostFault = hostSeamError(HOST_ERROR_STAT, "stat failed", "stat",
+                                                  (std::string("$T/d/") + name).c_str(), EACCES);
+    return planned;
+  };
+  // d/ab.msb, a link to nothing, and what every walk says of it.
+  const auto danglingLink = [](const fs::path& tree) {
+    fs::create_symlink("nowhere", tree / "d/ab.msb");
+  };
+  const std::string dangling =
+      "ZEN-27300: stat failed, ENOENT\nZEN-27301: No such file or directory\nZEN-27302: stat\n"
+      "ZEN-27303: d/ab.msb\n";
   // A library that a store completed: its store version set.
   const libraryMaker storedFor = [](const std::vector<rescatImageFile>& files) {
     std::string bytes = rescatLibraryFile(rescatShapeFor(files));
@@ -382,15 +400,52 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
                    "2         :0          d/c.msb\n",
        .status = 0,
        .onWindows = false},
-      {.name = "ANameWhoseStatusCannotBeRead",
+      // A link whose target is missing is an unreadable name like any
+      // other, in every mode that walks: its record, and the walk goes on.
+      {.name = "ADanglingLinkIsSaidInTheListing",
        .how = program,
        .args = {"-d", "d/*"},
-       .expected = "\nThe catalog has 3 entries.\n"
-                   "0         :5          d/a.msb\n"
-                   "1         :3000       d/b.msb\n"
-                   "2         :0          d/c.msb\n",
+       .expected = dangling + "\nThe catalog has 3 entries.\n"
+                              "0         :5          d/a.msb\n"
+                              "1         :3000       d/b.msb\n"
+                              "2         :0          d/c.msb\n",
        .status = 0,
-       .setup = [](const fs::path& tree) { fs::create_symlink("nowhere", tree / "d/ab.msb"); },
+       .setup = danglingLink,
+       .onWindows = false},
+      {.name = "ADanglingLinkIsSaidInTheCreatePhase",
+       .how = program,
+       .args = {"-c", "d/*"},
+       .expected = dangling,
+       .status = 0,
+       .to = streams::err,
+       .env = {{"ZENTRA_HOME", "home"}},
+       .setup = danglingLink,
+       .sourceFollows = true,
+       .onWindows = false},
+      {.name = "ADanglingLinkIsSaidInTheStore",
+       .how = program,
+       .args = {"-s", "lib.so", "d/"},
+       .expected = dangling + "\"d/a.msb\", size = 5\n\"d/b.msb\", size = 3000\n"
+                              "\"d/c.msb\", size = 0\ntotalBytes = 3112, arrSize = 778 File=3\n"
+                              "totalBytes rsvd = 3112, arrSize rsvd =778, Files rsvd = 3\n",
+       .status = 0,
+       .library = madeFor,
+       .setup = danglingLink,
+       .onWindows = false},
+      // A listed directory that cannot be searched: no status of any name
+      // can be read, but the names the walk passes over anyway are not said.
+      {.name = "ANameWhoseStatusCannotBeRead",
+       .how = in,
+       .args = {"-d", "$T/d/*"},
+       .expected = "ZEN-27300: stat failed, EACCES\nZEN-27301: Permission denied\n"
+                   "ZEN-27302: stat\nZEN-27303: $T/d/x.msb\n"
+                   "\nThe catalog has 3 entries.\n"
+                   "0         :5          $T/d/a.msb\n"
+                   "1         :3000       $T/d/b.msb\n"
+                   "2         :0          $T/d/c.msb\n",
+       .status = 0,
+       .faults = {unsearchable(1, "."), unsearchable(2, ".."), unsearchable(3, "attic"),
+                  unsearchable(4, "x.msb")},
        .onWindows = false},
       {.name = "AReadThatFailsEndsTheDirectory",
        .how = in,
@@ -502,6 +557,36 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
        .expected = "Error: can't write to lib.so\nZEN-27300: open failed, ENOENT\n"
                    "ZEN-27301: No such file or directory\nZEN-27302: open\nZEN-27303: lib.so\n",
        .onWindows = false},
+      // The library is the file named: a '\\' on POSIX would reach another
+      // (lib.so, here), and an empty name none.
+      {.name = "StoreALibraryPathWithABackslash",
+       .how = program,
+       .args = {"-s", ".\\lib.so", "d/"},
+       .expected = "Error: The library file name .\\lib.so holds a backslash, which rescat would "
+                   "read as a separator\n",
+       .library = madeFor,
+       .after = unchanged,
+       .onWindows = false},
+      {.name = "StoreAnEmptyLibraryPath",
+       .how = in,
+       .args = {"-s", "", store},
+       .expected = "Error: The library file name is empty\n",
+       .library = madeFor,
+       .after = unchanged},
+      // A library carries one image: with two arrays linked in, the store
+      // would fill the first and leave the other as the create phase made it.
+      {.name = "StoreTwoArrays",
+       .how = program,
+       .args = {"-s", "lib.so", "d/"},
+       .expected = "Error: lib.so holds 2 arrays reserved by `rescat -c`, at bytes " +
+                   std::to_string(RESCAT_ARRAY_AT) + " and " +
+                   std::to_string(madeFor(treeFiles("")).size() + RESCAT_ARRAY_AT) +
+                   "; a library carries one image, so nothing is stored\n",
+       .library =
+           [](const std::vector<rescatImageFile>& files) {
+             return madeFor(files) + madeFor(files);
+           },
+       .after = unchanged},
       {.name = "StoreTheLibraryCannotBeLocked",
        .how = in,
        .args = {"-s", library, store},
@@ -509,12 +594,11 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
        .faults = {failing(hostCall::fileLock, 1, "fcntl")},
        .library = madeFor,
        .after = unchanged},
+      // A read that fails is said as such, not as a marker that is missing.
       {.name = "StoreAReadOfTheLibraryFails",
        .how = in,
        .args = {"-s", library, store},
-       .expected =
-           "Error: marker not found in $T/lib.so\nError: version mismatch actual=0" + versions,
-       .hints = markerHint("$T/lib.so"),
+       .expected = "Error: Cannot read the target file $T/lib.so\n" + rescatPlannedLines("read"),
        .faults = {failing(hostCall::fileRead, 1, "read")},
        .library = madeFor,
        .after = unchanged},
@@ -704,7 +788,7 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
        .args = {"-s", library, store},
        .expected = "Error: Cannot seek to vsn offset " + std::to_string(RESCAT_ARRAY_AT + 20) +
                    " in file\n" + rescatPlannedLines("lseek"),
-       .faults = {failing(hostCall::fileSeek, 1, "lseek")},
+       .faults = {failing(hostCall::fileSeek, 2, "lseek")},
        .library = storedFor,
        .after = unchanged},
       {.name = "StoreTheStoreVersionCannotBeCleared",

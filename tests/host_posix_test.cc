@@ -244,7 +244,10 @@ TEST(HostDir, UnreadableStatusSkipsOneNameOnly) {
   ASSERT_EQ(hostDirRead(dir, &err, &entry), 0);
   EXPECT_STREQ(entry.name_hostDirEntry, "a");
   EXPECT_LT(hostDirRead(dir, &err, &entry), 0);
-  expectRecord(err, HOST_ERROR_STAT, "stat failed", "stat", prefix + "b-dangling", ENOENT);
+  // A link to nothing: its own code, so that no walk takes it for a name
+  // that vanished; the entry names it.
+  expectRecord(err, HOST_ERROR_DANGLING, "stat failed", "stat", prefix + "b-dangling", ENOENT);
+  EXPECT_STREQ(entry.name_hostDirEntry, "b-dangling");
   ASSERT_EQ(hostDirRead(dir, &err, &entry), 0);
   EXPECT_STREQ(entry.name_hostDirEntry, "c");
   EXPECT_EQ(entry.size_hostDirEntry, 3u);
@@ -313,7 +316,8 @@ TEST(HostDir, NoDescriptorStaysOpenDuringAnEnumeration) {
 }
 
 // The built program sees the same enumeration: byte order, the directory
-// attribute through a link, and a name whose status cannot be read left out.
+// attribute through a link, and a link to nothing left out of the catalog
+// with its record said, never passed over in silence.
 TEST(HostDir, TheToolListsATreeInByteOrder) {
   rescatTempDir tmp;
   tmp.write("tree/b.msb", "abc");
@@ -330,7 +334,9 @@ TEST(HostDir, TheToolListsATreeInByteOrder) {
     EXPECT_NE(found, std::string::npos) << path << " in order in\n" << run.out;
     at = found == std::string::npos ? at : found;
   }
-  EXPECT_EQ(run.out.find("dangling"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.rfind("ZEN-27300: stat failed, ENOENT\n", 0), 0u) << run.out;
+  EXPECT_NE(run.out.find("ZEN-27303: tree\\dangling.msb\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("The catalog has 3 entries."), std::string::npos) << run.out;
 }
 
 // --- Files ---------------------------------------------------------------------

@@ -45,6 +45,18 @@ TEST(InspectCommandLine, UsageErrorsExitWithTwo) {
   // cmd.exe takes no command line this long.
   cases.push_back(
       {{"check", "a.so", std::string(8192, 'x')}, "check: the directory list is too long"});
+  // A path is the system's own: one the host would read as another (a '\\'
+  // is a separator to it), or none at all, is refused, never rewritten.
+  const std::string slash = " holds a backslash, which rescat would read as a separator";
+  cases.push_back({{"list", ""}, "list: the library path is empty"});
+  cases.push_back({{"list", "x\\y.so"}, "list: the library path x\\y.so" + slash});
+  cases.push_back({{"check", "", "d/*"}, "check: the library path is empty"});
+  cases.push_back({{"extract", "a.so", "n", "-o", "p\\q"}, "extract: the -o path p\\q" + slash});
+  cases.push_back({{"extract", "a.so", "n", "-o", ""}, "extract: the -o path is empty"});
+  cases.push_back(
+      {{"extract", "a.so", "--all", "d\\e"}, "extract: the --all directory d\\e" + slash});
+  cases.push_back(
+      {{"extract", "x\\y.so", "--all", "d"}, "extract: the library path x\\y.so" + slash});
 #endif
   const rescatTempDir dir;
   for (const usageCase& c : cases) {

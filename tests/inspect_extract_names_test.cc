@@ -68,10 +68,33 @@ TEST(InspectExtractAll, ANameThatLeavesTheDirectoryRefusesEverything) {
       {{"x.msb", "x.msb"}, "records 0 and 1, x.msb and x.msb, name the same file"},
       {{"d", "d\\x.msb"}, "record 0's name d would be the directory of record 1's d\\x.msb"},
   };
+  // A component one byte past what a name may be; only the name is limited,
+  // however deep it lies.
+  const std::string tooLong = "a/" + std::string(256, 'n') + ".msb";
+  cases.push_back(
+      {{tooLong},
+       "record 0's name " + tooLong +
+           (RESCAT_WINDOWS_NAMES ? " has a component longer than Windows file names can be"
+                                 : " has a component longer than the system's names can be")});
   if (RESCAT_WINDOWS_NAMES) {
     cases.push_back({{"A.msb", "a.msb"}, "records 0 and 1, A.msb and a.msb, name the same file"});
     cases.push_back(
         {{"nul.msb"}, "record 0's name nul.msb has a component that Windows takes for a device"});
+    // Windows folds letters outside ASCII as well: one file for both.
+    cases.push_back({{"m/\xc9.msb", "m/\xe9.msb"},
+                     "records 0 and 1, m/\xc9.msb and m/\xe9.msb, differ only in letters outside "
+                     "ASCII, which Windows may take for one file"});
+    cases.push_back({{"m/\xc3\x89.msb", "m/\xc3\xa9.msb"},
+                     "records 0 and 1, m/\xc3\x89.msb and m/\xc3\xa9.msb, differ only in letters "
+                     "outside ASCII, which Windows may take for one file"});
+    cases.push_back(
+        {{"x/CLOCK$"}, "record 0's name x/CLOCK$ has a component that Windows takes for a device"});
+    // Past MAX_PATH below the directory, though no component is too long.
+    const std::string deep =
+        std::string(100, 'd') + "/" + std::string(100, 'e') + "/" + std::string(100, 'f') + ".msb";
+    cases.push_back(
+        {{deep},
+         "record 0's name " + deep + " makes a path longer than Windows reaches (MAX_PATH)"});
   }
   for (const refusalCase& c : cases) {
     SCOPED_TRACE(c.why);
@@ -130,7 +153,7 @@ TEST(InspectExtractAll, NothingIsWrittenThroughALink) {
       inspect(dir.path, {"extract", inPlace.string(), "--all", out.string()});
   EXPECT_EQ(throughFile.status, 1);
   EXPECT_EQ(throughFile.err.rfind("rescat-inspect: cannot create " + (out / "f.msb").string() +
-                                      "\nZEN-27300: create failed, ELOOP\n",
+                                      "\nZEN-27300: not a regular file, ELOOP\n",
                                   0),
             0u)
       << throughFile.err;
@@ -180,6 +203,14 @@ TEST(InspectExtractNames, RefusesWhatCouldLeaveTheDirectoryOrNameAnotherFile) {
       {"a/lpt9.log", nullptr, "has a component that Windows takes for a device"},
       {"com0", nullptr, nullptr},
       {"console", nullptr, nullptr},
+      {"COM\xC2\xB9", nullptr, "has a component that Windows takes for a device"},
+      {"a/lpt\xB3.txt", nullptr, "has a component that Windows takes for a device"},
+      {"com\xC2\xB2.x", nullptr, "has a component that Windows takes for a device"},
+      {"com\xC2\xB4", nullptr, nullptr},
+      {"CONIN$", nullptr, "has a component that Windows takes for a device"},
+      {"conout$.log", nullptr, "has a component that Windows takes for a device"},
+      {"Clock$", nullptr, "has a component that Windows takes for a device"},
+      {"clock", nullptr, nullptr},
   };
   for (const nameCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -201,6 +232,88 @@ TEST(InspectExtractNames, PathsCompareByComponentWithTheSeparatorsAlike) {
   EXPECT_FALSE(rescatPathHolds("D", "d\\x", false));
   EXPECT_FALSE(rescatPathHolds("d", "dx/y", false));
   EXPECT_FALSE(rescatPathHolds("d/x", "d", false));
+  // Outside ASCII every byte is alike to the Windows rules, and told apart
+  // only to name the refusal.
+  EXPECT_EQ(rescatComparePaths("m/\xc9", "m/\xe9", true), 0);
+  EXPECT_NE(rescatComparePaths("m/\xc9", "m/\xe9", false), 0);
+  EXPECT_TRUE(rescatDifferOutsideAscii("m/\xc9", "M\\\xe9"));
+  EXPECT_FALSE(rescatDifferOutsideAscii("m/\xc9", "M\\\xc9"));
+}
+
+// A directory that is moved away and replaced by a link to elsewhere while
+// the files are written, between two files of it: every file goes where the
+// directory was entered, nothing reaches the link's target, and the run
+// ends with the directory named.  On Windows the held directory cannot be
+// moved at all.
+TEST(InspectExtractAll, ADirectorySwappedForALinkMidwaySendsNothingElsewhere) {
+  const rescatTempDir dir;
+  const fs::path elsewhere = dir.mkdir("elsewhere");
+  const fs::path out = dir.path / "out";
+  const fs::path library = libraryOf(dir, {"a/1.msb", "a/2.msb", "a/3.msb"});
+  hostSeam seam;
+  bool swapped = false;
+  seam.watch_hostSeam = [&](hostCall call, int nth) {
+    if (call != hostCall::treeCreate || nth != 2) {
+      return;
+    }
+    std::error_code moved;
+    fs::rename(out / "a", out / "moved", moved);
+    if (moved) {
+      return;  // held: nothing can take its place
+    }
+    std::error_code linked;
+    fs::create_directory_symlink(elsewhere, out / "a", linked);
+    swapped = !linked;
+  };
+  const rescatRunResult run = rescatRunInspectInProcess(
+      {"rescat-inspect", "extract", library.string(), "--all", out.string()}, seam);
+  EXPECT_EQ(run.left, 0);
+  EXPECT_TRUE(swapped || RESCAT_WINDOWS_NAMES) << "a POSIX directory can be moved while open";
+  EXPECT_TRUE(fs::is_empty(elsewhere)) << "written through the link";
+  const char sep = RESCAT_WINDOWS_NAMES ? '\\' : '/';
+  if (swapped) {
+    EXPECT_EQ(run.status, 1);
+    const std::string shown = out.string() + sep + "a" + sep + "2.msb";
+    EXPECT_EQ(run.err.rfind("rescat-inspect: cannot write " + shown +
+                                ": a directory on its way was moved or replaced while the files "
+                                "were written; nothing is written through it\n",
+                            0),
+              0u)
+        << run.err;
+    EXPECT_NE(run.err.find((out / "a").string() + "\n"), std::string::npos)
+        << "the record names the directory: " << run.err;
+    EXPECT_EQ(treeOf(out / "moved"), (std::vector<std::string>{"1.msb"}))
+        << "the new file was taken away again";
+  } else {
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(treeOf(out), (std::vector<std::string>{"a/", "a/1.msb", "a/2.msb", "a/3.msb"}));
+  }
+}
+
+// A file there is replaced, never written into: another name of the same
+// file keeps its bytes, below the directory and at -o alike.
+TEST(InspectExtractAll, AHardLinkKeepsItsOtherNamesBytes) {
+  const rescatTempDir dir;
+  const fs::path out = dir.mkdir("out/m");
+  const fs::path kept = dir.write("kept.msb", "the other name's bytes");
+  std::error_code linked;
+  fs::create_hard_link(kept, out / "a.msb", linked);
+  if (linked) {
+    GTEST_SKIP() << "no hard links here: " << linked.message();
+  }
+  fs::create_hard_link(kept, dir.path / "single.msb");
+  const fs::path library = libraryOf(dir, {"m/a.msb"});
+  const rescatRunResult all =
+      inspect(dir.path, {"extract", library.string(), "--all", (dir.path / "out").string()});
+  EXPECT_EQ(all.status, 0) << all.err;
+  EXPECT_EQ(rescatReadFile(out / "a.msb"), "bytes of m/a.msb");
+  const rescatRunResult one = inspect(
+      dir.path, {"extract", library.string(), "m/a.msb", "-o", (dir.path / "single.msb").string()});
+  EXPECT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(rescatReadFile(dir.path / "single.msb"), "bytes of m/a.msb");
+  EXPECT_EQ(rescatReadFile(kept), "the other name's bytes");
+  EXPECT_EQ(treeOf(dir.path / "out"), (std::vector<std::string>{"m/", "m/a.msb"}))
+      << "a temporary file was left";
 }
 
 // extract NAME finds a stored name whatever separator NAME is typed with:
@@ -234,6 +347,27 @@ TEST(InspectExtract, EitherSeparatorFindsTheName) {
       EXPECT_EQ(run.out, c.contents);
     }
   }
+}
+
+// check walks the list as -s does: a link to nothing is said with its
+// record, and the file it names is missing from the tree.
+TEST(InspectCheck, ADanglingLinkIsSaid) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no symbolic links with mingw-w64 std::filesystem";
+#endif
+  const rescatTempDir dir;
+  const fs::path library = dir.write(
+      "lib.so",
+      rescatStoredLibraryBytes({{"d/a.msb", "first"}, {"d/b.msb", "second"}}, HEAD, TAIL));
+  dir.write("d/a.msb", "first");
+  fs::create_symlink("missing", dir.path / "d/b.msb");
+  const rescatRunResult run = inspect(dir.path, {"check", library.string(), "d/*"});
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_EQ(run.err.rfind("ZEN-27300: stat failed, ENOENT\nZEN-27301: No such file or directory\n"
+                          "ZEN-27302: stat\nZEN-27303: d/b.msb\n",
+                          0),
+            0u)
+      << run.err;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/host_seam.h"
+#include "image/layout.h"
 #include "inspect/extract_names.h"
 #include "kit/faults.h"
 #include "kit/library_bytes.h"
@@ -45,6 +46,45 @@ TEST(InspectList, AnElfLibraryIsReadOnEveryPlatform) {
       rescatRunInspectInProcess({"rescat-inspect", "extract", library, "MESG/A.MSB"}, again);
   EXPECT_EQ(extracted.status, 0) << extracted.err;
   EXPECT_EQ(extracted.out, "hello from ELF\n");
+}
+
+// A library carries one image, but list shows every array it finds: the
+// first listed, each other named by where it lies, and a line that says so.
+TEST(InspectList, ShowsEveryArray) {
+  const rescatTempDir dir;
+  const std::string one = rescatStoredLibraryBytes({{"a.msb", "first"}}, HEAD, TAIL);
+  const std::string marker = one.substr(HEAD.size(), 16);
+  const fs::path library = dir.write("lib.so", one + one);
+  const std::size_t second = one.size() + HEAD.size();
+  ASSERT_EQ((one + one).find(marker, HEAD.size() + 1), second);
+  const std::string words = std::to_string(
+      rescatGetWord(reinterpret_cast<const std::uint8_t*>(one.data()) + HEAD.size() + 28));
+  hostSeam seam;
+  const rescatRunResult listed =
+      rescatRunInspectInProcess({"rescat-inspect", "list", library.string()}, seam);
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_NE(
+      listed.out.find("\nother array: byte " + std::to_string(second) + ", " + words + " words"),
+      std::string::npos)
+      << listed.out;
+  EXPECT_EQ(listed.err, "rescat-inspect: " + library.string() +
+                            " holds 2 arrays reserved by `rescat -c`: a library carries one "
+                            "image, and `rescat -s` stores into none of them; the first is "
+                            "listed\n");
+  hostSeam json;
+  const rescatRunResult asJson =
+      rescatRunInspectInProcess({"rescat-inspect", "list", library.string(), "--json"}, json);
+  EXPECT_NE(asJson.out.find("\"other_arrays\": [{\"marker\": " + std::to_string(second) +
+                            ", \"array_words\": " + words + "}]"),
+            std::string::npos)
+      << asJson.out;
+  // One array: nothing of the kind.
+  const fs::path single = dir.write("one.so", one);
+  hostSeam alone;
+  const rescatRunResult plain =
+      rescatRunInspectInProcess({"rescat-inspect", "list", single.string()}, alone);
+  EXPECT_EQ(plain.err, "");
+  EXPECT_EQ(plain.out.find("other array"), std::string::npos);
 }
 
 // Every host call of a run that can fail, in-process: the message and its
@@ -108,7 +148,7 @@ TEST(InspectFaults, AFailedHostCallIsSaidWithItsRecord) {
        true},
       {"the output cannot be created",
        {"extract", "{lib}", "a.msb", "-o", "{out}"},
-       failing(hostCall::fileCreate, 1, "open"),
+       failing(hostCall::treeCreate, 1, "open"),
        1,
        "cannot create {out}",
        true},
@@ -126,19 +166,19 @@ TEST(InspectFaults, AFailedHostCallIsSaidWithItsRecord) {
        true},
       {"the directory cannot be made",
        {"extract", "{lib}", "--all", "{out}"},
-       failing(hostCall::dirMake, 1, "mkdir"),
+       failing(hostCall::treeOpen, 1, "mkdir"),
        1,
        "cannot make the directory {out}",
        true},
       {"a directory below it cannot be made",
        {"extract", "{lib}", "--all", "{out}"},
-       failing(hostCall::dirMake, 2, "mkdir"),
+       failing(hostCall::treeEnter, 1, "mkdir"),
        1,
        "cannot make the directory {out}{sep}sub",
        true},
       {"a file below it cannot be created",
        {"extract", "{lib}", "--all", "{out}"},
-       failing(hostCall::fileCreate, 2, "open"),
+       failing(hostCall::treeCreate, 2, "open"),
        1,
        "cannot create {out}{sep}sub{sep}b.msb",
        true},

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -14,6 +15,7 @@
 #include "host/host.h"
 #include "host/host_seam.h"
 #include "image/layout.h"
+#include "kit/faults.h"
 #include "kit/platform_texts.h"
 #include "kit/store_steps.h"
 #include "kit/temp_dir.h"
@@ -133,15 +135,52 @@ TEST(MarkerTest, NoCompleteMarkerAndHeaderIsNotFound) {
   }
 }
 
-// A read that fails part-way ends the search like the end of the file.
-TEST(MarkerTest, AFailedReadEndsTheSearch) {
-  hostSeam seam;
-  seam.faults_hostSeam = {hostSeamFault(hostCall::fileRead, 2)};
-  const searchResult result = search(rescatFiller(2048) + MARKER + header(1, 2, 3), seam);
-  EXPECT_EQ(result.left, 0) << "the search left a file open";
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, "Error: marker not found in LIB\n");
-  EXPECT_FALSE(result.marker.found_rescatMarker);
+// A read that fails part-way ends the search with its record: the library
+// may hold a marker the search never reached, so it is no "not found".  The
+// same for a read behind the array found.
+TEST(MarkerTest, AFailedReadEndsTheSearchAndSaysSo) {
+  for (const int nth : {2, 3}) {
+    SCOPED_TRACE(nth);
+    hostSeam seam;
+    seam.faults_hostSeam = {rescatPlannedFailure(hostCall::fileRead, nth, "read")};
+    const searchResult result =
+        search(rescatFiller(2048) + MARKER + header(1, 2, 3) + rescatFiller(100), seam);
+    EXPECT_EQ(result.left, 0) << "the search left a file open";
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "Error: Cannot read the target file LIB\n" + rescatPlannedLines("read"));
+    EXPECT_FALSE(result.marker.found_rescatMarker);
+  }
+}
+
+// A library carries one image: a second array, anywhere behind the first
+// one's reserved words, stops the search with how many and where; one that
+// lies inside the first array's words is its stored bytes, not an array.
+TEST(MarkerTest, ASecondArrayIsRefused) {
+  const std::string first = MARKER + header(1, 2, 16) + std::string(32, '\0');
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string out;  // empty: found
+  } cases[] = {
+      {"two arrays", rescatFiller(10) + first + rescatFiller(7) + first,
+       "Error: LIB holds 2 arrays reserved by `rescat -c`, at bytes 10 and 81; a library carries "
+       "one image, so nothing is stored\n"},
+      {"three arrays", first + first + first,
+       "Error: LIB holds 3 arrays reserved by `rescat -c`, at bytes 0, 64 and 128; a library "
+       "carries one image, so nothing is stored\n"},
+      {"a marker inside the array's words", MARKER + header(1, 2, 16) + MARKER + header(1, 2, 8),
+       ""},
+      {"a marker behind without its header", first + MARKER + "\x01", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const searchResult result = search(c.bytes);
+    EXPECT_EQ(result.left, 0) << "the search left a file open";
+    EXPECT_EQ(result.status, c.out.empty() ? 0 : 1);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.marker.found_rescatMarker, c.out.empty());
+    EXPECT_EQ(result.bytesAfter, c.bytes);
+  }
 }
 
 TEST(MarkerTest, ALibraryThatCannotBeOpenedEndsTheRun) {
@@ -169,9 +208,21 @@ TEST(MarkerTest, AgreesWithAPlainSearch) {
     for (unsigned n = random() % 12; n > 0; --n) {
       bytes += pieces[random() % pieces.size()];
     }
-    // The first marker's header cut short means no array at all.
-    const std::size_t first = rescatArrayAt(bytes);
-    const bool expected = first != std::string::npos;
+    // The first marker's header cut short means no array at all; another
+    // array behind the first's reserved words (its header's ARRSIZE, or only
+    // its marker and header when that says less) means two.
+    const std::size_t first = bytes.find(MARKER);
+    const bool found = first != std::string::npos && first + 32 <= bytes.size();
+    std::uint64_t words = 0;
+    for (int k = 3; found && k >= 0; --k) {
+      words =
+          words << 8 | static_cast<unsigned char>(bytes[first + 28 + static_cast<std::size_t>(k)]);
+    }
+    const std::uint64_t behind = first + std::max<std::uint64_t>(4 * words, 32);
+    const std::size_t second = found && behind < bytes.size()
+                                   ? bytes.find(MARKER, static_cast<std::size_t>(behind))
+                                   : std::string::npos;
+    const bool expected = found && (second == std::string::npos || second + 32 > bytes.size());
     const searchResult result = search(bytes);
     EXPECT_EQ(result.left, 0) << "the search left a file open";
     ASSERT_EQ(result.marker.found_rescatMarker, expected) << "round " << round;

@@ -179,12 +179,13 @@ TEST(StoreIoTest, AFailedReadOrWriteOfALargeFileIsReported) {
     std::string message;
     std::uint64_t written;  // bytes of data in the library afterwards
   };
-  // One read finds the marker, then the file takes three; one write per
-  // read.  And a space refusal's fitting chunks are one write of their own.
+  // One read finds the marker and two more read the library behind its
+  // array, then the file takes three; one write per read.  And a space
+  // refusal's fitting chunks are one write of their own.
   const std::vector<ioCase> cases = {
-      {"the second read", rescatPlannedFailure(hostCall::fileRead, 3, "io"),
+      {"the second read", rescatPlannedFailure(hostCall::fileRead, 5, "io"),
        "Error: Cannot read file " + path + "\n", BUFFER},
-      {"the last read", rescatPlannedFailure(hostCall::fileRead, 4, "io"),
+      {"the last read", rescatPlannedFailure(hostCall::fileRead, 6, "io"),
        "Error: Cannot read file " + path + "\n", 2 * BUFFER},
       {"the second write", rescatPlannedFailure(hostCall::fileWrite, 2, "io"),
        "Error: Cannot write " + path + " in the target file\n", BUFFER},

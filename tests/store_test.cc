@@ -258,8 +258,16 @@ TEST(StoreTest, EveryFailedStepSaysWhyAndWritesNothingOutsideTheArray) {
       {"a file that cannot be read",
        {rescatPlannedFailure(hostCall::fileAccess, 2, "access")},
        "Error: Cannot open file T/d/b.msb\n" + rescatPlannedLines("access")},
-      {"no seek to the names",
+      // The search reads the library to its end, behind its array, for
+      // another: one seek, then the reads of the tail.
+      {"no seek behind the array",
        {rescatPlannedFailure(hostCall::fileSeek, 1, "lseek")},
+       "Error: Cannot read the target file T/lib.so\n" + rescatPlannedLines("lseek")},
+      {"a read behind the array fails",
+       {rescatPlannedFailure(hostCall::fileRead, 2, "read")},
+       "Error: Cannot read the target file T/lib.so\n" + rescatPlannedLines("read")},
+      {"no seek to the names",
+       {rescatPlannedFailure(hostCall::fileSeek, 2, "lseek")},
        "Error: Cannot seek to " + at(places.name[0]) + " in target file\n" +
            rescatPlannedLines("lseek")},
       {"a name that cannot be written",
@@ -267,7 +275,7 @@ TEST(StoreTest, EveryFailedStepSaysWhyAndWritesNothingOutsideTheArray) {
        "Error: Cannot write name of T/d/a.msb in the target file\n" + rescatPlannedLines("write"),
        inside},
       {"no seek to the files' data",
-       {rescatPlannedFailure(hostCall::fileSeek, 2, "lseek")},
+       {rescatPlannedFailure(hostCall::fileSeek, 3, "lseek")},
        "Error: Cannot seek to " + at(places.data[0]) + " in target file\n" +
            rescatPlannedLines("lseek"),
        inside},
@@ -276,7 +284,7 @@ TEST(StoreTest, EveryFailedStepSaysWhyAndWritesNothingOutsideTheArray) {
        lineA + "Error: Cannot read file T/d/b.msb\n" + rescatPlannedLines("open"),
        inside},
       {"a data file whose read fails",
-       {rescatPlannedFailure(hostCall::fileRead, 3, "read")},
+       {rescatPlannedFailure(hostCall::fileRead, 5, "read")},
        lineA + "Error: Cannot read file T/d/b.msb\n" + rescatPlannedLines("read"),
        inside},
       {"the zeros after a file that cannot be written",
@@ -288,7 +296,7 @@ TEST(StoreTest, EveryFailedStepSaysWhyAndWritesNothingOutsideTheArray) {
        lineA + "Error: Cannot write T/d/b.msb in the target file\n" + rescatPlannedLines("write"),
        inside},
       {"no seek to the records",
-       {rescatPlannedFailure(hostCall::fileSeek, 3, "lseek")},
+       {rescatPlannedFailure(hostCall::fileSeek, 4, "lseek")},
        lines + "Error: Cannot seek to " + at(0) + " in target file\n" + rescatPlannedLines("lseek"),
        inside},
       {"the records cannot be written",
@@ -296,7 +304,7 @@ TEST(StoreTest, EveryFailedStepSaysWhyAndWritesNothingOutsideTheArray) {
        lines + "Error: Cannot write header in the target file\n" + rescatPlannedLines("write"),
        inside},
       {"no seek to the version",
-       {rescatPlannedFailure(hostCall::fileSeek, 4, "lseek")},
+       {rescatPlannedFailure(hostCall::fileSeek, 5, "lseek")},
        lines + "Error: Cannot seek to vsn offset " + std::to_string(RESCAT_ARRAY_AT + 20) +
            " in file\n" + rescatPlannedLines("lseek"),
        libraryAfter::beforeTheVersion},

@@ -204,8 +204,8 @@ TEST(WalkTest, AnUnopenableDirectoryPrintsItsRecordAndTheWalkGoesOn) {
 }
 
 // The enumeration of r yields ".", "..", "a.msb", "b.msb" (a dangling link,
-// whose status cannot be read), "c.msb"; hostDirRead call 4 is the one for
-// b.msb.  A planned answer does not consume a name.
+// whose status cannot be read, said), "c.msb"; hostDirRead call 4 is the one
+// for b.msb.  A planned answer does not consume a name.
 TEST(WalkTest, AnUnreadableNameIsSkippedAndEveryOtherReadFailureEndsTheEntry) {
 #ifdef _WIN32
   GTEST_SKIP() << "no symbolic links with mingw-w64 std::filesystem";
@@ -236,8 +236,10 @@ TEST(WalkTest, AnUnreadableNameIsSkippedAndEveryOtherReadFailureEndsTheEntry) {
     return fault;
   };
   const readCase cases[] = {
-      // The dangling link's status: it names no file (ENOENT), silently.
-      {"the real host", std::nullopt, goesOn, false},
+      // The dangling link's status: the name is there though its target is
+      // not, so it is said like any unreadable name.
+      {"the real host", std::nullopt, goesOn, true},
+      {"a link to nothing", readFault(HOST_ERROR_DANGLING, "stat failed", -1), goesOn, true},
       {"a name that vanished", readFault(HOST_ERROR_STAT, "stat failed", -1), goesOn, false},
       {"a status that cannot be read", readFault(HOST_ERROR_STAT, "stat failed", -1, EACCES),
        goesOn, true},
@@ -255,7 +257,13 @@ TEST(WalkTest, AnUnreadableNameIsSkippedAndEveryOtherReadFailureEndsTheEntry) {
     const rescatRunResult run = listInProcess(list, seam);
     EXPECT_EQ(run.status, 0);
     // A failure that loses a name is said with its record; the run goes on.
-    const std::string record = c.said ? rescatRecordLines(c.fault->error_hostFault) : "";
+    const hostError real =
+        hostSeamError(HOST_ERROR_DANGLING, "stat failed", "stat", (r + "/b.msb").c_str(), ENOENT);
+    // A planned answer does not consume the name: when the enumeration goes
+    // on, the real read of the dangling b.msb follows it, and is said too.
+    const std::string record =
+        (c.said && c.fault ? rescatRecordLines(c.fault->error_hostFault) : "") +
+        (c.rows == goesOn ? rescatRecordLines(real) : "");
     EXPECT_EQ(run.out, record + listing(c.rows));
     EXPECT_EQ(rescatCalls(seam, hostCall::dirOpen), 2);
     EXPECT_EQ(rescatCalls(seam, hostCall::dirClose), 2);
@@ -484,7 +492,7 @@ TEST(WalkProgramTest, TheTimeZoneEntryListsTheFilesOfZentraHome) {
   EXPECT_EQ(run.out, "Error: Cannot get path and size of the 1 timezone file\n");
 }
 
-TEST(WalkProgramTest, FollowsLinksSkipsDanglingOnesAndStopsAtALoop) {
+TEST(WalkProgramTest, FollowsLinksSaysDanglingOnesAndStopsAtALoop) {
 #ifdef _WIN32
   GTEST_SKIP() << "no symbolic links with mingw-w64 std::filesystem";
 #endif
@@ -495,7 +503,12 @@ TEST(WalkProgramTest, FollowsLinksSkipsDanglingOnesAndStopsAtALoop) {
   fs::create_symlink("../other", dir.path / "d/link");
   rescatRunResult run = rescatRunBinary({"-d", "d/*"}, dir.path);
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, listing({{1, "d/a.msb"}, {2, "d/link/o.msb"}}));
+  // A link to nothing is left out with its record, as an unreadable name is.
+  EXPECT_EQ(run.out,
+            "ZEN-27300: stat failed, ENOENT\nZEN-27301: No such file or directory\n"
+            "ZEN-27302: stat\nZEN-27303: d/broken.msb\n" +
+                listing({{1, "d/a.msb"}, {2, "d/link/o.msb"}}));
+  fs::remove(dir.path / "d/broken.msb");
 
   fs::create_symlink(".", dir.path / "d/self");
   run = rescatRunBinary({"-d", "d/*"}, dir.path);

@@ -41,7 +41,9 @@ std::string_view fieldText(const char* field, std::size_t size) {
   return std::string_view(field, end != nullptr ? static_cast<const char*>(end) - field : size);
 }
 
-bool isSkipped(std::string_view name) {
+}  // namespace
+
+bool rescatIsSkippedName(std::string_view name) {
   for (std::string_view skipped : skippedNames) {
     if (name == skipped) {
       return true;
@@ -49,6 +51,8 @@ bool isSkipped(std::string_view name) {
   }
   return false;
 }
+
+namespace {
 
 // The length of the directory part of text: up to and including its last
 // separator, 0 when it holds none.
@@ -163,7 +167,7 @@ bool walkLevel(char* entry, const char* selector, rescatWalk* walk) {
       continue;
     }
     const std::string_view name = fieldText(record.name_hostDirEntry, nameField);
-    if (isSkipped(name)) {
+    if (rescatIsSkippedName(name)) {
       continue;
     }
     // The image and the directory list read '\\' as a separator, and so does
@@ -320,6 +324,7 @@ int rescatDirStep(const char* entry, hostDirEntry* record, rescatWalk* walk, boo
       *opened = true;
     }
   }
+  record->name_hostDirEntry[0] = '\0';
   if (hostDirRead(record->handle_hostDirEntry, &err, record) == 0) {
     return 1;
   }
@@ -330,11 +335,15 @@ int rescatDirStep(const char* entry, hostDirEntry* record, rescatWalk* walk, boo
     return RESCAT_DIR_STEP_FAILED;
   }
   // A name whose status cannot be read is passed over, and said so unless
-  // it vanished since the directory was listed: then both phases agree that
-  // it is gone.  Any other failure ends the enumeration, and says so.
-  if (err.code_hostError == HOST_ERROR_STAT &&
+  // it vanished since the directory was listed (then both phases agree that
+  // it is gone) or is one the walk passes over anyway.  A link whose target
+  // is missing is no vanished name: the name is there.  Any other failure
+  // ends the enumeration, and says so.
+  if ((err.code_hostError == HOST_ERROR_STAT || err.code_hostError == HOST_ERROR_DANGLING) &&
       fieldText(err.message_hostError, messageField) == "stat failed") {
-    if (hostOsErrorIsMissing(err.oserr_hostError) == 0) {
+    const bool vanished =
+        err.code_hostError == HOST_ERROR_STAT && hostOsErrorIsMissing(err.oserr_hostError) != 0;
+    if (!vanished && !rescatIsSkippedName(fieldText(record->name_hostDirEntry, nameField))) {
       printRecord(&err, walk);
     }
     return -1;

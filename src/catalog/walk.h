@@ -8,6 +8,8 @@
 // for the two time zone files instead.
 #pragma once
 
+#include <string_view>
+
 #include "catalog/catalog.h"
 #include "diagnostics/failure.h"
 #include "diagnostics/limits.h"
@@ -47,6 +49,10 @@ bool rescatCatalogList(const char* list, const char* extensions, rescatCatalog* 
 // Walks the one entry held in entry (a RESCAT_ENTRY_BUFFER-byte buffer).
 // False when the walk must end.
 bool rescatWalkEntry(char* entry, const char* selector, rescatWalk* walk);
+
+// Whether the walk passes over name (".", "..", "attic" and the rest of its
+// skip list), file or directory alike: exact, case sensitive.
+bool rescatIsSkippedName(std::string_view name);
 
 // What rescatDirStep gives when the walk must end.
 inline constexpr int RESCAT_DIR_STEP_FAILED = -2;

@@ -75,6 +75,16 @@ void rescatStore(int argc, char** argv) {
     rescatFatal(failure, stream);
   }
   const char* objectFile = argv[2];
+  // The library is named as the system names it: a name the host would
+  // read otherwise (or none at all) is refused, never stored into another.
+  if (const char* refusal = hostPathArgumentRefusal(objectFile)) {
+    if (objectFile[0] == '\0') {
+      rescatFail(&failure, nullptr, "Error: The library file name %s\n", refusal);
+    } else {
+      rescatFail(&failure, nullptr, "Error: The library file name %s %s\n", objectFile, refusal);
+    }
+    rescatFatal(failure, stream);
+  }
   rescatCatalog* catalog = rescatNewCatalog("rescatStore", &failure);
   if (catalog == nullptr) {
     rescatFatal(failure, stream);

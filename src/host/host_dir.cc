@@ -133,13 +133,15 @@ int hostSysDirRead(hostDir* dir, hostError* err, hostDirEntry* entry) {
     return 1;
   }
   hostDirName& found = names[dir->next_hostDir++];
+  // Named even when its status fails, so that the caller can tell a name it
+  // passes over anyway.
+  hostCopyField(entry->name_hostDirEntry, found.name_hostDirName);
   if (found.follow_hostDirName && !hostSysDirFollow(dir->listing_hostDir, found, err)) {
     return -1;
   }
   constexpr std::uint64_t largest = UINT32_MAX;
   entry->size_hostDirEntry = static_cast<std::uint32_t>(std::min(found.size_hostDirName, largest));
   entry->attrib_hostDirEntry = found.directory_hostDirName ? HOST_ATTRIB_DIRECTORY : 0;
-  hostCopyField(entry->name_hostDirEntry, found.name_hostDirName);
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "host/host_sys.h"
+#include "host/host_tree_sys.h"
 
 namespace {
 
@@ -108,4 +109,9 @@ hostSeamScope::~hostSeamScope() {
   seam->dirs_hostSeam.clear();
   seam->files_hostSeam.clear();
   seam->blocks_hostSeam.clear();
+  // A tree's directories; a file it was writing stays, as after a kill.
+  for (auto it = seam->trees_hostSeam.rbegin(); it != seam->trees_hostSeam.rend(); ++it) {
+    hostSysTreeClose(*it);
+  }
+  seam->trees_hostSeam.clear();
 }

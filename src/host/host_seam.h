@@ -58,7 +58,11 @@
   X(sysInfoLine, "hostSysInfoLine")       \
   X(libVersion, "hostLibVersion")         \
   X(fileRename, "hostFileRename")         \
-  X(fileRemove, "hostFileRemove")
+  X(fileRemove, "hostFileRemove")         \
+  X(treeOpen, "hostTreeOpen")             \
+  X(treeEnter, "hostTreeEnter")           \
+  X(treeCreate, "hostTreeCreate")         \
+  X(treeCommit, "hostTreeCommit")
 
 enum class hostCall : int {
 #define HOST_CALL_ENUMERATOR(call, name) call,
@@ -85,7 +89,9 @@ const char* hostCallName(hostCall call);
 // them: an environment value that does not fit gives -1, a system line is
 // left unterminated.  hostFileCopy copies copied_hostFault bytes for real
 // before it fails (HOST_COPY_READ_FAILED unless result_hostFault says
-// otherwise): a copy that stops midway.  hostPathSplit is only counted.
+// otherwise): a copy that stops midway.  hostDirRead names the entry
+// text_hostFault when it is set, as the host names a name whose status
+// fails.  hostPathSplit is only counted.
 struct hostFault {
   hostCall call_hostFault;
   int nth_hostFault = 1;
@@ -119,6 +125,7 @@ struct hostSeam {
   std::vector<void*> blocks_hostSeam;                 // live hostMemAlloc blocks
   std::vector<hostFile*> files_hostSeam;              // open files
   std::vector<hostDir*> dirs_hostSeam;                // open enumerations
+  std::vector<hostTree*> trees_hostSeam;              // open trees (host.h)
   // Called at every call, with the call and its number, before any fault
   // is looked up: a test watches the run's progress from inside it (what
   // has reached standard output by the n-th open, say).

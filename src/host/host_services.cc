@@ -258,6 +258,9 @@ hostDir* hostDirOpen(const char* pattern, hostError* err) {
 
 int hostDirRead(hostDir* dir, hostError* err, hostDirEntry* entry) {
   if (const hostFault* fault = hostSeamEnter(hostCall::dirRead, err)) {
+    if (fault->text_hostFault && entry != nullptr) {
+      hostSeamGiveText(*fault, entry->name_hostDirEntry, sizeof entry->name_hostDirEntry);
+    }
     return faultResult(*fault, -1);
   }
   if (dir == nullptr || entry == nullptr) {

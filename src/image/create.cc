@@ -112,11 +112,14 @@ bool rescatWriteSource(const rescatCatalog* catalog, const char* prefix, const r
       !rescatTzFileName(HOST_TZ_LARGE, directory, largeTz, &tzSize, sourceNeedsTz, failure)) {
     return false;
   }
-  // The depfile is in place before the first line of the source, so that a
-  // failure to write it leaves standard output empty; a source that then
-  // does not reach standard output takes the depfile away again.
-  // The header goes the same way, first.
+  // The depfile is written before the first line of the source, so that a
+  // failure to write it leaves standard output empty, and named only after
+  // the whole source has reached standard output: a run stopped anywhere in
+  // between leaves no depfile newer than its source.  A source that does not
+  // reach standard output takes the old depfile away too.
+  // The header goes before it, and goes away with it.
   rescatDepfile depfile;
+  rescatDepfileDraft draft;
   bool wanted = false;
   std::string header;
   if (!rescatDepfileRequested(depfile, &wanted, failure) ||
@@ -130,7 +133,7 @@ bool rescatWriteSource(const rescatCatalog* catalog, const char* prefix, const r
     const rescatDirList none;
     std::vector<std::string> names;
     if (!rescatDepfileNames(catalog, dirs != nullptr ? *dirs : none, &names, failure) ||
-        !rescatWriteDepfile(depfile, rescatDepfileText(depfile.target_rescatDepfile, names),
+        !rescatDraftDepfile(depfile, rescatDepfileText(depfile.target_rescatDepfile, names), &draft,
                             failure)) {
       removeFile(header);
       return false;
@@ -148,9 +151,16 @@ bool rescatWriteSource(const rescatCatalog* catalog, const char* prefix, const r
   }
   rescatPrintSource(values);
   if ((wanted || !header.empty()) && hostFlush(HOST_STDOUT) != 0) {
-    removeFile(wanted ? depfile.file_rescatDepfile : std::string());
+    if (wanted) {
+      rescatDropDepfile(depfile, &draft, true);
+    }
     removeFile(header);
     return rescatFail(failure, nullptr, "Error: cannot write to standard output\n");
+  }
+  if (wanted && !rescatCommitDepfile(depfile, &draft, failure)) {
+    rescatDropDepfile(depfile, &draft, true);
+    removeFile(header);
+    return false;
   }
   return true;
 }

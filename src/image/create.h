@@ -12,9 +12,10 @@
 // the source, but one: a source that does not reach standard output.  When
 // RESCAT_DEPFILE asks for one, the depfile (image/depfile.h) is written after
 // every check and before the first line, with the directories in dirs (none
-// when dirs is null), and taken away again when the source does not reach
-// standard output.  RESCAT_HEADER's header (image/header.h) goes the same
-// way, just before the depfile.  False on a failure, which failure then
-// holds.
+// when dirs is null), and named only after the whole source has reached
+// standard output; when the source does not, or the depfile cannot be named,
+// the depfile that was there is taken away.  RESCAT_HEADER's header
+// (image/header.h) is written just before the depfile, and taken away with
+// it.  False on a failure, which failure then holds.
 bool rescatWriteSource(const rescatCatalog* catalog, const char* prefix, const rescatDirList* dirs,
                        int stream, rescatFailure* failure);

@@ -17,14 +17,17 @@ bool isDrive(std::string_view path) {
          path[1] == ':' && path[2] == '/';
 }
 
-// Removes the temporary file of a failed write.  False.
-bool failed(const rescatDepfile& depfile, const std::string& part, const hostError* err,
-            rescatFailure* failure) {
-  rescatFail(failure, err, "Error: Cannot write the depfile %s\n",
-             depfile.file_rescatDepfile.c_str());
-  hostError ignored{};
-  hostFileRemove(part.c_str(), &ignored);
-  return false;
+// What a depfile cannot carry in a name: neither Make nor Ninja reads a line
+// end or a tab in a name back (a tab separates names to both, and neither
+// has an escape for it).  Null when name has neither.
+const char* uncarried(std::string_view name) {
+  if (name.find('\n') != std::string_view::npos) {
+    return "a line end";
+  }
+  if (name.find('\t') != std::string_view::npos) {
+    return "a tab";
+  }
+  return nullptr;
 }
 
 bool isSeparator(char c) {
@@ -195,36 +198,69 @@ bool rescatDepfileNames(const rescatCatalog* catalog, const rescatDirList& dirs,
     name = joined(working, name);
   }
   for (const std::string& name : names) {
-    if (name.find('\n') != std::string::npos) {
+    if (const char* what = uncarried(name)) {
       return rescatFail(failure, nullptr,
-                        "Error: The name %s holds a line end, which a depfile cannot carry\n",
-                        name.c_str());
+                        "Error: The name %s holds %s, which a depfile cannot carry\n", name.c_str(),
+                        what);
     }
   }
   return true;
 }
 
-bool rescatWriteDepfile(const rescatDepfile& depfile, const std::string& text,
-                        rescatFailure* failure) {
-  const std::string part = depfile.file_rescatDepfile + ".tmp";
+bool rescatDraftDepfile(const rescatDepfile& depfile, const std::string& text,
+                        rescatDepfileDraft* draft, rescatFailure* failure) {
+  *draft = rescatDepfileDraft{};
+  const char* file = depfile.file_rescatDepfile.c_str();
   hostError err{};
-  hostFile* file = hostFileCreate(part.c_str(), &err);
-  if (file == nullptr) {
+  const char* name = nullptr;
+  hostTree* tree = hostTreeOpenFor(file, &name, &err);
+  hostFile* part = tree != nullptr ? hostTreeCreate(tree, name, &err) : nullptr;
+  if (part == nullptr) {
+    hostTreeClose(tree);
+    return rescatFail(failure, &err, "Error: Cannot write the depfile %s\n", file);
+  }
+  if (hostFileWrite(part, text.data(), text.size(), &err) != static_cast<int>(text.size())) {
+    hostTreeDiscard(tree, part);
+    hostTreeClose(tree);
+    return rescatFail(failure, &err, "Error: Cannot write the depfile %s\n", file);
+  }
+  draft->tree_rescatDepfileDraft = tree;
+  draft->file_rescatDepfileDraft = part;
+  return true;
+}
+
+bool rescatCommitDepfile(const rescatDepfile& depfile, rescatDepfileDraft* draft,
+                         rescatFailure* failure) {
+  hostError err{};
+  const int committed =
+      hostTreeCommit(draft->tree_rescatDepfileDraft, draft->file_rescatDepfileDraft, &err);
+  draft->file_rescatDepfileDraft = nullptr;
+  hostTreeClose(draft->tree_rescatDepfileDraft);
+  draft->tree_rescatDepfileDraft = nullptr;
+  if (committed != 0) {
     return rescatFail(failure, &err, "Error: Cannot write the depfile %s\n",
                       depfile.file_rescatDepfile.c_str());
   }
-  const bool written =
-      hostFileWrite(file, text.data(), text.size(), &err) == static_cast<int>(text.size());
-  if (!written) {
-    hostError ignored{};
-    hostFileClose(file, &ignored);
-    return failed(depfile, part, &err, failure);
-  }
-  if (hostFileClose(file, &err) != 0 ||
-      hostFileRename(part.c_str(), depfile.file_rescatDepfile.c_str(), &err) != 0) {
-    return failed(depfile, part, &err, failure);
-  }
   return true;
+}
+
+void rescatDropDepfile(const rescatDepfile& depfile, rescatDepfileDraft* draft, bool removeOld) {
+  if (draft->tree_rescatDepfileDraft != nullptr) {
+    hostTreeDiscard(draft->tree_rescatDepfileDraft, draft->file_rescatDepfileDraft);
+    hostTreeClose(draft->tree_rescatDepfileDraft);
+  }
+  *draft = rescatDepfileDraft{};
+  if (removeOld) {
+    hostError ignored{};
+    hostFileRemove(depfile.file_rescatDepfile.c_str(), &ignored);
+  }
+}
+
+bool rescatWriteDepfile(const rescatDepfile& depfile, const std::string& text,
+                        rescatFailure* failure) {
+  rescatDepfileDraft draft;
+  return rescatDraftDepfile(depfile, text, &draft, failure) &&
+         rescatCommitDepfile(depfile, &draft, failure);
 }
 
 bool rescatDepfileRequested(rescatDepfile& depfile, bool* wanted, rescatFailure* failure) {
@@ -237,5 +273,20 @@ bool rescatDepfileRequested(rescatDepfile& depfile, bool* wanted, rescatFailure*
   }
   value.resize(static_cast<std::size_t>(length));
   *wanted = rescatParseDepfile(value, depfile);
+  if (!*wanted) {
+    return true;
+  }
+  // The file is named as the system names it; the target goes into the rule.
+  if (const char* refusal = hostPathArgumentRefusal(depfile.file_rescatDepfile.c_str())) {
+    *wanted = false;
+    return rescatFail(failure, nullptr, "Error: The depfile name %s in %s %s\n",
+                      depfile.file_rescatDepfile.c_str(), variable, refusal);
+  }
+  if (const char* what = uncarried(depfile.target_rescatDepfile)) {
+    *wanted = false;
+    return rescatFail(failure, nullptr,
+                      "Error: The target %s in %s holds %s, which a depfile cannot carry\n",
+                      depfile.target_rescatDepfile.c_str(), variable, what);
+  }
   return true;
 }

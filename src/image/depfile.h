@@ -4,7 +4,9 @@
 //
 // RESCAT_DEPFILE holds "FILE" or "FILE TARGET" (split at the first space).
 // After every check of -c has passed and before the first line of the source,
-// the file FILE is written through FILE.tmp and a rename: one rule whose
+// the depfile is written into a file of its own beside FILE (a name that no
+// other run has, as host.h's trees make it), and given the name FILE only
+// after the whole source has reached standard output: one rule whose
 // target is TARGET (by default FILE without a trailing ".d") and whose
 // prerequisites are every cataloged file, every directory the walk enumerated,
 // the two time zone files and the nearest existing directory above each
@@ -18,6 +20,7 @@
 
 #include "catalog/catalog.h"
 #include "diagnostics/failure.h"
+#include "host/host.h"
 
 // Where the depfile goes and the target it names.
 struct rescatDepfile {
@@ -45,16 +48,36 @@ std::string rescatDepfileText(std::string_view target, const std::vector<std::st
 // that exists (whose names change when it is created).  Every name is made
 // absolute against the working directory, without its "." and empty
 // components.  False when a time zone file is not found, the working
-// directory cannot be had or a name cannot be written in a depfile.
+// directory cannot be had or a name cannot be written in a depfile: one
+// that holds a line end or a tab, which neither Make nor Ninja reads back as
+// part of a name.
 bool rescatDepfileNames(const rescatCatalog* catalog, const rescatDirList& dirs,
                         std::vector<std::string>* names, rescatFailure* failure);
 
-// Writes text to depfile's file through a temporary file in the same
-// directory and a rename.  On a failure the temporary file is removed and
-// failure holds "Error: Cannot write the depfile <file>" and the record.
+// A depfile written, not yet named: its own file beside the depfile's.
+struct rescatDepfileDraft {
+  hostTree* tree_rescatDepfileDraft = nullptr;
+  hostFile* file_rescatDepfileDraft = nullptr;
+};
+
+// Writes text into a new file of this run's own beside depfile's file.  On
+// a failure nothing is left and failure holds "Error: Cannot write the
+// depfile <file>" and the record.
+bool rescatDraftDepfile(const rescatDepfile& depfile, const std::string& text,
+                        rescatDepfileDraft* draft, rescatFailure* failure);
+// Gives the draft the depfile's name, replacing the file there.  On a failure
+// the draft is removed and failure holds the message as above.
+bool rescatCommitDepfile(const rescatDepfile& depfile, rescatDepfileDraft* draft,
+                         rescatFailure* failure);
+// Removes the draft, when there is one, and with removeOld the depfile that
+// was there before as well.
+void rescatDropDepfile(const rescatDepfile& depfile, rescatDepfileDraft* draft, bool removeOld);
+// rescatDraftDepfile, then rescatCommitDepfile.
 bool rescatWriteDepfile(const rescatDepfile& depfile, const std::string& text,
                         rescatFailure* failure);
 
 // Reads RESCAT_DEPFILE into depfile: *wanted is false when it is unset or
-// names no file.  False when its value is too long.
+// names no file.  False when its value is too long, its file's name is
+// refused as a path (hostPathArgumentRefusal) or its target holds a line
+// end or a tab.
 bool rescatDepfileRequested(rescatDepfile& depfile, bool* wanted, rescatFailure* failure);

@@ -35,15 +35,6 @@ const ub1 *%sGetFileBuffer(zentext *fname, ub4 *fsize);
 )";
 constexpr std::string_view prefixMark = "%s";
 
-// Removes the temporary file of a failed write.  False.
-bool failed(const std::string& file, const std::string& part, const hostError* err,
-            rescatFailure* failure) {
-  rescatFail(failure, err, "Error: Cannot write the header %s\n", file.c_str());
-  hostError ignored{};
-  hostFileRemove(part.c_str(), &ignored);
-  return false;
-}
-
 // Whether file holds exactly text already.
 bool holds(const std::string& file, const std::string& text) {
   hostError err{};
@@ -83,6 +74,16 @@ bool rescatHeaderRequested(std::string* file, rescatFailure* failure) {
                       variable, RESCAT_MAX_FILENAME - 1);
   }
   value.resize(static_cast<std::size_t>(length));
+  if (value.empty()) {
+    file->clear();
+    return true;
+  }
+  // The file is named as the system names it.
+  if (const char* refusal = hostPathArgumentRefusal(value.c_str())) {
+    file->clear();
+    return rescatFail(failure, nullptr, "Error: The header name %s in %s %s\n", value.c_str(),
+                      variable, refusal);
+  }
   *file = value;
   return true;
 }
@@ -91,19 +92,23 @@ bool rescatWriteHeader(const std::string& file, const std::string& text, rescatF
   if (holds(file, text)) {
     return true;
   }
-  const std::string part = file + ".tmp";
+  // Through a file of this run's own beside it, renamed over it, as the
+  // depfile is written: two runs never meet, and a link there is refused.
   hostError err{};
-  hostFile* out = hostFileCreate(part.c_str(), &err);
-  if (out == nullptr) {
+  const char* name = nullptr;
+  hostTree* tree = hostTreeOpenFor(file.c_str(), &name, &err);
+  hostFile* part = tree != nullptr ? hostTreeCreate(tree, name, &err) : nullptr;
+  bool written = part != nullptr;
+  if (written &&
+      hostFileWrite(part, text.data(), text.size(), &err) != static_cast<int>(text.size())) {
+    hostTreeDiscard(tree, part);
+    written = false;
+  } else if (written) {
+    written = hostTreeCommit(tree, part, &err) == 0;
+  }
+  hostTreeClose(tree);
+  if (!written) {
     return rescatFail(failure, &err, "Error: Cannot write the header %s\n", file.c_str());
-  }
-  if (hostFileWrite(out, text.data(), text.size(), &err) != static_cast<int>(text.size())) {
-    hostError ignored{};
-    hostFileClose(out, &ignored);
-    return failed(file, part, &err, failure);
-  }
-  if (hostFileClose(out, &err) != 0 || hostFileRename(part.c_str(), file.c_str(), &err) != 0) {
-    return failed(file, part, &err, failure);
   }
   return true;
 }

@@ -19,12 +19,13 @@
 std::string rescatHeaderText(std::string_view prefix);
 
 // Reads RESCAT_HEADER into *file: empty when it is unset or empty.  False
-// when its value is too long.
+// when its value is too long or names no file the host takes as it stands
+// (hostPathArgumentRefusal).
 bool rescatHeaderRequested(std::string* file, rescatFailure* failure);
 
-// Writes text to file through file.tmp and a rename, unless file holds text
-// already: then it keeps its time, and nothing that includes it is compiled
-// again.  On a failure the
-// temporary file is removed and failure holds "Error: Cannot write the
-// header <file>" and the record.
+// Writes text to file through a file of the run's own beside it and a
+// rename (hostTreeCreate, hostTreeCommit), unless file holds text already:
+// then it keeps its time, and nothing that includes it is compiled again.
+// On a failure the new file is removed and failure holds "Error: Cannot
+// write the header <file>" and the record.
 bool rescatWriteHeader(const std::string& file, const std::string& text, rescatFailure* failure);

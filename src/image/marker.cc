@@ -50,6 +50,15 @@ rescatSearch notFound(hostFile* file, const char* path, hostError* err, rescatFa
   return rescatSearch::notFound;
 }
 
+// The end of a search whose read failed: the file is closed unwritten.
+rescatSearch unreadable(hostFile* file, const char* path, const hostError* err,
+                        rescatFailure* failure) {
+  rescatFail(failure, err, "Error: Cannot read the target file %s\n", path);
+  hostError ignored{};
+  hostFileClose(file, &ignored);
+  return rescatSearch::failed;
+}
+
 }  // namespace
 
 rescatMarkerScan rescatScanMarker(hostFile* file, hostError* err) {
@@ -107,6 +116,34 @@ rescatMarkerScan rescatScanMarker(hostFile* file, hostError* err) {
   }
 }
 
+rescatOtherArrays rescatScanOtherArrays(hostFile* file, std::uint64_t first, std::uint32_t arrSize,
+                                        hostError* err) {
+  rescatOtherArrays others;
+  std::uint64_t at = first;
+  std::uint32_t words = arrSize;
+  for (;;) {
+    // An array takes at least its marker, its header and one record's room.
+    const std::uint64_t behind =
+        at + std::max<std::uint64_t>(4 * std::uint64_t{words}, RESCAT_SRC_OFF);
+    if (hostFileSeek(file, HOST_SEEK_SET, static_cast<std::int64_t>(behind), err) != 0) {
+      others.readFailed_rescatOtherArrays = true;
+      return others;
+    }
+    const rescatMarkerScan scan = rescatScanMarker(file, err);
+    if (!scan.found_rescatMarkerScan) {
+      others.readFailed_rescatOtherArrays = scan.readFailed_rescatMarkerScan;
+      return others;
+    }
+    at = behind + scan.position_rescatMarkerScan;
+    words = scan.header_rescatMarkerScan[RESCAT_HDR_ARRSIZE];
+    if (others.count_rescatOtherArrays < RESCAT_OTHER_ARRAYS_SHOWN) {
+      others.positions_rescatOtherArrays[others.count_rescatOtherArrays] = at;
+      others.arrSizes_rescatOtherArrays[others.count_rescatOtherArrays] = words;
+    }
+    ++others.count_rescatOtherArrays;
+  }
+}
+
 rescatSearch rescatFindMarker(const char* path, rescatMarker* found, rescatFailure* failure) {
   rescatMarker& marker = *found;
   marker = rescatMarker{};
@@ -126,8 +163,39 @@ rescatSearch rescatFindMarker(const char* path, rescatMarker* found, rescatFailu
     return rescatSearch::failed;
   }
   const rescatMarkerScan scan = rescatScanMarker(file, &err);
+  // A read that fails is no missing marker: the library may hold one.
+  if (scan.readFailed_rescatMarkerScan) {
+    return unreadable(file, path, &err, failure);
+  }
   if (!scan.found_rescatMarkerScan) {
     return notFound(file, path, &err, failure);
+  }
+  // A library carries one image: with two arrays linked in (two sources
+  // that `rescat -c` wrote, two prefixes) the store would fill the first
+  // and leave the other empty, whichever the library's code uses.
+  const rescatOtherArrays others = rescatScanOtherArrays(
+      file, scan.position_rescatMarkerScan, scan.header_rescatMarkerScan[RESCAT_HDR_ARRSIZE], &err);
+  if (others.readFailed_rescatOtherArrays) {
+    return unreadable(file, path, &err, failure);
+  }
+  if (others.count_rescatOtherArrays > 0) {
+    std::string where = std::to_string(scan.position_rescatMarkerScan);
+    const std::uint32_t shown =
+        std::min<std::uint32_t>(others.count_rescatOtherArrays, RESCAT_OTHER_ARRAYS_SHOWN);
+    for (std::uint32_t i = 0; i < shown; ++i) {
+      where += (i + 1 == others.count_rescatOtherArrays ? " and " : ", ") +
+               std::to_string(others.positions_rescatOtherArrays[i]);
+    }
+    if (shown < others.count_rescatOtherArrays) {
+      where += " and more";
+    }
+    hostError ignored{};
+    hostFileClose(file, &ignored);
+    rescatFail(failure, nullptr,
+               "Error: %s holds %u arrays reserved by `rescat -c`, at bytes %s; a library carries "
+               "one image, so nothing is stored\n",
+               path, others.count_rescatOtherArrays + 1, where.c_str());
+    return rescatSearch::failed;
   }
   marker.found_rescatMarker = true;
   marker.records_rescatMarker = scan.position_rescatMarkerScan + RESCAT_SRC_OFF;

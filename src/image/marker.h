@@ -31,6 +31,26 @@ struct rescatMarkerScan {
 // file stays open, its position somewhere behind what was read.
 rescatMarkerScan rescatScanMarker(hostFile* file, hostError* err);
 
+// The arrays behind the first: each further marker that a whole header
+// follows, looked for behind the array in front of it (its 4 x ARRSIZE
+// bytes from its marker, or only its marker and header when ARRSIZE says
+// less than an array's least), so that the bytes stored in an array are
+// never taken for another.
+inline constexpr std::size_t RESCAT_OTHER_ARRAYS_SHOWN = 8;
+struct rescatOtherArrays {
+  std::uint32_t count_rescatOtherArrays = 0;  // found behind the first
+  bool readFailed_rescatOtherArrays = false;  // a read or seek failed (err holds its record)
+  // The markers' first bytes and ARRSIZE words of the first ones found.
+  std::array<std::uint64_t, RESCAT_OTHER_ARRAYS_SHOWN> positions_rescatOtherArrays{};
+  std::array<std::uint32_t, RESCAT_OTHER_ARRAYS_SHOWN> arrSizes_rescatOtherArrays{};
+};
+
+// Scans file behind the array whose marker lies at first and whose header
+// says arrSize words, to its end, for further arrays.  Prints nothing and
+// never writes; the file's position is left anywhere.
+rescatOtherArrays rescatScanOtherArrays(hostFile* file, std::uint64_t first, std::uint32_t arrSize,
+                                        hostError* err);
+
 // What the search found.  Every field but found is meaningful only when found
 // is set; the three header words are 0 otherwise.
 struct rescatMarker {
@@ -55,6 +75,10 @@ enum class rescatSearch : int {
 // cannot be opened fails with "Error: can't write to <path>" and the record,
 // one that cannot be locked with "Error: Cannot lock the target file <path>"
 // and the record, the file closed.  Without a marker the file is closed and
-// failure holds "Error: marker not found in <path>" and a hint.  The file is
-// never written.  The scan is rescatScanMarker's.
+// failure holds "Error: marker not found in <path>" and a hint.  A read that
+// fails fails the search with "Error: Cannot read the target file <path>"
+// and the record, and a library that holds more than one array (a library
+// carries one image) with a line that says how many and where; the file
+// closed.  The file is never written.  The scan is rescatScanMarker's, then
+// rescatScanOtherArrays'.
 rescatSearch rescatFindMarker(const char* path, rescatMarker* marker, rescatFailure* failure);

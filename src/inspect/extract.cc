@@ -5,7 +5,9 @@
 #include <cstring>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "diagnostics/limits.h"
 #include "host/host.h"
@@ -30,10 +32,6 @@ std::array<std::size_t, RESCAT_MAX_FILES> nameAt;
 std::array<std::uint32_t, RESCAT_MAX_FILES> byPath;
 // A path below the directory: the directory, a separator and a name.
 std::array<char, 2 * RESCAT_MAX_FILENAME + 2> target;
-// The directories made or found for the file before: its path up to its
-// last separator.
-std::array<char, 2 * RESCAT_MAX_FILENAME + 2> made;
-std::size_t madeLength = 0;
 
 // Where the bytes go: a file, or standard output (file null).
 struct sink {
@@ -80,61 +78,41 @@ bool openChecked(const char* path, rescatInspectPass* pass) {
   return true;
 }
 
-// Writes bytes to a new file at target.
-bool writeFile(const char* path, const rescatFR& record) {
-  hostError err{};
-  hostFile* file = hostFileCreate(target.data(), &err);
-  if (file == nullptr) {
-    rescatInspectSayFailure(&err, "cannot create %s\n", target.data());
-    return false;
-  }
-  const bool copied = copyContents(path, record, sink{file, target.data()});
-  err = hostError{};
-  if (hostFileClose(file, &err) < 0 && copied) {
-    rescatInspectSayFailure(&err, "cannot write to %s\n", target.data());
-    return false;
-  }
-  return copied;
-}
-
 // The separator of the paths written: the platform's own.
 constexpr char SEPARATOR = RESCAT_WINDOWS_NAMES ? '\\' : '/';
 
-// Makes the directories of the path in target whose name part begins at
-// nameStart, component by component, but for those that the file before
-// had (made, which is madeLength bytes long).  A link in the way is refused,
-// never followed.  Then made holds this file's directories.
-bool makeDirectories(std::size_t nameStart) {
-  const std::size_t length = std::strlen(target.data());
-  std::size_t common = 0;
-  while (common < madeLength && target[common] == made[common]) {
-    ++common;
+bool isSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+// Writes the contents of record into a new file that takes the name
+// fileName in the tree's innermost directory once it is whole; shown is its
+// path for messages.  A file of that name is replaced, never written into.
+bool writeInto(hostTree* tree, const char* fileName, const char* path, const rescatFR& record,
+               const char* shown) {
+  hostError err{};
+  hostFile* file = hostTreeCreate(tree, fileName, &err);
+  if (file == nullptr) {
+    rescatInspectSayFailure(&err, "cannot create %s\n", shown);
+    return false;
   }
-  std::size_t last = 0;
-  for (std::size_t i = nameStart; i < length; ++i) {
-    if (target[i] != SEPARATOR) {
-      continue;
-    }
-    last = i;
-    const bool known = i <= common && (i == madeLength || (i < madeLength && made[i] == SEPARATOR));
-    if (known) {
-      continue;
-    }
-    target[i] = '\0';
-    hostError err{};
-    const int result = hostDirMake(target.data(), &err);
-    if (result == HOST_DIR_LINKED) {
-      rescatInspectSay("%s is a symbolic link: nothing is written through it\n", target.data());
-      return false;
-    }
-    if (result < 0) {
-      rescatInspectSayFailure(&err, "cannot make the directory %s\n", target.data());
-      return false;
-    }
-    target[i] = SEPARATOR;
+  if (!copyContents(path, record, sink{file, shown})) {
+    hostTreeDiscard(tree, file);
+    return false;
   }
-  madeLength = last;
-  std::memcpy(made.data(), target.data(), last);
+  err = hostError{};
+  const int committed = hostTreeCommit(tree, file, &err);
+  if (committed == HOST_TREE_REPLACED) {
+    rescatInspectSayFailure(&err,
+                            "cannot write %s: a directory on its way was moved or replaced while "
+                            "the files were written; nothing is written through it\n",
+                            shown);
+    return false;
+  }
+  if (committed < 0) {
+    rescatInspectSayFailure(&err, "cannot write to %s\n", shown);
+    return false;
+  }
   return true;
 }
 
@@ -165,10 +143,15 @@ bool readNames(const char* path, char* names) {
 
 // Every name checked as a path, and against the others.  False, said, at the
 // first that cannot be extracted.
-bool checkNames(const char* path, const char* names, std::uint32_t count) {
+bool checkNames(const char* path, const char* directory, const char* names, std::uint32_t count) {
+  const std::size_t top = std::strlen(directory);
   for (std::uint32_t i = 0; i < count; ++i) {
     const char* name = names + nameAt[i];
-    if (const char* refusal = rescatExtractRefusal(name, RESCAT_WINDOWS_NAMES)) {
+    const char* refusal = rescatExtractRefusal(name, RESCAT_WINDOWS_NAMES);
+    if (refusal == nullptr) {
+      refusal = hostTreeRefusal(top, name);
+    }
+    if (refusal != nullptr) {
       rescatInspectSay("%s: refusing to extract: record %u's name %s %s\n", path, i, name, refusal);
       return false;
     }
@@ -186,6 +169,14 @@ bool checkNames(const char* path, const char* names, std::uint32_t count) {
     const std::uint32_t b = std::max(order[k - 1], order[k]);
     const char* first = names + nameAt[order[k - 1]];
     const char* second = names + nameAt[order[k]];
+    if (rescatComparePaths(first, second, RESCAT_WINDOWS_NAMES) == 0 &&
+        rescatDifferOutsideAscii(first, second)) {
+      rescatInspectSay(
+          "%s: refusing to extract: records %u and %u, %s and %s, differ only in letters outside "
+          "ASCII, which Windows may take for one file\n",
+          path, a, b, names + nameAt[a], names + nameAt[b]);
+      return false;
+    }
     if (rescatComparePaths(first, second, RESCAT_WINDOWS_NAMES) == 0) {
       rescatInspectSay(
           "%s: refusing to extract: records %u and %u, %s and %s, name the same file\n", path, a, b,
@@ -202,28 +193,75 @@ bool checkNames(const char* path, const char* names, std::uint32_t count) {
   return true;
 }
 
-// Writes every file below directory.
+// The components of a name, '\\' and '/' alike separating them.
+void splitName(std::string_view name, std::vector<std::string_view>& parts) {
+  parts.clear();
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= name.size(); ++i) {
+    if (i == name.size() || isSeparator(name[i])) {
+      parts.push_back(name.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+}
+
+// Writes every file below directory: each directory entered from the one
+// above it, each file written beside its name and renamed over it.
 bool writeAll(const char* path, const char* directory, const char* names, std::uint32_t count) {
   hostError err{};
-  if (hostDirMake(directory, &err) < 0) {
+  hostTree* tree = hostTreeOpen(directory, true, &err);
+  if (tree == nullptr) {
     rescatInspectSayFailure(&err, "cannot make the directory %s\n", directory);
     return false;
   }
   const std::size_t directoryLength = std::strlen(directory);
-  madeLength = 0;
-  for (std::uint32_t i = 0; i < count; ++i) {
+  std::memcpy(target.data(), directory, directoryLength);
+  target[directoryLength] = SEPARATOR;
+  char* into = target.data() + directoryLength + 1;
+  std::vector<std::string> entered;  // the directories entered below the top
+  std::vector<std::string_view> parts;
+  bool done = true;
+  for (std::uint32_t i = 0; i < count && done; ++i) {
     const char* name = names + nameAt[i];
     const std::size_t nameLength = std::strlen(name);
-    std::memcpy(target.data(), directory, directoryLength);
-    target[directoryLength] = SEPARATOR;
-    char* into = target.data() + directoryLength + 1;
-    std::replace_copy_if(
-        name, name + nameLength + 1, into, [](char c) { return c == '\\' || c == '/'; }, SEPARATOR);
-    if (!makeDirectories(directoryLength + 1) || !writeFile(path, records[i])) {
-      return false;
+    std::replace_copy_if(name, name + nameLength + 1, into, isSeparator, SEPARATOR);
+    splitName(std::string_view(name, nameLength), parts);
+    const std::size_t depth = parts.size() - 1;
+    std::size_t common = 0;
+    while (common < entered.size() && common < depth && entered[common] == parts[common]) {
+      ++common;
+    }
+    while (entered.size() > common) {
+      hostTreeLeave(tree);
+      entered.pop_back();
+    }
+    for (std::size_t level = common; level < depth && done; ++level) {
+      const std::string component(parts[level]);
+      err = hostError{};
+      const int result = hostTreeEnter(tree, component.c_str(), &err);
+      // The message shows the path up to this directory.
+      const std::size_t shownLength =
+          static_cast<std::size_t>(parts[level].data() + parts[level].size() - name);
+      const char kept = into[shownLength];
+      into[shownLength] = '\0';
+      if (result == HOST_DIR_LINKED) {
+        rescatInspectSay("%s is a symbolic link: nothing is written through it\n", target.data());
+        done = false;
+      } else if (result < 0) {
+        rescatInspectSayFailure(&err, "cannot make the directory %s\n", target.data());
+        done = false;
+      } else {
+        entered.push_back(component);
+      }
+      into[shownLength] = kept;
+    }
+    if (done) {
+      const std::string fileName(parts.back());
+      done = writeInto(tree, fileName.c_str(), path, records[i], target.data());
     }
   }
-  return true;
+  hostTreeClose(tree);
+  return done;
 }
 
 // Looks name up as the accessor does, then, when it is not there, with
@@ -272,16 +310,13 @@ int rescatInspectExtract(const char* path, const char* name, const char* output)
     copied = copyContents(path, record, sink{nullptr, "standard output"});
   } else {
     hostError err{};
-    hostFile* file = hostFileCreate(output, &err);
-    if (file == nullptr) {
+    const char* fileName = nullptr;
+    hostTree* tree = hostTreeOpenFor(output, &fileName, &err);
+    if (tree == nullptr) {
       rescatInspectSayFailure(&err, "cannot create %s\n", output);
     } else {
-      copied = copyContents(path, record, sink{file, output});
-      err = hostError{};
-      if (hostFileClose(file, &err) < 0 && copied) {
-        rescatInspectSayFailure(&err, "cannot write to %s\n", output);
-        copied = false;
-      }
+      copied = writeInto(tree, fileName, path, record, output);
+      hostTreeClose(tree);
     }
   }
   rescatCloseImage(&image);
@@ -304,7 +339,7 @@ int rescatInspectExtractAll(const char* path, const char* directory) {
     rescatInspectSay("%s: no memory for the %llu bytes of its names\n", path,
                      static_cast<unsigned long long>(pass.nameBytes_rescatInspectPass));
   } else {
-    done = readNames(path, names) && checkNames(path, names, count) &&
+    done = readNames(path, names) && checkNames(path, directory, names, count) &&
            writeAll(path, directory, names, count);
   }
   hostMemFree(names);

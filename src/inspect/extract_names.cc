@@ -15,7 +15,9 @@ char folded(char c, bool windowsRules) {
 }
 
 // A byte's place in the path order: the end first, then the separators,
-// then every other byte by its unsigned value.
+// then every other byte by its unsigned value.  With the Windows rules every
+// byte outside ASCII takes one place: how the file system folds the letters
+// they spell depends on the code page and on the volume's own case table.
 int rank(const char* text, std::size_t at, bool windowsRules) {
   const char c = text[at];
   if (c == '\0') {
@@ -24,15 +26,27 @@ int rank(const char* text, std::size_t at, bool windowsRules) {
   if (isSeparator(c)) {
     return 0;
   }
-  return 1 + static_cast<unsigned char>(folded(c, windowsRules));
+  const auto byte = static_cast<unsigned char>(folded(c, windowsRules));
+  return 1 + (windowsRules && byte >= 0x80 ? 0x80 : byte);
+}
+
+// The digits that follow COM and LPT in a device name: 1 to 9 and the
+// superscripts one to three, in UTF-8 and in the Windows-1252 code page.
+bool isPortNumber(std::string_view digit) {
+  if (digit.size() == 1) {
+    const auto c = static_cast<unsigned char>(digit[0]);
+    return (c >= '1' && c <= '9') || c == 0xB9 || c == 0xB2 || c == 0xB3;
+  }
+  return digit == "\xC2\xB9" || digit == "\xC2\xB2" || digit == "\xC2\xB3";
 }
 
 bool isDeviceName(std::string_view component) {
   // The part in front of the first point is what Windows takes for a device.
   const std::string_view stem = component.substr(0, component.find('.'));
-  constexpr std::array<std::string_view, 4> plain = {"con", "prn", "aux", "nul"};
-  std::array<char, 5> lower{};
-  if (stem.size() > 4) {
+  constexpr std::array<std::string_view, 7> plain = {"con",    "prn",     "aux",   "nul",
+                                                     "conin$", "conout$", "clock$"};
+  std::array<char, 8> lower{};
+  if (stem.size() > lower.size()) {
     return false;
   }
   for (std::size_t i = 0; i < stem.size(); ++i) {
@@ -44,8 +58,7 @@ bool isDeviceName(std::string_view component) {
       return true;
     }
   }
-  return name.size() == 4 && (name.starts_with("com") || name.starts_with("lpt")) &&
-         name[3] >= '1' && name[3] <= '9';
+  return (name.starts_with("com") || name.starts_with("lpt")) && isPortNumber(name.substr(3));
 }
 
 // Why one component (no separator in it) cannot be a file or directory name.
@@ -127,4 +140,17 @@ bool rescatPathHolds(const char* a, const char* b, bool windowsRules) {
     }
   }
   return isSeparator(b[i]);
+}
+
+bool rescatDifferOutsideAscii(const char* a, const char* b) {
+  for (std::size_t i = 0;; ++i) {
+    const char x = isSeparator(a[i]) ? '/' : folded(a[i], true);
+    const char y = isSeparator(b[i]) ? '/' : folded(b[i], true);
+    if (x != y) {
+      return true;
+    }
+    if (x == '\0') {
+      return false;
+    }
+  }
 }

@@ -112,6 +112,22 @@ int needOperands(const inspectArguments& arguments, const char* command, int lea
   return 0;
 }
 
+// A path the system would not take as it stands (hostPathArgumentRefusal)
+// is a usage error: "<command>: the <what> <path> <why>".  0, or its status.
+int refusePath(const char* command, const char* what, const char* path) {
+  const char* refusal = path != nullptr ? hostPathArgumentRefusal(path) : nullptr;
+  if (refusal == nullptr) {
+    return 0;
+  }
+  char text[2 * RESCAT_MAX_FILENAME];
+  if (path[0] == '\0') {
+    hostFormat(text, sizeof text, "%s: the %s %s\n", command, what, refusal);
+  } else {
+    hostFormat(text, sizeof text, "%s: the %s %s %s\n", command, what, path, refusal);
+  }
+  return usageError("%s", text);
+}
+
 int runList(const inspectArguments& arguments) {
   if (arguments.output_inspectArguments != nullptr || arguments.all_inspectArguments != nullptr) {
     return usageError("%s: takes neither -o nor --all\n", "list");
@@ -120,6 +136,9 @@ int runList(const inspectArguments& arguments) {
     return status;
   }
   if (const int status = needOperands(arguments, "list", 1, 1)) {
+    return status;
+  }
+  if (const int status = refusePath("list", "library path", arguments.words_inspectArguments[0])) {
     return status;
   }
   return rescatInspectList(arguments.words_inspectArguments[0], arguments.json_inspectArguments);
@@ -139,10 +158,25 @@ int runExtract(const inspectArguments& arguments) {
     if (const int status = needOperands(arguments, "extract --all", 1, 1)) {
       return status;
     }
+    if (const int status =
+            refusePath("extract", "library path", arguments.words_inspectArguments[0])) {
+      return status;
+    }
+    if (const int status =
+            refusePath("extract", "--all directory", arguments.all_inspectArguments)) {
+      return status;
+    }
     return rescatInspectExtractAll(arguments.words_inspectArguments[0],
                                    arguments.all_inspectArguments);
   }
   if (const int status = needOperands(arguments, "extract", 2, 2)) {
+    return status;
+  }
+  if (const int status =
+          refusePath("extract", "library path", arguments.words_inspectArguments[0])) {
+    return status;
+  }
+  if (const int status = refusePath("extract", "-o path", arguments.output_inspectArguments)) {
     return status;
   }
   return rescatInspectExtract(arguments.words_inspectArguments[0],
@@ -155,6 +189,9 @@ int runCheck(const inspectArguments& arguments) {
     return usageError("%s: takes neither -o nor --all\n", "check");
   }
   if (const int status = needOperands(arguments, "check", 2, 3)) {
+    return status;
+  }
+  if (const int status = refusePath("check", "library path", arguments.words_inspectArguments[0])) {
     return status;
   }
   // The lists are as long as -s takes them.

@@ -1,9 +1,11 @@
 #include "inspect/list.h"
 
+#include <algorithm>
 #include <array>
 #include <cinttypes>
 
 #include "host/host.h"
+#include "image/marker.h"
 #include "image/reader.h"
 #include "inspect/json.h"
 #include "inspect/library.h"
@@ -13,6 +15,9 @@ namespace {
 
 rescatImage image;
 rescatRecordCursor cursor;
+// The arrays behind the one listed: a library carries one image, but one
+// that links two is shown as it is.
+rescatOtherArrays others;
 // Every finding of one run, for the JSON object's list: the header's and one
 // per record at most.
 std::array<rescatImageFinding, RESCAT_INSPECT_MAX_FINDINGS> findings;
@@ -22,6 +27,16 @@ void printHeader(const char* path, bool checked, const rescatInspectPass& pass) 
   hostPrintf("library: %s\n", path);
   hostPrintf("array: byte %" PRIu64 ", %u words (%" PRIu64 " bytes)\n", image.marker_rescatImage,
              image.arrSize_rescatImage, bytes);
+  const std::uint32_t shown =
+      std::min<std::uint32_t>(others.count_rescatOtherArrays, RESCAT_OTHER_ARRAYS_SHOWN);
+  for (std::uint32_t i = 0; i < shown; ++i) {
+    const std::uint32_t words = others.arrSizes_rescatOtherArrays[i];
+    hostPrintf("other array: byte %" PRIu64 ", %u words (%" PRIu64 " bytes)\n",
+               others.positions_rescatOtherArrays[i], words, 4 * std::uint64_t{words});
+  }
+  if (shown < others.count_rescatOtherArrays) {
+    hostPrintf("other arrays: %u more\n", others.count_rescatOtherArrays - shown);
+  }
   hostPrintf("create version: 0x%08X\n", image.createVersion_rescatImage);
   hostPrintf("store version: 0x%08X\n", image.storeVersion_rescatImage);
   hostPrintf("state: %s\n", rescatStateText(image.state_rescatImage));
@@ -63,6 +78,19 @@ void printJsonHead(const char* path, bool checked, const rescatInspectPass& pass
   hostPrintf("%" PRIu64, 4 * std::uint64_t{image.arrSize_rescatImage});
   rescatJsonKey(2, "file_bytes", false);
   hostPrintf("%" PRIu64, image.fileSize_rescatImage);
+  if (others.count_rescatOtherArrays > 0) {
+    rescatJsonKey(2, "other_arrays", false);
+    hostPrintf("[");
+    const std::uint32_t shown =
+        std::min<std::uint32_t>(others.count_rescatOtherArrays, RESCAT_OTHER_ARRAYS_SHOWN);
+    for (std::uint32_t i = 0; i < shown; ++i) {
+      hostPrintf("%s{\"marker\": %" PRIu64 ", \"array_words\": %u}", i == 0 ? "" : ", ",
+                 others.positions_rescatOtherArrays[i], others.arrSizes_rescatOtherArrays[i]);
+    }
+    hostPrintf("]");
+    rescatJsonKey(2, "other_array_count", false);
+    hostPrintf("%u", others.count_rescatOtherArrays);
+  }
   rescatJsonKey(2, "create_version", false);
   rescatJsonHex(image.createVersion_rescatImage);
   rescatJsonKey(2, "store_version", false);
@@ -131,6 +159,20 @@ void printJsonTail(bool anyRow, std::size_t found) {
 int rescatInspectList(const char* path, bool json) {
   if (!rescatInspectOpen(path, &image)) {
     return RESCAT_INSPECT_FAILED;
+  }
+  hostError err{};
+  others = rescatScanOtherArrays(image.file_rescatImage, image.marker_rescatImage,
+                                 image.arrSize_rescatImage, &err);
+  if (others.readFailed_rescatOtherArrays) {
+    rescatInspectSayFailure(&err, "cannot read %s\n", path);
+    rescatCloseImage(&image);
+    return RESCAT_INSPECT_FAILED;
+  }
+  if (others.count_rescatOtherArrays > 0) {
+    rescatInspectSay(
+        "%s holds %u arrays reserved by `rescat -c`: a library carries one image, and `rescat -s` "
+        "stores into none of them; the first is listed\n",
+        path, others.count_rescatOtherArrays + 1);
   }
   // The checks are for stored images; any other state is shown as it lies.
   // A stored image is read twice: the summary in front of the rows needs

@@ -114,9 +114,14 @@ bool hostSysDirFollow(const hostDirListing& listing, hostDirName& found, hostErr
     std::memcpy(joined.data() + prefix.size(), name.data(), name.size());
   }
   const std::string_view path(joined.data(), fits ? prefix.size() + name.size() : 0);
-  if (!fits || !hostSysReach(path, sysPath, at) ||
-      fstatat(at.dir_hostSysAt, at.path_hostSysAt, &status, 0) != 0) {
+  const bool reached = fits && hostSysReach(path, sysPath, at);
+  if (!reached || fstatat(at.dir_hostSysAt, at.path_hostSysAt, &status, 0) != 0) {
     const int error = fits ? errno : ENAMETOOLONG;
+    // A link whose target is missing is still there: not a vanished name.
+    struct stat own;
+    const bool dangling =
+        reached && error == ENOENT &&
+        fstatat(at.dir_hostSysAt, at.path_hostSysAt, &own, AT_SYMLINK_NOFOLLOW) == 0;
     // The path in the caller's spelling: its directory part and the name.
     const std::string& callerPrefix = listing.prefix_hostDirListing;
     std::array<char, HOST_SYS_PATH_MAX + 1 + sizeof(hostDirEntry{}.name_hostDirEntry)> full;
@@ -129,7 +134,8 @@ bool hostSysDirFollow(const hostDirListing& listing, hostDirName& found, hostErr
       hostFail(err, HOST_ERROR_TOO_LONG, "path too long", "stat", shown, error);
       return false;
     }
-    hostFail(err, HOST_ERROR_STAT, "stat failed", "stat", shown, error);
+    hostFail(err, dangling ? HOST_ERROR_DANGLING : HOST_ERROR_STAT, "stat failed", "stat", shown,
+             error);
     return false;
   }
   found.size_hostDirName = static_cast<std::uint64_t>(status.st_size < 0 ? 0 : status.st_size);

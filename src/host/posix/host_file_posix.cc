@@ -102,6 +102,15 @@ hostFile* hostSysFileCreate(const char* path, hostError* err) {
   return adoptRegular(fd, path, "create failed", true, err);
 }
 
+hostFile* hostSysFileAdopt(int fd, const char* path, hostError* err) {
+  hostFile* file = hostFileAdopt(fd, path);
+  if (file == nullptr) {
+    close(fd);
+    hostFail(err, HOST_ERROR_SYSTEM, "create failed", "open", path, ENOMEM);
+  }
+  return file;
+}
+
 int hostSysFileRead(hostFile* file, void* buffer, std::size_t count, hostError* err) {
   auto* bytes = static_cast<char*>(buffer);
   std::size_t done = 0;

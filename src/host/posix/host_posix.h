@@ -49,3 +49,8 @@ struct hostSysAt {
 // with errno set when the path does not fit the buffer or one of the
 // directories on the way cannot be opened.
 bool hostSysReach(std::string_view path, hostSysPath& buffer, hostSysAt& at);
+
+// A file of the host for the open descriptor fd, named path in records; the
+// descriptor is closed when that fails (null, the record filled).
+struct hostFile;
+hostFile* hostSysFileAdopt(int fd, const char* path, hostError* err);

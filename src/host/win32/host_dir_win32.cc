@@ -113,8 +113,12 @@ bool hostSysDirFollow(const hostDirListing& listing, hostDirName& found, hostErr
   HANDLE handle = openForInformation(path);
   BY_HANDLE_FILE_INFORMATION info;
   if (handle == INVALID_HANDLE_VALUE) {
-    hostFail(err, HOST_ERROR_STAT, "stat failed", "CreateFileA", path,
-             static_cast<int>(GetLastError()));
+    // The listing found the link itself: when its target is missing it is
+    // no vanished name.
+    const DWORD error = GetLastError();
+    const bool dangling = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    hostFail(err, dangling ? HOST_ERROR_DANGLING : HOST_ERROR_STAT, "stat failed", "CreateFileA",
+             path, static_cast<int>(error));
     return false;
   }
   if (!GetFileInformationByHandle(handle, &info)) {

@@ -53,6 +53,10 @@ hostFile* diskFile(HANDLE handle, const char* path, const char* failed, hostErro
 
 }  // namespace
 
+hostFile* hostSysFileAdopt(HANDLE handle, const char* path, hostError* err) {
+  return diskFile(handle, path, "create failed", err);
+}
+
 hostFile* hostSysFileOpen(const char* path, int mode, hostError* err) {
   // A directory cannot be opened as a file at all; say so plainly rather
   // than with the system's "access denied".

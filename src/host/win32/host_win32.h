@@ -33,3 +33,8 @@ inline void hostFailCode(hostError* err, std::string_view message, std::string_v
                          std::string_view info, DWORD code) {
   hostFail(err, HOST_ERROR_SYSTEM, message, detail, info, static_cast<int>(code));
 }
+
+// A file of the host for the open handle, named path in records, when it is
+// a disk file; otherwise the handle is closed (null, the record filled).
+struct hostFile;
+hostFile* hostSysFileAdopt(HANDLE handle, const char* path, hostError* err);

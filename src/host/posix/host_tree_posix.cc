@@ -1,0 +1,283 @@
+// Trees of files written below a directory on a POSIX system: every
+// directory held by its descriptor and reached from its parent's with
+// openat and mkdirat, O_NOFOLLOW on every component.  Only generic POSIX
+// code.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/host.h"
+#include "host/host_sys.h"
+#include "host/host_tree_sys.h"
+#include "host/posix/host_posix.h"
+
+struct hostTree {
+  std::vector<int> fds_hostTree;            // the top, then each directory entered
+  std::vector<std::string> names_hostTree;  // the name of each in the one above ("" for the top)
+  std::vector<std::string> paths_hostTree;  // the path of each, for records
+  std::string temp_hostTree;                // the file being written: its own name
+  std::string name_hostTree;                // and the name it is to have
+  unsigned serial_hostTree = 0;
+};
+
+namespace {
+
+#ifdef NAME_MAX
+constexpr std::size_t nameMax = NAME_MAX;
+#else
+constexpr std::size_t nameMax = 255;
+#endif
+
+int openDirectory(int at, const char* name, int extra) {
+  int fd;
+  do {
+    fd = openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | extra);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+hostTree* newTree(int fd, std::string_view path, hostError* err) {
+  hostTree* tree = new (std::nothrow) hostTree{};
+  if (tree == nullptr) {
+    close(fd);
+    hostFail(err, HOST_ERROR_SYSTEM, "open failed", "open", path, ENOMEM);
+    return nullptr;
+  }
+  tree->fds_hostTree.push_back(fd);
+  tree->names_hostTree.emplace_back();
+  tree->paths_hostTree.emplace_back(path);
+  return tree;
+}
+
+int innermost(const hostTree* tree) {
+  return tree->fds_hostTree.back();
+}
+
+std::string below(const hostTree* tree, std::string_view name) {
+  std::string path = tree->paths_hostTree.back();
+  if (!path.empty() && path.back() != '/') {
+    path += '/';
+  }
+  path += name;
+  return path;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Every directory entered still the one at its name in its parent.  False
+// with the record filled for the first that is not.
+bool treeIntact(const hostTree* tree, hostError* err) {
+  const std::vector<std::string>& paths = tree->paths_hostTree;
+  for (std::size_t level = 1; level < tree->fds_hostTree.size(); ++level) {
+    struct stat held;
+    struct stat named;
+    if (fstat(tree->fds_hostTree[level], &held) != 0) {
+      hostFailSystem(err, "stat failed", "fstat", paths[level]);
+      return false;
+    }
+    const int found = fstatat(tree->fds_hostTree[level - 1], tree->names_hostTree[level].c_str(),
+                              &named, AT_SYMLINK_NOFOLLOW);
+    if (found != 0 || !sameFile(held, named)) {
+      const int why = found != 0 ? errno : S_ISLNK(named.st_mode) ? ELOOP : ENOTDIR;
+      hostFail(err, HOST_ERROR_SYSTEM, "directory replaced", "fstatat", paths[level], why);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+hostTree* hostSysTreeOpen(const char* path, bool make, hostError* err) {
+  if (path == nullptr) {
+    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "open", "", EINVAL);
+    return nullptr;
+  }
+  hostSysPath sysPath;
+  hostSysAt at;
+  if (!hostSysReach(path, sysPath, at)) {
+    hostFailSystem(err, "open failed", "open", path);
+    return nullptr;
+  }
+  if (make && mkdirat(at.dir_hostSysAt, at.path_hostSysAt, 0777) != 0 && errno != EEXIST) {
+    hostFailSystem(err, "mkdir failed", "mkdir", path);
+    return nullptr;
+  }
+  const int fd = openDirectory(at.dir_hostSysAt, at.path_hostSysAt, 0);
+  if (fd < 0) {
+    hostFailSystem(err, "open failed", "open", path);
+    return nullptr;
+  }
+  return newTree(fd, path, err);
+}
+
+hostTree* hostSysTreeOpenFor(const char* path, const char** name, hostError* err) {
+  if (path == nullptr || name == nullptr) {
+    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "open", hostTextOf(path), EINVAL);
+    return nullptr;
+  }
+  const std::string_view text(path);
+  const std::size_t last = text.find_last_of("\\/");
+  const std::size_t start = last == std::string_view::npos ? 0 : last + 1;
+  if (start == text.size()) {
+    hostFail(err, HOST_ERROR_SYSTEM, "not a file name", "open", path, EISDIR);
+    return nullptr;
+  }
+  const std::string directory = last == std::string_view::npos ? std::string(".")
+                                : last == 0                    ? std::string("/")
+                                                               : std::string(text.substr(0, last));
+  hostTree* tree = hostSysTreeOpen(directory.c_str(), false, err);
+  if (tree != nullptr) {
+    // Records name the file as the caller did.
+    tree->paths_hostTree.back().assign(text.substr(0, start));
+    *name = path + start;
+  }
+  return tree;
+}
+
+int hostSysTreeEnter(hostTree* tree, const char* name, hostError* err) {
+  if (tree == nullptr || name == nullptr) {
+    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "mkdir", hostTextOf(name), EINVAL);
+    return -1;
+  }
+  const std::string path = below(tree, name);
+  int result = HOST_DIR_MADE;
+  if (mkdirat(innermost(tree), name, 0777) != 0) {
+    if (errno != EEXIST) {
+      hostFailSystem(err, "mkdir failed", "mkdir", path);
+      return -1;
+    }
+    result = HOST_DIR_EXISTED;
+  }
+  const int fd = openDirectory(innermost(tree), name, O_NOFOLLOW);
+  if (fd < 0) {
+    const int why = errno;
+    struct stat status;
+    if (fstatat(innermost(tree), name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(status.st_mode)) {
+      return HOST_DIR_LINKED;
+    }
+    hostFail(err, HOST_ERROR_SYSTEM, why == ENOTDIR ? "not a directory" : "open failed", "open",
+             path, why);
+    return -1;
+  }
+  try {
+    tree->fds_hostTree.push_back(fd);
+    tree->names_hostTree.emplace_back(name);
+    tree->paths_hostTree.push_back(path);
+  } catch (const std::bad_alloc&) {
+    close(fd);
+    hostFail(err, HOST_ERROR_SYSTEM, "open failed", "open", path, ENOMEM);
+    return -1;
+  }
+  return result;
+}
+
+void hostSysTreeLeave(hostTree* tree) {
+  if (tree == nullptr || tree->fds_hostTree.size() < 2) {
+    return;
+  }
+  close(tree->fds_hostTree.back());
+  tree->fds_hostTree.pop_back();
+  tree->names_hostTree.pop_back();
+  tree->paths_hostTree.pop_back();
+}
+
+hostFile* hostSysTreeCreate(hostTree* tree, const char* name, hostError* err) {
+  if (tree == nullptr || name == nullptr) {
+    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "open", hostTextOf(name), EINVAL);
+    return nullptr;
+  }
+  const std::string path = below(tree, name);
+  struct stat status;
+  if (fstatat(innermost(tree), name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+      !S_ISREG(status.st_mode)) {
+    const int why = S_ISLNK(status.st_mode) ? ELOOP : S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+    hostFail(err, HOST_ERROR_SYSTEM, "not a regular file", "open", path, why);
+    return nullptr;
+  }
+  // A name of its own, never one that is there: O_EXCL.
+  for (;;) {
+    char temp[64];
+    std::snprintf(temp, sizeof temp, ".rescat-%ld-%u.tmp", static_cast<long>(getpid()),
+                  tree->serial_hostTree++);
+    int fd;
+    do {
+      fd = openat(innermost(tree), temp,
+                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno == EEXIST) {
+      continue;
+    }
+    if (fd < 0) {
+      hostFailSystem(err, "create failed", "open", below(tree, temp));
+      return nullptr;
+    }
+    hostFile* file = hostSysFileAdopt(fd, path.c_str(), err);
+    if (file == nullptr) {
+      unlinkat(innermost(tree), temp, 0);
+      return nullptr;
+    }
+    tree->temp_hostTree = temp;
+    tree->name_hostTree = name;
+    return file;
+  }
+}
+
+int hostSysTreeCommit(hostTree* tree, hostError* err) {
+  if (tree == nullptr) {
+    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "rename", "", EINVAL);
+    return -1;
+  }
+  const int dir = innermost(tree);
+  const char* temp = tree->temp_hostTree.c_str();
+  if (!treeIntact(tree, err)) {
+    unlinkat(dir, temp, 0);
+    return HOST_TREE_REPLACED;
+  }
+  if (renameat(dir, temp, dir, tree->name_hostTree.c_str()) != 0) {
+    hostFailSystem(err, "rename failed", "rename", below(tree, tree->name_hostTree));
+    unlinkat(dir, temp, 0);
+    return -1;
+  }
+  tree->temp_hostTree.clear();
+  return 0;
+}
+
+void hostSysTreeDiscard(hostTree* tree) {
+  if (tree != nullptr && !tree->temp_hostTree.empty()) {
+    unlinkat(innermost(tree), tree->temp_hostTree.c_str(), 0);
+    tree->temp_hostTree.clear();
+  }
+}
+
+void hostSysTreeClose(hostTree* tree) {
+  for (int fd : tree->fds_hostTree) {
+    close(fd);
+  }
+  delete tree;
+}
+
+const char* hostSysTreeRefusal(std::size_t /*topLength*/, const char* name) {
+  // Each directory is reached from its parent's descriptor, so only a single
+  // name is limited, not the path.
+  std::size_t run = 0;
+  for (const char* c = name; *c != '\0'; ++c) {
+    run = *c == '\\' || *c == '/' ? 0 : run + 1;
+    if (run > nameMax) {
+      return "has a component longer than the system's names can be";
+    }
+  }
+  return nullptr;
+}

@@ -22,16 +22,29 @@ namespace {
 // The contents are copied this many bytes at a time.
 constexpr std::size_t COPY_BUFFER = 256 * 1024;
 
-// One run's state, in static storage: one extraction per process.
-rescatImage image;
-rescatRecordCursor cursor;
-std::array<std::uint8_t, COPY_BUFFER> copyBuffer;
-// extract --all: every record and where its name lies in the name block.
-std::array<rescatFR, RESCAT_MAX_FILES> records;
-std::array<std::size_t, RESCAT_MAX_FILES> nameAt;
-std::array<std::uint32_t, RESCAT_MAX_FILES> byPath;
-// A path below the directory: the directory, a separator and a name.
-std::array<char, 2 * RESCAT_MAX_FILENAME + 2> target;
+// One extraction's buffers.  They come to about 400 KiB, more than a third
+// of the 1 MiB stack that Windows gives a program by default, so they live
+// in static storage; one extraction runs per process, and each run sets
+// what it reads before it reads it.
+struct extractState {
+  rescatImage image;
+  rescatRecordCursor cursor;
+  std::array<std::uint8_t, COPY_BUFFER> copyBuffer;
+  // extract --all: every record and where its name lies in the name block.
+  std::array<rescatFR, RESCAT_MAX_FILES> records;
+  std::array<std::size_t, RESCAT_MAX_FILES> nameAt;
+  std::array<std::uint32_t, RESCAT_MAX_FILES> byPath;
+  // A path below the directory: the directory, a separator and a name.
+  std::array<char, 2 * RESCAT_MAX_FILENAME + 2> target;
+};
+extractState state;
+rescatImage& image = state.image;
+rescatRecordCursor& cursor = state.cursor;
+std::array<std::uint8_t, COPY_BUFFER>& copyBuffer = state.copyBuffer;
+std::array<rescatFR, RESCAT_MAX_FILES>& records = state.records;
+std::array<std::size_t, RESCAT_MAX_FILES>& nameAt = state.nameAt;
+std::array<std::uint32_t, RESCAT_MAX_FILES>& byPath = state.byPath;
+std::array<char, 2 * RESCAT_MAX_FILENAME + 2>& target = state.target;
 
 // Where the bytes go: a file, or standard output (file null).
 struct sink {

@@ -13,14 +13,24 @@
 
 namespace {
 
-rescatImage image;
-rescatRecordCursor cursor;
-// The arrays behind the one listed: a library carries one image, but one
-// that links two is shown as it is.
-rescatOtherArrays others;
-// Every finding of one run, for the JSON object's list: the header's and one
-// per record at most.
-std::array<rescatImageFinding, RESCAT_INSPECT_MAX_FINDINGS> findings;
+// One listing's state, in static storage with the other subcommands': the
+// findings alone are larger than a stack frame should be.  One listing
+// runs per process, and each run sets what it reads before it reads it.
+struct listState {
+  rescatImage image;
+  rescatRecordCursor cursor;
+  // The arrays behind the one listed: a library carries one image, but one
+  // that links two is shown as it is.
+  rescatOtherArrays others;
+  // Every finding of one run, for the JSON object's list: the header's and
+  // one per record at most.
+  std::array<rescatImageFinding, RESCAT_INSPECT_MAX_FINDINGS> findings;
+};
+listState state;
+rescatImage& image = state.image;
+rescatRecordCursor& cursor = state.cursor;
+rescatOtherArrays& others = state.others;
+std::array<rescatImageFinding, RESCAT_INSPECT_MAX_FINDINGS>& findings = state.findings;
 
 void printHeader(const char* path, bool checked, const rescatInspectPass& pass) {
   const std::uint64_t bytes = 4 * std::uint64_t{image.arrSize_rescatImage};

@@ -125,13 +125,10 @@ def _create_impl(ctx):
     tree = _tree_path(ctx)
     source = ctx.actions.declare_file("%s/%s.c" % (ctx.label.name, ctx.attr.prefix))
 
-    # HEADER: once `rescat -c` writes the generated header
-    # (RESCAT_HEADER=FILE), declare <prefix>.h here beside the source, add
-    # it to the outputs and to DefaultInfo (the macro's cc_library then takes
-    # it as hdrs, and programs include the accessors' declarations instead
-    # of writing them by hand), and pass its path to rescat_step.sh, which
-    # sets RESCAT_HEADER to it from the execution root ($root/...), since the
-    # tool runs in the tree.
+    # The header that declares the accessors (RESCAT_HEADER), beside the
+    # source: the macro's cc_library hands it to the programs that depend on
+    # the library.
+    header = ctx.actions.declare_file("%s/%s.h" % (ctx.label.name, ctx.attr.prefix))
     ctx.actions.run(
         executable = ctx.executable._step,
         arguments = [
@@ -140,15 +137,19 @@ def _create_impl(ctx):
             _home(ctx),
             source.path,
             ctx.executable._rescat.path,
+            header.path,
         ] + _lists(ctx) + [ctx.attr.prefix],
         inputs = ctx.files.files,
         tools = [ctx.executable._rescat],
-        outputs = [source],
+        outputs = [source, header],
         env = _environment(ctx),
         mnemonic = "RescatCreate",
         progress_message = "rescat -c: the image of %s" % ctx.label,
     )
-    return [DefaultInfo(files = depset([source]))]
+    return [
+        DefaultInfo(files = depset([source])),
+        OutputGroupInfo(rescat_header = depset([header])),
+    ]
 
 _COMMON_ATTRS = {
     "files": attr.label_list(
@@ -367,8 +368,19 @@ def rescat_library(
         tags = tags,
         testonly = testonly,
     )
+    # The header, <prefix>.h, for `#include "<prefix>.h"`.
+    native.filegroup(
+        name = name + "_header",
+        srcs = [":%s_source" % name],
+        output_group = "rescat_header",
+        visibility = ["//visibility:private"],
+        tags = tags,
+        testonly = testonly,
+    )
     native.cc_library(
         name = name,
+        hdrs = [":%s_header" % name],
+        includes = [name + "_source"],
         data = [":%s_checked" % name],
         deps = [
             ":%s_import" % name,

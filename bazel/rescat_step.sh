@@ -3,13 +3,13 @@
 # root, sandboxed or on a remote executor, with every path below relative to
 # that root:
 #
-#   rescat_step.sh create TREE HOME SOURCE RESCAT DIRLIST EXTLIST PREFIX
+#   rescat_step.sh create TREE HOME SOURCE RESCAT HEADER DIRLIST EXTLIST PREFIX
 #   rescat_step.sh store  TREE HOME REPORT RESCAT LINKED STORED DIRLIST EXTLIST
 #   rescat_step.sh check  TREE HOME REPORT INSPECT STORED DIRLIST EXTLIST
 #
 # Each runs its program in the data tree TREE with ZENTRA_HOME set to HOME
 # (relative to the tree, as the program sees it), its standard output into
-# SOURCE or REPORT.  The store never writes its input: it copies the linked
+# SOURCE or REPORT; create writes the accessors' header to HEADER as well.  The store never writes its input: it copies the linked
 # library LINKED to STORED, a new output, and stores into the copy.  A
 # program that fails has its report shown on standard error, where Bazel
 # shows it (-s and check print their messages on standard output).
@@ -34,6 +34,11 @@ run() {
 
 case $step in
   create)
+    # The header's name does not enter the action's environment: the
+    # absolute path is this execution root's alone.
+    RESCAT_HEADER=$root/$1
+    export RESCAT_HEADER
+    shift
     run -c "$@"
     ;;
   store)

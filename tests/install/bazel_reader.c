@@ -18,9 +18,7 @@
 #include <vtx.h>
 
 /* The accessors that `rescat -c` generated for the prefix "catalog". */
-sword catalogInit(dvoid* metaCtx, dvoid* libCtx, ub4 argfmt, sword argc, dvoid* argv[]);
-ub4 catalogGetNumFiles(void);
-const zentext* catalogGetFileName(ub4 i);
+#include "catalog.h"
 
 /* Whether the file tree/name (the backslashes of name read as slashes) can
    be read and holds exactly the size bytes at contents. */

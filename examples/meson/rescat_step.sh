@@ -11,11 +11,14 @@
 # compiles nothing (restat).  rescat's depfile is read as it is: its names
 # are absolute.
 #
-# -c replaces the source only when its text changed and touches the stamp,
+# -c replaces the source only when its text changed (and, with
+# RESCAT_HEADROOM, the new tree does not fit the current array:
+# ../source_fits.sh) and touches the stamp,
 # which the store takes as its input, after every run; a failed run leaves
 # neither a new source nor a stamp.  -s removes a library that cannot be
 # stored, so the next build links it again.
 set -eu
+fits=$(cd "$(dirname "$0")/.." && pwd)/source_fits.sh
 phase=$1 rescat=$2 data=$3
 shift 3
 absolute() {
@@ -32,7 +35,8 @@ case $phase in
       rm -f "$source.tmp"
       exit 1
     fi
-    if cmp -s "$source.tmp" "$source"; then
+    if cmp -s "$source.tmp" "$source" ||
+      "$fits" "$source.tmp" "$source" "${RESCAT_HEADROOM:-}"; then
       rm -f "$source.tmp"
     else
       mv "$source.tmp" "$source"

@@ -3,10 +3,11 @@
 # (PKG_CONFIG_PATH on Make's command line): GNU Make includes rescat's
 # depfile.  The library holds the tree after each change (rescat-inspect
 # check), and each build does no more than the change needs: nothing when
-# nothing changed; rescat -c (the source keeps its text), a link and -s for
-# an edit within a file's size or a growth within its rounding; -c, a
-# compile, a link and -s for a file added, removed or grown past its
-# rounding.  A directory of the list gone fails the build, naming the entry,
+# nothing changed; rescat -c (the source keeps its text) and -s into the
+# library in place, no link, for an edit within a file's size or a growth
+# within its rounding; -c, a compile, a link and -s for a file added, removed
+# or grown past its rounding.  With HEADROOM, a file grown past its rounding,
+# shrunk or renamed is -c (the source kept) and -s as well.  A directory of the list gone fails the build, naming the entry,
 # and made again builds; the checker runs through its run path; a missing
 # rescat.pc is said.
 #
@@ -50,12 +51,12 @@ check
 # The Makefile's own checker finds libvtx without LD_LIBRARY_PATH.
 env -u LD_LIBRARY_PATH "$out/check_library" "$out/libcatalog.so" catalog "$data" >"$SCRATCH/own.log" 2>&1 ||
   fail "the Makefile's checker does not run on its own" "$SCRATCH/own.log"
-relinked="-c 1 -s 1 -d 0 compile 0 link 1"
-data_loops "$logs" "$data" check "$relinked" "$relinked" "-c 1 -s 1 -d 0 compile 1 link 1" build
+stored="-c 1 -s 1 -d 0 compile 0 link 0"
+data_loops "$logs" "$data" check "$stored" "$stored" "-c 1 -s 1 -d 0 compile 1 link 1" build
 
 # The library's own target after a same-size edit: the current data.
 printf 'Y' | dd of="$data/mesg/vtx.msb" bs=1 seek=1 conv=notrunc status=none
-expect_work "$logs" "$relinked" "the library's target" build "$out/libcatalog.so"
+expect_work "$logs" "$stored" "the library's target" build "$out/libcatalog.so"
 check vtx.msb
 expect_work "$logs" "$NOTHING" "no-op after the library's target" build
 
@@ -66,7 +67,7 @@ expect_failure "$logs" "-c 1 -s 0 -d 0 compile 0 link 0" \
   "Error: The directory list's entry nls/*.nlb names the directory nls, which does not exist" \
   "nls gone" build
 mv "$SCRATCH/nls.away" "$data/nls"
-expect_work "$logs" "$relinked" "nls back" build
+expect_work "$logs" "$stored" "nls back" build
 check lang_de.nlb
 expect_work "$logs" "$NOTHING" "no-op after nls came back" build
 
@@ -81,6 +82,30 @@ mv "$SCRATCH/tzlarge.dat" "$data/zencore/zoneinfo/tzlarge.dat"
 ran "$logs" >/dev/null
 expect_work "$logs" "$ALL" "time zone file back" build
 check new.msb
+
+# With HEADROOM, from a fresh build: a file grown past its rounding, shrunk
+# or renamed keeps the source and is one store; one more file rebuilds.
+rm -rf "$out"
+headroom() {
+  build HEADROOM=50% "$@"
+}
+expect_work "$logs" "-c 1 -s 1 -d 0 compile 1 link 2" "HEADROOM: first" headroom
+check
+grep -q 'headroom (RESCAT_HEADROOM=50%)' "$out/catalog.c" || fail "the source does not say its headroom"
+app=$data/mesg/vtx.msb
+pad_to "$app" $(($(stat -c %s "$app") + 20))
+expect_work "$logs" "$stored" "HEADROOM: grow" headroom
+check vtx.msb
+head -c $(($(stat -c %s "$app") / 2)) "$app" >"$SCRATCH/half" && mv "$SCRATCH/half" "$app"
+expect_work "$logs" "$stored" "HEADROOM: shrink" headroom
+check vtx.msb
+mv "$data/nls/lang_de.nlb" "$data/nls/lang_de_longer.nlb"
+expect_work "$logs" "$stored" "HEADROOM: rename" headroom
+check lang_de_longer.nlb
+expect_work "$logs" "$NOTHING" "HEADROOM: no-op" headroom
+printf 'one more\n' >"$data/nls/more.nlb"
+expect_work "$logs" "-c 1 -s 1 -d 0 compile 1 link 1" "HEADROOM: add" headroom
+check more.nlb
 
 # Built afresh with every warning on, the compiler says nothing.
 rm -rf "$SCRATCH/examples/make/build"

@@ -6,7 +6,9 @@
 # an edit within a file's size or a growth within its rounding; -c, a
 # compile, a link and -s for a file added, removed or grown past it.  A
 # directory of the list gone fails the build, naming the entry, and made
-# again builds.  Every library is checked with rescat-inspect check.
+# again builds.  With -Dheadroom, a file grown past its rounding, shrunk or
+# renamed is -c (the source kept) and -s as well.  Every library is checked
+# with rescat-inspect check.
 #
 #   meson_example_test.sh <build dir> <source dir> <cmake> <C compiler>
 set -euo pipefail
@@ -55,6 +57,33 @@ mv "$SCRATCH/nls.away" "$data/nls"
 expect_work "$logs" "$stored" "nls back" build
 check lang_de.nlb
 expect_work "$logs" "$NOTHING" "no-op after nls came back" build
+
+# With a headroom, in a build of its own: a file grown past its rounding,
+# shrunk or renamed keeps the source and is one store; one more file
+# rebuilds.
+run "$logs/setup-headroom.log" env PKG_CONFIG_PATH="$SCRATCH/pc" CC="$logs/bin/cc" \
+  meson setup -Dheadroom=50% "$SCRATCH/build-headroom" "$SCRATCH/examples/meson"
+ran "$logs" >/dev/null
+headroom() {
+  ninja -C "$SCRATCH/build-headroom"
+}
+expect_work "$logs" "-c 1 -s 1 -d 0 compile 2 link 2" "headroom: first" headroom
+grep -q 'headroom (RESCAT_HEADROOM=50%)' "$SCRATCH/build-headroom/catalog.c" ||
+  fail "the source does not say its headroom"
+app=$data/mesg/vtx.msb
+pad_to "$app" $(($(stat -c %s "$app") + 20))
+expect_work "$logs" "$stored" "headroom: grow" headroom
+head -c $(($(stat -c %s "$app") / 2)) "$app" >"$SCRATCH/half" && mv "$SCRATCH/half" "$app"
+expect_work "$logs" "$stored" "headroom: shrink" headroom
+mv "$data/nls/lang_de.nlb" "$data/nls/lang_de_longer.nlb"
+expect_work "$logs" "$stored" "headroom: rename" headroom
+(cd "$data" && RESCAT_STRICT=1 ZENTRA_HOME=$data "$prefix/bin/rescat-inspect" check \
+  "$SCRATCH/build-headroom/libcatalog.so" "mesg/ nls/*.nlb zencore/zoneinfo" ".msb .nlb .dat") \
+  >"$SCRATCH/inspect.log" 2>&1 ||
+  fail "rescat-inspect check finds that the headroom library does not hold the tree" "$SCRATCH/inspect.log"
+expect_work "$logs" "$NOTHING" "headroom: no-op" headroom
+printf 'one more\n' >"$data/nls/more.nlb"
+expect_work "$logs" "$ALL" "headroom: add" headroom
 
 # Built afresh at the highest warning level (-Wall -Wextra -Wpedantic), the
 # compiler says nothing.

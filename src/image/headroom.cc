@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "diagnostics/hints.h"
 #include "host/host.h"
 #include "image/layout.h"
 
@@ -17,12 +18,15 @@ void keepText(const char* text, rescatHeadroom* headroom) {
   headroom->text_rescatHeadroom[length] = '\0';
 }
 
+// The value is shown escaped and cut (rescatShowText): it comes from outside.
 bool refuse(const char* text, const char* why, rescatFailure* failure) {
+  char shown[RESCAT_SHOWN_TEXT];
+  rescatShowText(text, shown);
   return rescatFailHinted(
       failure, nullptr,
       "RESCAT_HEADROOM is a percentage of the files' need (25%) or a size in bytes with an "
       "optional K, M or G (64K)",
-      "Error: The value \"%.40s\" of %s %s\n", text, RESCAT_HEADROOM_VARIABLE, why);
+      "Error: The value \"%s\" of %s %s\n", shown, RESCAT_HEADROOM_VARIABLE, why);
 }
 
 }  // namespace

@@ -1,12 +1,22 @@
 // The portable front of the tree services: each gives the test seam its
-// say (host_seam.h), then asks the platform (host_tree_sys.h).
+// say (host_seam.h), refuses the arguments no platform takes, then asks the
+// platform (host_tree_sys.h).
 #include <algorithm>
 
 #include "host/host.h"
+#include "host/host_record.h"
 #include "host/host_seam.h"
+#include "host/host_sys.h"
 #include "host/host_tree_sys.h"
 
 namespace {
+
+// A refused argument: an internal error, the record naming the system call
+// the service stands for on this platform, as host_services.cc says it.
+void failArgument(hostError* err, const char* call, const char* info) {
+  hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", call, hostTextOf(info),
+           hostSysNames.invalid_hostSysNaming);
+}
 
 hostTree* opened(hostTree* tree) {
   if (hostSeam* seam = hostSeamInstalled(); seam != nullptr && tree != nullptr) {
@@ -21,11 +31,19 @@ hostTree* hostTreeOpen(const char* path, bool make, hostError* err) {
   if (hostSeamEnter(hostCall::treeOpen, err) != nullptr) {
     return nullptr;
   }
+  if (path == nullptr) {
+    failArgument(err, hostSysNames.treeOpen_hostSysNaming, path);
+    return nullptr;
+  }
   return opened(hostSysTreeOpen(path, make, err));
 }
 
 hostTree* hostTreeOpenFor(const char* path, const char** name, hostError* err) {
   if (hostSeamEnter(hostCall::treeOpen, err) != nullptr) {
+    return nullptr;
+  }
+  if (path == nullptr || name == nullptr) {
+    failArgument(err, hostSysNames.treeOpen_hostSysNaming, path);
     return nullptr;
   }
   return opened(hostSysTreeOpenFor(path, name, err));
@@ -34,6 +52,10 @@ hostTree* hostTreeOpenFor(const char* path, const char** name, hostError* err) {
 int hostTreeEnter(hostTree* tree, const char* name, hostError* err) {
   if (const hostFault* fault = hostSeamEnter(hostCall::treeEnter, err)) {
     return fault->result_hostFault ? static_cast<int>(*fault->result_hostFault) : -1;
+  }
+  if (tree == nullptr || name == nullptr) {
+    failArgument(err, hostSysNames.treeEnter_hostSysNaming, name);
+    return -1;
   }
   return hostSysTreeEnter(tree, name, err);
 }
@@ -44,6 +66,10 @@ void hostTreeLeave(hostTree* tree) {
 
 hostFile* hostTreeCreate(hostTree* tree, const char* name, hostError* err) {
   if (hostSeamEnter(hostCall::treeCreate, err) != nullptr) {
+    return nullptr;
+  }
+  if (tree == nullptr || name == nullptr) {
+    failArgument(err, hostSysNames.treeCreate_hostSysNaming, name);
     return nullptr;
   }
   hostFile* file = hostSysTreeCreate(tree, name, err);
@@ -63,6 +89,10 @@ int hostTreeCommit(hostTree* tree, hostFile* file, hostError* err) {
   if (const hostFault* fault = hostSeamEnter(hostCall::treeCommit, err)) {
     hostSysTreeDiscard(tree);
     return fault->result_hostFault ? static_cast<int>(*fault->result_hostFault) : -1;
+  }
+  if (tree == nullptr) {
+    failArgument(err, hostSysNames.treeCommit_hostSysNaming, nullptr);
+    return -1;
   }
   return hostSysTreeCommit(tree, err);
 }

@@ -1,11 +1,26 @@
 // The platform primitives behind the tree services of host.h, with the same
-// contracts.  host_tree.cc calls them after the test seam has had its say.
+// contracts.  host_tree.cc calls them after the test seam has had its say
+// and the arguments were checked: no tree, path or name is null.
 // Nothing outside src/host includes this header.
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 #include "host/host.h"
+#include "host/host_file_sys.h"
+
+// A tree, the same on every platform: the directories it holds, each by the
+// system's handle, and the one file it is writing.
+struct hostTree {
+  std::vector<hostSysHandle> handles_hostTree;  // the top, then each directory entered
+  std::vector<std::string> names_hostTree;  // the name of each in the one above ("" for the top)
+  std::vector<std::string> paths_hostTree;  // the path of each, for records
+  std::string temp_hostTree;                // the file being written: its own name
+  std::string name_hostTree;                // and the name it is to have
+  unsigned serial_hostTree = 0;
+};
 
 hostTree* hostSysTreeOpen(const char* path, bool make, hostError* err);
 hostTree* hostSysTreeOpenFor(const char* path, const char** name, hostError* err);

@@ -20,15 +20,6 @@
 #include "host/host_tree_sys.h"
 #include "host/posix/host_posix.h"
 
-struct hostTree {
-  std::vector<int> fds_hostTree;            // the top, then each directory entered
-  std::vector<std::string> names_hostTree;  // the name of each in the one above ("" for the top)
-  std::vector<std::string> paths_hostTree;  // the path of each, for records
-  std::string temp_hostTree;                // the file being written: its own name
-  std::string name_hostTree;                // and the name it is to have
-  unsigned serial_hostTree = 0;
-};
-
 namespace {
 
 #ifdef NAME_MAX
@@ -52,14 +43,14 @@ hostTree* newTree(int fd, std::string_view path, hostError* err) {
     hostFail(err, HOST_ERROR_SYSTEM, "open failed", "open", path, ENOMEM);
     return nullptr;
   }
-  tree->fds_hostTree.push_back(fd);
+  tree->handles_hostTree.push_back(fd);
   tree->names_hostTree.emplace_back();
   tree->paths_hostTree.emplace_back(path);
   return tree;
 }
 
 int innermost(const hostTree* tree) {
-  return tree->fds_hostTree.back();
+  return tree->handles_hostTree.back();
 }
 
 std::string below(const hostTree* tree, std::string_view name) {
@@ -79,15 +70,15 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 // with the record filled for the first that is not.
 bool treeIntact(const hostTree* tree, hostError* err) {
   const std::vector<std::string>& paths = tree->paths_hostTree;
-  for (std::size_t level = 1; level < tree->fds_hostTree.size(); ++level) {
+  for (std::size_t level = 1; level < tree->handles_hostTree.size(); ++level) {
     struct stat held;
     struct stat named;
-    if (fstat(tree->fds_hostTree[level], &held) != 0) {
+    if (fstat(tree->handles_hostTree[level], &held) != 0) {
       hostFailSystem(err, "stat failed", "fstat", paths[level]);
       return false;
     }
-    const int found = fstatat(tree->fds_hostTree[level - 1], tree->names_hostTree[level].c_str(),
-                              &named, AT_SYMLINK_NOFOLLOW);
+    const int found = fstatat(tree->handles_hostTree[level - 1],
+                              tree->names_hostTree[level].c_str(), &named, AT_SYMLINK_NOFOLLOW);
     if (found != 0 || !sameFile(held, named)) {
       const int why = found != 0 ? errno : S_ISLNK(named.st_mode) ? ELOOP : ENOTDIR;
       hostFail(err, HOST_ERROR_SYSTEM, "directory replaced", "fstatat", paths[level], why);
@@ -100,10 +91,6 @@ bool treeIntact(const hostTree* tree, hostError* err) {
 }  // namespace
 
 hostTree* hostSysTreeOpen(const char* path, bool make, hostError* err) {
-  if (path == nullptr) {
-    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "open", "", EINVAL);
-    return nullptr;
-  }
   hostSysPath sysPath;
   hostSysAt at;
   if (!hostSysReach(path, sysPath, at)) {
@@ -123,10 +110,6 @@ hostTree* hostSysTreeOpen(const char* path, bool make, hostError* err) {
 }
 
 hostTree* hostSysTreeOpenFor(const char* path, const char** name, hostError* err) {
-  if (path == nullptr || name == nullptr) {
-    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "open", hostTextOf(path), EINVAL);
-    return nullptr;
-  }
   const std::string_view text(path);
   const std::size_t last = text.find_last_of("\\/");
   const std::size_t start = last == std::string_view::npos ? 0 : last + 1;
@@ -147,10 +130,6 @@ hostTree* hostSysTreeOpenFor(const char* path, const char** name, hostError* err
 }
 
 int hostSysTreeEnter(hostTree* tree, const char* name, hostError* err) {
-  if (tree == nullptr || name == nullptr) {
-    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "mkdir", hostTextOf(name), EINVAL);
-    return -1;
-  }
   const std::string path = below(tree, name);
   int result = HOST_DIR_MADE;
   if (mkdirat(innermost(tree), name, 0777) != 0) {
@@ -173,7 +152,7 @@ int hostSysTreeEnter(hostTree* tree, const char* name, hostError* err) {
     return -1;
   }
   try {
-    tree->fds_hostTree.push_back(fd);
+    tree->handles_hostTree.push_back(fd);
     tree->names_hostTree.emplace_back(name);
     tree->paths_hostTree.push_back(path);
   } catch (const std::bad_alloc&) {
@@ -185,20 +164,16 @@ int hostSysTreeEnter(hostTree* tree, const char* name, hostError* err) {
 }
 
 void hostSysTreeLeave(hostTree* tree) {
-  if (tree == nullptr || tree->fds_hostTree.size() < 2) {
+  if (tree == nullptr || tree->handles_hostTree.size() < 2) {
     return;
   }
-  close(tree->fds_hostTree.back());
-  tree->fds_hostTree.pop_back();
+  close(tree->handles_hostTree.back());
+  tree->handles_hostTree.pop_back();
   tree->names_hostTree.pop_back();
   tree->paths_hostTree.pop_back();
 }
 
 hostFile* hostSysTreeCreate(hostTree* tree, const char* name, hostError* err) {
-  if (tree == nullptr || name == nullptr) {
-    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "open", hostTextOf(name), EINVAL);
-    return nullptr;
-  }
   const std::string path = below(tree, name);
   struct stat status;
   if (fstatat(innermost(tree), name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -236,10 +211,6 @@ hostFile* hostSysTreeCreate(hostTree* tree, const char* name, hostError* err) {
 }
 
 int hostSysTreeCommit(hostTree* tree, hostError* err) {
-  if (tree == nullptr) {
-    hostFail(err, HOST_ERROR_INTERNAL, "invalid argument", "rename", "", EINVAL);
-    return -1;
-  }
   const int dir = innermost(tree);
   const char* temp = tree->temp_hostTree.c_str();
   if (!treeIntact(tree, err)) {
@@ -263,7 +234,7 @@ void hostSysTreeDiscard(hostTree* tree) {
 }
 
 void hostSysTreeClose(hostTree* tree) {
-  for (int fd : tree->fds_hostTree) {
+  for (int fd : tree->handles_hostTree) {
     close(fd);
   }
   delete tree;

@@ -23,15 +23,6 @@
 #define ERROR_REPARSE_POINT_ENCOUNTERED 4395L
 #endif
 
-struct hostTree {
-  std::vector<HANDLE> handles_hostTree;     // the top, then each directory entered
-  std::vector<std::string> names_hostTree;  // the name of each in the one above ("" for the top)
-  std::vector<std::string> paths_hostTree;  // the path of each, for records
-  std::string temp_hostTree;                // the file being written: its own name
-  std::string name_hostTree;                // and the name it is to have
-  unsigned serial_hostTree = 0;
-};
-
 namespace {
 
 // The longest component the file systems take, in characters.
@@ -130,10 +121,6 @@ hostTree* newTree(HANDLE handle, const std::string& path, hostError* err) {
 }  // namespace
 
 hostTree* hostSysTreeOpen(const char* path, bool make, hostError* err) {
-  if (path == nullptr) {
-    hostFailCode(err, "invalid argument", "CreateFileA", "", ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
   const std::string top(path);
   if (top.size() + 1 >= MAX_PATH) {
     hostFail(err, HOST_ERROR_TOO_LONG, "path too long", "CreateFileA", top,
@@ -160,10 +147,6 @@ hostTree* hostSysTreeOpen(const char* path, bool make, hostError* err) {
 }
 
 hostTree* hostSysTreeOpenFor(const char* path, const char** name, hostError* err) {
-  if (path == nullptr || name == nullptr) {
-    hostFailCode(err, "invalid argument", "CreateFileA", "", ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
   const std::string_view text(path);
   std::size_t start = text.size();
   while (start > 0 && !isSeparator(text[start - 1]) && text[start - 1] != ':') {
@@ -190,10 +173,6 @@ hostTree* hostSysTreeOpenFor(const char* path, const char** name, hostError* err
 }
 
 int hostSysTreeEnter(hostTree* tree, const char* name, hostError* err) {
-  if (tree == nullptr || name == nullptr) {
-    hostFailCode(err, "invalid argument", "CreateDirectoryA", "", ERROR_INVALID_PARAMETER);
-    return -1;
-  }
   const std::string path = below(tree, name);
   if (path.size() + 1 >= MAX_PATH) {
     hostFail(err, HOST_ERROR_TOO_LONG, "path too long", "CreateDirectoryA", path,
@@ -254,10 +233,6 @@ void hostSysTreeLeave(hostTree* tree) {
 }
 
 hostFile* hostSysTreeCreate(hostTree* tree, const char* name, hostError* err) {
-  if (tree == nullptr || name == nullptr) {
-    hostFailCode(err, "invalid argument", "CreateFileA", "", ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
   const std::string path = below(tree, name);
   HANDLE dir = tree->handles_hostTree.back();
   HANDLE there = nullptr;
@@ -301,10 +276,6 @@ hostFile* hostSysTreeCreate(hostTree* tree, const char* name, hostError* err) {
 }
 
 int hostSysTreeCommit(hostTree* tree, hostError* err) {
-  if (tree == nullptr) {
-    hostFailCode(err, "invalid argument", "NtCreateFile", "", ERROR_INVALID_PARAMETER);
-    return -1;
-  }
   // The handles keep every directory in place; should a file system not
   // honour that, a directory that is no longer the one at its name is found
   // here.

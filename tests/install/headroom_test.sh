@@ -48,19 +48,9 @@ source_time=$(mtime "$example/build/rescat/catalog/catalog.c")
 
 kept="-c 1 -s 1 -d 1 compile 0 link 0"
 app=$data/mesg/app.msb
-pad_to "$app" $(($(stat -c %s "$app") + 40))
-expect_work "$logs" "$kept" grow build
-check app.msb
+headroom_loops "$logs" "$app" "$data/nls/lang_fr.nlb" check "$kept" build
 grep -q '^headroom = ' "$example/build/rescat/catalog/store.txt" ||
   fail "the store does not say the room left" "$example/build/rescat/catalog/store.txt"
-expect_work "$logs" "$NOTHING" noop-after-grow build
-head -c $(($(stat -c %s "$app") / 2)) "$app" >"$example/half" && mv "$example/half" "$app"
-expect_work "$logs" "$kept" shrink build
-check app.msb
-mv "$data/nls/lang_fr.nlb" "$data/nls/lang_fr_with_a_longer_name.nlb"
-expect_work "$logs" "$kept" rename build
-check lang_fr_with_a_longer_name.nlb
-check '!lang_fr.nlb'
 same_source=$(mtime "$example/build/rescat/catalog/catalog.c")
 [[ $same_source == "$source_time" ]] || fail "the source changed within the headroom"
 

@@ -181,6 +181,29 @@ data_loops() {
   expect_work "$logs" "$NOTHING" noop-after-remove "$@"
 }
 
+# The changes a headroom takes without a compile or a link, with the work
+# counted in $1: the file $2 grown past its rounding (by 40 bytes), then
+# shrunk by half, and the file $3 renamed to a longer name, each running
+# $5; then a build that runs nothing.  $4 checks the library after each,
+# given the name that must be embedded (or "!name", one that must not be).
+# The build is the rest of the arguments.
+headroom_loops() {
+  local logs=$1 grown=$2 renamed=$3 check=$4 kept=$5
+  shift 5
+  pad_to "$grown" $(($(stat -c %s "$grown") + 40))
+  expect_work "$logs" "$kept" headroom-grow "$@"
+  "$check" "$(basename "$grown")"
+  head -c $(($(stat -c %s "$grown") / 2)) "$grown" >"$grown.half" && mv "$grown.half" "$grown"
+  expect_work "$logs" "$kept" headroom-shrink "$@"
+  "$check" "$(basename "$grown")"
+  local longer=${renamed%.*}_with_a_longer_name.${renamed##*.}
+  mv "$renamed" "$longer"
+  expect_work "$logs" "$kept" headroom-rename "$@"
+  "$check" "$(basename "$longer")"
+  "$check" "!$(basename "$renamed")"
+  expect_work "$logs" "$NOTHING" headroom-noop "$@"
+}
+
 # Installs the build into the prefix $1 (its log in $SCRATCH/install.log).
 install_into() {
   run "$SCRATCH/install.log" "$CMAKE" --install "$BUILD_DIR" --prefix "$1"

@@ -92,17 +92,7 @@ headroom() {
 expect_work "$logs" "-c 1 -s 1 -d 0 compile 1 link 2" "HEADROOM: first" headroom
 check
 grep -q 'headroom (RESCAT_HEADROOM=50%)' "$out/catalog.c" || fail "the source does not say its headroom"
-app=$data/mesg/vtx.msb
-pad_to "$app" $(($(stat -c %s "$app") + 20))
-expect_work "$logs" "$stored" "HEADROOM: grow" headroom
-check vtx.msb
-head -c $(($(stat -c %s "$app") / 2)) "$app" >"$SCRATCH/half" && mv "$SCRATCH/half" "$app"
-expect_work "$logs" "$stored" "HEADROOM: shrink" headroom
-check vtx.msb
-mv "$data/nls/lang_de.nlb" "$data/nls/lang_de_longer.nlb"
-expect_work "$logs" "$stored" "HEADROOM: rename" headroom
-check lang_de_longer.nlb
-expect_work "$logs" "$NOTHING" "HEADROOM: no-op" headroom
+headroom_loops "$logs" "$data/mesg/vtx.msb" "$data/nls/lang_de.nlb" check "$stored" headroom
 printf 'one more\n' >"$data/nls/more.nlb"
 expect_work "$logs" "-c 1 -s 1 -d 0 compile 1 link 1" "HEADROOM: add" headroom
 check more.nlb

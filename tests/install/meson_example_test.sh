@@ -70,18 +70,16 @@ headroom() {
 expect_work "$logs" "-c 1 -s 1 -d 0 compile 2 link 2" "headroom: first" headroom
 grep -q 'headroom (RESCAT_HEADROOM=50%)' "$SCRATCH/build-headroom/catalog.c" ||
   fail "the source does not say its headroom"
-app=$data/mesg/vtx.msb
-pad_to "$app" $(($(stat -c %s "$app") + 20))
-expect_work "$logs" "$stored" "headroom: grow" headroom
-head -c $(($(stat -c %s "$app") / 2)) "$app" >"$SCRATCH/half" && mv "$SCRATCH/half" "$app"
-expect_work "$logs" "$stored" "headroom: shrink" headroom
-mv "$data/nls/lang_de.nlb" "$data/nls/lang_de_longer.nlb"
-expect_work "$logs" "$stored" "headroom: rename" headroom
-(cd "$data" && RESCAT_STRICT=1 ZENTRA_HOME=$data "$prefix/bin/rescat-inspect" check \
-  "$SCRATCH/build-headroom/libcatalog.so" "mesg/ nls/*.nlb zencore/zoneinfo" ".msb .nlb .dat") \
-  >"$SCRATCH/inspect.log" 2>&1 ||
-  fail "rescat-inspect check finds that the headroom library does not hold the tree" "$SCRATCH/inspect.log"
-expect_work "$logs" "$NOTHING" "headroom: no-op" headroom
+check_headroom() {
+  LD_LIBRARY_PATH=$prefix/lib check_library "$SCRATCH/build-headroom/libcatalog.so" catalog "$data" \
+    "$SCRATCH/check.log" "${1:-}"
+  (cd "$data" && RESCAT_STRICT=1 ZENTRA_HOME=$data "$prefix/bin/rescat-inspect" check \
+    "$SCRATCH/build-headroom/libcatalog.so" "mesg/ nls/*.nlb zencore/zoneinfo" ".msb .nlb .dat") \
+    >"$SCRATCH/inspect.log" 2>&1 ||
+    fail "rescat-inspect check finds that the headroom library does not hold the tree" \
+      "$SCRATCH/inspect.log"
+}
+headroom_loops "$logs" "$data/mesg/vtx.msb" "$data/nls/lang_de.nlb" check_headroom "$stored" headroom
 printf 'one more\n' >"$data/nls/more.nlb"
 expect_work "$logs" "$ALL" "headroom: add" headroom
 

@@ -204,14 +204,18 @@ function(rescat_embed target)
     # rescat itself checks the value, in both steps.
     list(APPEND env "RESCAT_HEADROOM=${arg_HEADROOM}")
   endif()
-  set(library "$<TARGET_FILE:${target}>")
-  set(store_common ${env} "${CMAKE_COMMAND}" "-DOUTPUT=${dir}/store.txt" "-DRECORD=${record}"
-      "-DCREATE_STAMP=${create_stamp}")
+  # The store names the library through a file that CMake writes when it
+  # generates the build, not through the target: the data step, which the
+  # target depends on, must not depend on it.
+  set(library_file "${dir}/library-$<CONFIG>.txt")
+  file(GENERATE OUTPUT "${library_file}" CONTENT "$<TARGET_FILE:${target}>")
+  set(store_run ${env} "${CMAKE_COMMAND}" "-DOUTPUT=${dir}/store.txt" "-DRECORD=${record}"
+      "-DCREATE_STAMP=${create_stamp}" "-DLIBRARY_FROM=${library_file}"
+      "-DREMOVE_ON_FAILURE=@RESCAT_LIBRARY@")
   if(arg_VERIFY)
-    list(APPEND store_common "-DVERIFY=$<TARGET_FILE:rescat::inspect>")
+    list(APPEND store_run "-DVERIFY=$<TARGET_FILE:rescat::inspect>")
   endif()
-  set(store_run ${store_common} "-DREMOVE_ON_FAILURE=${library}")
-  set(store_command -- "${tool}" -s "${library}" "${dir_list}" "${ext_list}")
+  set(store_command -- "${tool}" -s "@RESCAT_LIBRARY@" "${dir_list}" "${ext_list}")
 
   file(MAKE_DIRECTORY "${dir}")
   set(depends_cache "")
@@ -264,25 +268,20 @@ function(rescat_embed target)
 
   # Every link is stored, and so is every change of the data that needs no
   # link: the data step runs after every run of the create step (a data
-  # file edited in place, say) and stores into the library as it is, before the library's
-  # own link step, which then has nothing to do; when a compile and a link
-  # follow, it leaves the store to the link's.  So the library target never
-  # stays behind the tree, and a data edit is one store.
+  # file edited in place, say) and stores into the library as it is, before
+  # the library's own link step, which then has nothing to do; when a
+  # compile and a link follow, it leaves the store to the link's.  So the
+  # library target never stays behind the tree, and a data edit is one
+  # store.
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${store_run} -P "${scripts}/rescat_store.cmake" ${store_command}
     WORKING_DIRECTORY "${workdir}"
     COMMENT "rescat -s: the files into ${target}"
     VERBATIM
   )
-  # The data step names the library through a file, not through the
-  # target, on which it must not depend.
-  set(library_file "${dir}/library-$<CONFIG>.txt")
-  file(GENERATE OUTPUT "${library_file}" CONTENT "$<TARGET_FILE:${target}>")
-  set(data_run ${store_common} "-DREMOVE_ON_FAILURE=@RESCAT_LIBRARY@")
-  set(data_command -- "${tool}" -s "@RESCAT_LIBRARY@" "${dir_list}" "${ext_list}")
   add_custom_command(OUTPUT "${data_stamp}"
-    COMMAND ${data_run} "-DLIBRARY_FROM=${library_file}" "-DSOURCE=${source}"
-            "-DSTAMP=${data_stamp}" -P "${scripts}/rescat_store.cmake" ${data_command}
+    COMMAND ${store_run} "-DSOURCE=${source}" "-DSTAMP=${data_stamp}"
+            -P "${scripts}/rescat_store.cmake" ${store_command}
     DEPENDS "${create_stamp}" "${scripts}/rescat_store.cmake"
             "${scripts}/rescat_run.cmake" "${scripts}/rescat_command.cmake"
     WORKING_DIRECTORY "${workdir}"

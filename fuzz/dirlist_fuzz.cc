@@ -33,6 +33,10 @@
 #include "catalog/admission.h"
 #include "catalog/walk.h"
 #include "fuzz/fuzz_support.h"
+#include "host/host_console.h"
+#include "host/host_dir.h"
+#include "host/host_error.h"
+#include "host/host_file.h"
 
 namespace {
 

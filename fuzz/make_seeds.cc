@@ -16,6 +16,7 @@
 
 #include "driver/driver.h"
 #include "fuzz/fuzz_support.h"
+#include "host/host_version.h"
 #include "image/layout.h"
 #include "image/marker.h"
 #include "kit/library_bytes.h"

@@ -24,6 +24,8 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
+#include "host/host_error.h"
+#include "host/host_file.h"
 #include "image/layout.h"
 #include "image/marker.h"
 #include "kit/files.h"

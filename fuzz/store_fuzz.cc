@@ -21,6 +21,7 @@
 
 #include "driver/driver.h"
 #include "fuzz/fuzz_support.h"
+#include "host/host_version.h"
 #include "image/layout.h"
 #include "kit/files.h"
 #include "kit/marker_bytes.h"

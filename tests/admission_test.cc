@@ -6,6 +6,7 @@
 #include <string>
 
 #include "catalog/admission.h"
+#include "host/host_dir.h"
 #include "host/host_seam.h"
 #include "kit/faults.h"
 #include "kit/step.h"

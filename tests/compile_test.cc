@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/host.h"
+#include "host/host_version.h"
 #include "image/layout.h"
 #include "kit/temp_dir.h"
 #include "kit/text.h"

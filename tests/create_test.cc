@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "diagnostics/diagnostics.h"
+#include "host/host_console.h"
 #include "host/host_seam.h"
 #include "image/layout.h"
 #include "image/source_text.h"

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "host/host_error.h"
 #include "host/host_seam.h"
 #include "kit/faults.h"
 #include "kit/product_home.h"

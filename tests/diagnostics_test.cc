@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "host/host_console.h"
+#include "host/host_error.h"
 #include "host/host_seam.h"
 #include "kit/faults.h"
 #include "kit/platform_texts.h"

@@ -23,8 +23,9 @@
 #include <vector>
 
 #include "catalog/catalog.h"
-#include "host/host.h"
+#include "host/host_error.h"
 #include "host/host_seam.h"
+#include "host/host_version.h"
 #include "image/layout.h"
 #include "kit/faults.h"
 #include "kit/platform_texts.h"

@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "host/host.h"
+#include "host/host_dir.h"
+#include "host/host_env.h"
+#include "host/host_error.h"
+#include "host/host_file.h"
 #include "host/host_seam.h"
 #include "kit/open_files.h"
 #include "kit/scoped_env.h"

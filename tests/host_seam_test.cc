@@ -11,7 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "host/host.h"
+#include "host/host_dir.h"
+#include "host/host_env.h"
+#include "host/host_error.h"
+#include "host/host_exit.h"
+#include "host/host_file.h"
+#include "host/host_memory.h"
+#include "host/host_version.h"
 #include "kit/faults.h"
 #include "kit/open_files.h"
 #include "kit/scoped_env.h"

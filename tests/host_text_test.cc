@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "host/host.h"
 #include "host/host_seam.h"
+#include "host/host_text.h"
 #include "kit/faults.h"
 #include "kit/text.h"
 

@@ -8,8 +8,8 @@
 #include <random>
 #include <string>
 
-#include "host/host.h"
 #include "host/host_seam.h"
+#include "host/host_tz.h"
 #include "kit/faults.h"
 #include "kit/product_home.h"
 #include "kit/scoped_env.h"

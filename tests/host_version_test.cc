@@ -10,8 +10,9 @@
 #include <optional>
 #include <string>
 
-#include "host/host.h"
 #include "host/host_seam.h"
+#include "host/host_text.h"
+#include "host/host_version.h"
 #include "kit/faults.h"
 #include "kit/scoped_env.h"
 

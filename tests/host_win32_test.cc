@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "host/host.h"
+#include "host/host_dir.h"
+#include "host/host_env.h"
+#include "host/host_error.h"
+#include "host/host_file.h"
 #include "kit/scoped_env.h"
 #include "kit/temp_dir.h"
 #include "kit/tool_run.h"

@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "host/host.h"
+#include "host/host_error.h"
+#include "host/host_file.h"
 #include "host/host_seam.h"
+#include "host/host_version.h"
 #include "image/layout.h"
 #include "kit/faults.h"
 #include "kit/platform_texts.h"

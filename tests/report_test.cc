@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "host/host.h"
 #include "host/host_seam.h"
+#include "host/host_tz.h"
+#include "host/host_version.h"
 #include "kit/faults.h"
 #include "kit/platform_texts.h"
 #include "kit/product_home.h"

@@ -11,7 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "host/host_error.h"
+#include "host/host_file.h"
 #include "host/host_seam.h"
+#include "host/host_version.h"
 #include "image/layout.h"
 #include "image/marker.h"
 #include "image/store.h"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "catalog/strict.h"
+#include "host/host_error.h"
 #include "host/host_seam.h"
 #include "kit/faults.h"
 #include "kit/product_home.h"

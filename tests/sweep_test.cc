@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "host/host_error.h"
 #include "host/host_seam.h"
+#include "host/host_version.h"
 #include "image/layout.h"
 #include "kit/faults.h"
 #include "kit/product_home.h"

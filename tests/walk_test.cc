@@ -13,7 +13,10 @@
 #include <utility>
 #include <vector>
 
+#include "host/host_console.h"
+#include "host/host_error.h"
 #include "host/host_seam.h"
+#include "host/host_tz.h"
 #include "kit/faults.h"
 #include "kit/product_home.h"
 #include "kit/step.h"

@@ -3,7 +3,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "host/host.h"
+#include "host/host_dir.h"
+#include "host/host_memory.h"
+#include "host/host_text.h"
 
 namespace {
 

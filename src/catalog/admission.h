@@ -4,7 +4,7 @@
 
 #include "catalog/catalog.h"
 #include "diagnostics/failure.h"
-#include "host/host.h"
+#include "host/host_dir.h"
 
 // Admits path with the pattern chosen from the selector: the path's own
 // extension when there is a selector, so that what enters the catalog is

@@ -1,6 +1,6 @@
 #include "catalog/catalog.h"
 
-#include "host/host.h"
+#include "host/host_memory.h"
 
 rescatCatalog* rescatNewCatalog(const char* owner, rescatFailure* failure) {
   auto* catalog = static_cast<rescatCatalog*>(hostMemAlloc(sizeof(rescatCatalog)));

@@ -1,6 +1,6 @@
 #include "catalog/listing.h"
 
-#include "host/host.h"
+#include "host/host_console.h"
 
 void rescatPrintCatalog(const rescatCatalog* catalog) {
   hostPrintf("\nThe catalog has %d entries.\n", static_cast<int>(catalog->count_rescatCatalog));

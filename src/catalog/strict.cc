@@ -4,7 +4,8 @@
 #include <string_view>
 
 #include "diagnostics/limits.h"
-#include "host/host.h"
+#include "host/host_env.h"
+#include "host/host_text.h"
 
 namespace {
 

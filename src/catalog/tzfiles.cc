@@ -5,7 +5,10 @@
 
 #include "catalog/admission.h"
 #include "catalog/tzhints.h"
-#include "host/host.h"
+#include "host/host_dir.h"
+#include "host/host_env.h"
+#include "host/host_text.h"
+#include "host/host_tz.h"
 
 namespace {
 

@@ -1,6 +1,10 @@
 #include "catalog/tzhints.h"
 
-#include "host/host.h"
+#include "host/host_env.h"
+#include "host/host_error.h"
+#include "host/host_file.h"
+#include "host/host_text.h"
+#include "host/host_tz.h"
 
 namespace {
 

@@ -19,7 +19,9 @@
 #include "catalog/tzfiles.h"
 #include "diagnostics/diagnostics.h"
 #include "diagnostics/hints.h"
-#include "host/host.h"
+#include "host/host_dir.h"
+#include "host/host_error.h"
+#include "host/host_text.h"
 
 namespace {
 

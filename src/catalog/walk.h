@@ -13,7 +13,7 @@
 #include "catalog/catalog.h"
 #include "diagnostics/failure.h"
 #include "diagnostics/limits.h"
-#include "host/host.h"
+#include "host/host_dir.h"
 
 // The entry buffer: every path of an entry is built in it.
 inline constexpr int RESCAT_ENTRY_BUFFER = RESCAT_MAX_FILENAME;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "diagnostics/messages.h"
+#include "host/host_error.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "host/host.h"
+#include "host/host_error.h"
 
 inline constexpr std::size_t RESCAT_ERROR_TEXT = 512;
 

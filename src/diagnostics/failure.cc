@@ -1,4 +1,5 @@
 #include "diagnostics/failure.h"
+#include "host/host_error.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "host/host.h"
+#include "host/host_error.h"
+#include "host/host_printf.h"
 
 // A failure that a mode prints before it ends the run (diagnostics/fatal.h):
 // the message, the error record of the host call that failed when there was

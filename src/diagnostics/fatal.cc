@@ -4,6 +4,8 @@
 
 #include "diagnostics/diagnostics.h"
 #include "diagnostics/hints.h"
+#include "host/host_console.h"
+#include "host/host_exit.h"
 
 namespace {
 

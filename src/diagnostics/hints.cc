@@ -1,4 +1,6 @@
 #include "diagnostics/hints.h"
+#include "host/host_console.h"
+#include "host/host_printf.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "host/host.h"
+#include "host/host_printf.h"
 
 // One hint line: the prefix, the text of format, a line end.
 void rescatHint(const char* format, ...) HOST_PRINTF_LIKE(1, 2);

@@ -1,4 +1,5 @@
 #include "diagnostics/messages.h"
+#include "host/host_console.h"
 
 #include <cstdarg>
 

@@ -6,7 +6,7 @@
 // standard error.  The mode says which, and hands the stream down.
 #pragma once
 
-#include "host/host.h"
+#include "host/host_printf.h"
 
 // printf to stream (HOST_STDOUT or HOST_STDERR).  The number of bytes
 // written, negative on failure.

@@ -7,7 +7,7 @@
 #include "driver/mode_list.h"
 #include "driver/mode_report.h"
 #include "driver/mode_store.h"
-#include "host/host.h"
+#include "host/host_console.h"
 
 namespace {
 

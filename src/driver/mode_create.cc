@@ -9,6 +9,7 @@
 #include "diagnostics/fatal.h"
 #include "diagnostics/hints.h"
 #include "driver/arguments.h"
+#include "host/host_console.h"
 #include "image/create.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include "catalog/walk.h"
 #include "diagnostics/fatal.h"
 #include "driver/arguments.h"
+#include "host/host_console.h"
 
 namespace {
 

@@ -10,7 +10,11 @@
 
 #include "catalog/tzhints.h"
 #include "diagnostics/hints.h"
-#include "host/host.h"
+#include "host/host_console.h"
+#include "host/host_env.h"
+#include "host/host_text.h"
+#include "host/host_tz.h"
+#include "host/host_version.h"
 
 namespace {
 

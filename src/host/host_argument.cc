@@ -1,6 +1,6 @@
 // Path arguments: the names a user gives on a command line or in the
 // environment, which reach the system as they stand.
-#include "host/host.h"
+#include "host/host_argument.h"
 
 const char* hostPathArgumentRefusal(const char* path) {
   if (path == nullptr || path[0] == '\0') {

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/host.h"
+#include "host/host_console.h"
+#include "host/host_exit.h"
 #include "host/host_seam.h"
+#include "host/host_text.h"
 
 int hostPrintf(const char* format, ...) {
   std::va_list args;

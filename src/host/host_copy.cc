@@ -6,7 +6,8 @@
 #include <array>
 #include <cstdint>
 
-#include "host/host.h"
+#include "host/host_error.h"
+#include "host/host_file.h"
 #include "host/host_sys.h"
 
 namespace {

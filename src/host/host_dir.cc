@@ -10,8 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "host/host.h"
+#include "host/host_dir.h"
 #include "host/host_dir_sys.h"
+#include "host/host_error.h"
 #include "host/host_record.h"
 #include "host/host_sys.h"
 

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/host.h"
+#include "host/host_error.h"
 
 // A directory's identity, for the loop check: the device (or volume) and the
 // file's number on it.

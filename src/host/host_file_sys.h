@@ -9,7 +9,8 @@
 #include <new>
 #include <string_view>
 
-#include "host/host.h"
+#include "host/host_error.h"
+#include "host/host_file.h"
 #include "host/host_record.h"
 
 #if defined(_WIN32)

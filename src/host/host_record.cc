@@ -1,4 +1,5 @@
 #include "host/host_record.h"
+#include "host/host_error.h"
 
 #include <algorithm>
 

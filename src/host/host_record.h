@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "host/host.h"
+#include "host/host_error.h"
 
 // Copies text into a field, cut to fit and terminated.
 void hostCopyField(std::span<char> field, std::string_view text);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/host_error.h"
 #include "host/host_sys.h"
 #include "host/host_tree_sys.h"
 

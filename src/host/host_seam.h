@@ -23,7 +23,10 @@
 #include <string>
 #include <vector>
 
-#include "host/host.h"
+#include "host/host_dir.h"
+#include "host/host_error.h"
+#include "host/host_file.h"
+#include "host/host_tree.h"
 
 // Every service a fault can be planned for, one row each: the call's name
 // in the seam and the service's name as host.h spells it.  The order is the

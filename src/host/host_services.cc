@@ -8,11 +8,16 @@
 #include <cstring>
 #include <string_view>
 
-#include "host/host.h"
+#include "host/host_dir.h"
+#include "host/host_env.h"
+#include "host/host_error.h"
+#include "host/host_file.h"
 #include "host/host_file_sys.h"
+#include "host/host_memory.h"
 #include "host/host_record.h"
 #include "host/host_seam.h"
 #include "host/host_sys.h"
+#include "host/host_version.h"
 
 namespace {
 

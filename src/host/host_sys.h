@@ -16,7 +16,9 @@
 #include <span>
 #include <string_view>
 
-#include "host/host.h"
+#include "host/host_dir.h"
+#include "host/host_error.h"
+#include "host/host_file.h"
 
 hostFile* hostSysFileOpen(const char* path, int mode, hostError* err);
 int hostSysFileRead(hostFile* file, void* buffer, std::size_t count, hostError* err);

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "host/host.h"
 #include "host/host_sys.h"
+#include "host/host_text.h"
 
 struct hostSysLine {
   char* buffer_hostSysLine;

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "host/host.h"
 #include "host/host_record.h"
 #include "host/host_seam.h"
 #include "host/host_sys.h"
+#include "host/host_text.h"
 
 namespace {
 

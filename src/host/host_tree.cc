@@ -3,10 +3,12 @@
 // platform (host_tree_sys.h).
 #include <algorithm>
 
-#include "host/host.h"
+#include "host/host_error.h"
+#include "host/host_file.h"
 #include "host/host_record.h"
 #include "host/host_seam.h"
 #include "host/host_sys.h"
+#include "host/host_tree.h"
 #include "host/host_tree_sys.h"
 
 namespace {

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "host/host.h"
+#include "host/host_error.h"
+#include "host/host_file.h"
 #include "host/host_file_sys.h"
+#include "host/host_tree.h"
 
 // A tree, the same on every platform: the directories it holds, each by the
 // system's handle, and the one file it is writing.

@@ -11,9 +11,11 @@
 #include <cstring>
 #include <string_view>
 
-#include "host/host.h"
+#include "host/host_error.h"
+#include "host/host_file.h"
 #include "host/host_seam.h"
 #include "host/host_sys.h"
+#include "host/host_tz.h"
 
 namespace {
 

@@ -6,9 +6,10 @@
 #include <array>
 #include <cstdio>
 
-#include "host/host.h"
 #include "host/host_seam.h"
 #include "host/host_sys.h"
+#include "host/host_text.h"
+#include "host/host_version.h"
 
 namespace {
 

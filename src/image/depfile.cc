@@ -5,7 +5,13 @@
 #include <string>
 
 #include "diagnostics/limits.h"
-#include "host/host.h"
+#include "host/host_argument.h"
+#include "host/host_dir.h"
+#include "host/host_env.h"
+#include "host/host_error.h"
+#include "host/host_file.h"
+#include "host/host_tree.h"
+#include "host/host_tz.h"
 
 namespace {
 

@@ -20,7 +20,8 @@
 
 #include "catalog/catalog.h"
 #include "diagnostics/failure.h"
-#include "host/host.h"
+#include "host/host_file.h"
+#include "host/host_tree.h"
 
 // Where the depfile goes and the target it names.
 struct rescatDepfile {

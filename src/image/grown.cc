@@ -6,7 +6,8 @@
 #include <string>
 
 #include "diagnostics/limits.h"
-#include "host/host.h"
+#include "host/host_error.h"
+#include "host/host_file.h"
 #include "image/layout.h"
 
 namespace {

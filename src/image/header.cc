@@ -1,7 +1,11 @@
 #include "image/header.h"
 
 #include "diagnostics/limits.h"
-#include "host/host.h"
+#include "host/host_argument.h"
+#include "host/host_env.h"
+#include "host/host_error.h"
+#include "host/host_file.h"
+#include "host/host_tree.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "diagnostics/hints.h"
-#include "host/host.h"
+#include "host/host_env.h"
 #include "image/layout.h"
 
 namespace {

@@ -6,6 +6,8 @@
 #include <span>
 #include <string>
 
+#include "host/host_error.h"
+#include "host/host_file.h"
 #include "image/layout.h"
 
 namespace {

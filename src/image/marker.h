@@ -7,7 +7,8 @@
 #include <cstdint>
 
 #include "diagnostics/failure.h"
-#include "host/host.h"
+#include "host/host_error.h"
+#include "host/host_file.h"
 
 // The search reads the library front to back in chunks of this size, after
 // a first read of RESCAT_SEARCH_FIRST bytes: a small library, or one whose

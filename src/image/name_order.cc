@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/host.h"
+#include "host/host_text.h"
 
 int rescatLookupCompare(const char* a, const char* b) {
   // Up to the shorter name's terminator, so a name that begins a longer one

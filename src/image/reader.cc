@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/host_error.h"
+#include "host/host_file.h"
 #include "image/marker.h"
 #include "image/name_order.h"
 

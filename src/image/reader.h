@@ -15,7 +15,8 @@
 #include <cstdint>
 
 #include "diagnostics/limits.h"
-#include "host/host.h"
+#include "host/host_error.h"
+#include "host/host_file.h"
 #include "image/layout.h"
 
 // The window through which names are read: room for the longest name, and

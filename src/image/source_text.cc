@@ -6,7 +6,8 @@
 #include <string_view>
 
 #include "catalog/tzfiles.h"
-#include "host/host.h"
+#include "host/host_console.h"
+#include "host/host_text.h"
 #include "image/layout.h"
 
 namespace {

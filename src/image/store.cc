@@ -7,6 +7,10 @@
 #include <vector>
 
 #include "catalog/tzhints.h"
+#include "host/host_console.h"
+#include "host/host_error.h"
+#include "host/host_file.h"
+#include "host/host_text.h"
 #include "image/fit.h"
 #include "image/grown.h"
 #include "image/name_order.h"

@@ -24,7 +24,6 @@
 #include "catalog/catalog.h"
 #include "diagnostics/failure.h"
 #include "diagnostics/limits.h"
-#include "host/host.h"
 #include "image/layout.h"
 #include "image/marker.h"
 

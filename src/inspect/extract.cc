@@ -10,7 +10,12 @@
 #include <vector>
 
 #include "diagnostics/limits.h"
-#include "host/host.h"
+#include "host/host_console.h"
+#include "host/host_dir.h"
+#include "host/host_error.h"
+#include "host/host_file.h"
+#include "host/host_memory.h"
+#include "host/host_tree.h"
 #include "image/lookup.h"
 #include "image/reader.h"
 #include "inspect/extract_names.h"

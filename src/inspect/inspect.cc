@@ -6,7 +6,11 @@
 
 #include "diagnostics/limits.h"
 #include "diagnostics/messages.h"
-#include "host/host.h"
+#include "host/host_argument.h"
+#include "host/host_console.h"
+#include "host/host_env.h"
+#include "host/host_error.h"
+#include "host/host_text.h"
 #include "inspect/check.h"
 #include "inspect/extract.h"
 #include "inspect/list.h"

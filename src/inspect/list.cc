@@ -4,7 +4,8 @@
 #include <array>
 #include <cinttypes>
 
-#include "host/host.h"
+#include "host/host_console.h"
+#include "host/host_error.h"
 #include "image/marker.h"
 #include "image/reader.h"
 #include "inspect/json.h"

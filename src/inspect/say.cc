@@ -4,6 +4,8 @@
 
 #include "diagnostics/diagnostics.h"
 #include "diagnostics/messages.h"
+#include "host/host_console.h"
+#include "host/host_error.h"
 
 namespace {
 

@@ -3,7 +3,8 @@
 // failed host call's record behind it.
 #pragma once
 
-#include "host/host.h"
+#include "host/host_error.h"
+#include "host/host_printf.h"
 #include "image/reader.h"
 
 inline constexpr const char* RESCAT_INSPECT_PROGRAM = "rescat-inspect";

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "diagnostics/diagnostics.h"
+#include "host/host_error.h"
 
 hostError rescatPlannedError(const char* detail, std::int32_t code) {
   return hostSeamError(code, "planned failure", detail, "planned", EIO);

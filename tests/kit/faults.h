@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "host/host.h"
+#include "host/host_error.h"
 #include "host/host_seam.h"
 
 // A record as a failed system call fills it, for planning faults: "planned

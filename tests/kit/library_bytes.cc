@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/host.h"
+#include "host/host_version.h"
 #include "image/layout.h"
 
 std::string rescatFiller(std::size_t size, int seed) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "host/host.h"
+#include "host/host_version.h"
 
 std::string rescatReportHead() {
   std::string head = std::string(hostVersionBanner()) + hostVersionString(0) + "\n";

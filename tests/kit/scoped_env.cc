@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "host/host.h"
+#include "host/host_env.h"
 
 namespace {
 

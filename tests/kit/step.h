@@ -3,6 +3,7 @@
 #pragma once
 
 #include "diagnostics/fatal.h"
+#include "host/host_console.h"
 
 inline void rescatOrExit(bool ok, const rescatFailure& failure, int stream = HOST_STDOUT) {
   if (!ok) {

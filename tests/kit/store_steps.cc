@@ -1,6 +1,7 @@
 #include "kit/store_steps.h"
 
 #include "diagnostics/fatal.h"
+#include "host/host_console.h"
 #include "image/store.h"
 #include "kit/step.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "host/host.h"
+#include "host/host_error.h"
 #include "host/host_sys.h"
 #include "host/posix/host_posix.h"
 

@@ -12,7 +12,8 @@
 #include <cstdio>
 #include <utility>
 
-#include "host/host.h"
+#include "host/host_error.h"
+#include "host/host_file.h"
 #include "host/host_file_sys.h"
 #include "host/host_sys.h"
 #include "host/posix/host_posix.h"

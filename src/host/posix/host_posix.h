@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <string_view>
 
+#include "host/host_error.h"
+#include "host/host_file.h"
 #include "host/host_record.h"
 
 // The longest path the host hands to the system, without its terminator.

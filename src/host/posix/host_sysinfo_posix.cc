@@ -10,7 +10,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "host/host.h"
 #include "host/host_sys.h"
 #include "host/host_sys_line.h"
 

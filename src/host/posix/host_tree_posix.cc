@@ -15,8 +15,11 @@
 #include <string_view>
 #include <vector>
 
-#include "host/host.h"
+#include "host/host_dir.h"
+#include "host/host_error.h"
+#include "host/host_file.h"
 #include "host/host_sys.h"
+#include "host/host_tree.h"
 #include "host/host_tree_sys.h"
 #include "host/posix/host_posix.h"
 

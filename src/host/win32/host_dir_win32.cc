@@ -8,8 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "host/host.h"
+#include "host/host_dir.h"
 #include "host/host_dir_sys.h"
+#include "host/host_error.h"
 #include "host/host_sys.h"
 #include "host/win32/host_win32.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/host.h"
+#include "host/host_error.h"
 #include "host/host_sys.h"
 #include "host/win32/host_win32.h"
 

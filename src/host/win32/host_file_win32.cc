@@ -10,7 +10,8 @@
 #include <cstdio>
 #include <type_traits>
 
-#include "host/host.h"
+#include "host/host_error.h"
+#include "host/host_file.h"
 #include "host/host_file_sys.h"
 #include "host/host_sys.h"
 #include "host/win32/host_win32.h"

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "host/host.h"
 #include "host/host_sys.h"
 #include "host/host_sys_line.h"
 #include "host/win32/host_win32.h"

@@ -11,8 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "host/host.h"
+#include "host/host_dir.h"
+#include "host/host_error.h"
+#include "host/host_file.h"
 #include "host/host_sys.h"
+#include "host/host_tree.h"
 #include "host/host_tree_sys.h"
 #include "host/win32/host_win32.h"
 

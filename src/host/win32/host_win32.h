@@ -20,6 +20,8 @@
 
 #include <string_view>
 
+#include "host/host_error.h"
+#include "host/host_file.h"
 #include "host/host_record.h"
 
 // A failed Win32 call: GetLastError tells why.

@@ -1,0 +1,72 @@
+// Regular files: opening, reading, writing, copying, locking, creating,
+// renaming and removing them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "host/host_error.h"
+
+// An open file; opaque.
+struct hostFile;
+
+// hostFileCopy's failures, and the most its read-and-write copy moves at a time.
+inline constexpr std::int64_t HOST_COPY_READ_FAILED = -1;
+inline constexpr std::int64_t HOST_COPY_WRITE_FAILED = -2;
+inline constexpr std::size_t HOST_COPY_BUFFER = 256 * 1024;
+
+// File modes, seek origins and access modes.
+inline constexpr int HOST_FILE_READ = 0;    // read only
+inline constexpr int HOST_FILE_UPDATE = 1;  // read and overwrite in place; never created or cut
+inline constexpr int HOST_SEEK_SET = 0;
+inline constexpr int HOST_SEEK_END = 2;
+inline constexpr int HOST_ACCESS_READ = 4;
+
+// Opens path in HOST_FILE_READ or HOST_FILE_UPDATE mode.  Null on failure,
+// and for anything but a regular file (a directory, a FIFO, a device), so
+// that no open can block.
+hostFile* hostFileOpen(const char* path, int mode, hostError* err);
+// Reads up to count bytes.  The number read (fewer only at the end of the
+// file), 0 at the end, negative on failure.
+int hostFileRead(hostFile* file, void* buffer, std::size_t count, hostError* err);
+// Writes count bytes at the current position.  count, or negative on failure.
+int hostFileWrite(hostFile* file, const void* bytes, std::size_t count, hostError* err);
+// Moves to offset from HOST_SEEK_SET or HOST_SEEK_END.  0, or nonzero on failure.
+int hostFileSeek(hostFile* file, int origin, std::int64_t offset, hostError* err);
+// The current position, negative on failure (also for positions past 2 GiB - 1).
+std::int32_t hostFileTell(hostFile* file, hostError* err);
+// Copies count bytes from the current position of from to the current
+// position of to, and moves both positions on by the bytes copied.  The
+// number copied, fewer than count only at the end of from; negative on
+// failure: HOST_COPY_READ_FAILED when from could not be read,
+// HOST_COPY_WRITE_FAILED when to could not be written, with what was copied
+// before the failure written.  Where the system copies between files itself
+// (copy_file_range on Linux) the bytes never pass through the program;
+// elsewhere, and for the rest of a copy that the system refuses or stops
+// (files on two file systems, say), they go through a buffer of
+// HOST_COPY_BUFFER bytes, one read and one write at a time.
+std::int64_t hostFileCopy(hostFile* from, hostFile* to, std::size_t count, hostError* err);
+// The file's length in bytes, negative on failure.  The position is unchanged.
+std::int64_t hostFileSize(hostFile* file, hostError* err);
+// Waits until no other process holds the file's lock, then locks the whole
+// file for this process until it is closed: two stores into one library
+// take their turns.  The lock is advisory; it binds only those who ask for
+// it.  0, or negative on failure.
+int hostFileLock(hostFile* file, hostError* err);
+// Closes the file; every write has reached the system or is reported.  0,
+// or negative when a pending write failed.  The handle is gone either way.
+int hostFileClose(hostFile* file, hostError* err);
+// 0 when path can be opened in the given access mode (HOST_ACCESS_READ),
+// negative otherwise.
+int hostFileAccess(const char* path, int mode, hostError* err);
+// Creates the file path for writing, or empties the regular file that is
+// there, and opens it at its start; its directory must exist.  Null on
+// failure, and for anything there but a regular file: a symbolic link (or
+// another reparse point), a directory, a FIFO or a device is neither
+// followed nor written.
+hostFile* hostFileCreate(const char* path, hostError* err);
+// Gives the file from the name to, replacing a file of that name in one step
+// where the system can.  0, or negative on failure (from is then unchanged).
+int hostFileRename(const char* from, const char* to, hostError* err);
+// Removes the file path.  0, or negative on failure.
+int hostFileRemove(const char* path, hostError* err);

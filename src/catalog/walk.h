@@ -12,24 +12,6 @@
 
 #include "catalog/catalog.h"
 #include "diagnostics/failure.h"
-#include "diagnostics/limits.h"
-#include "host/host_dir.h"
-
-// The entry buffer: every path of an entry is built in it.
-inline constexpr int RESCAT_ENTRY_BUFFER = RESCAT_MAX_FILENAME;
-
-// One walk: the catalog it fills, the stream on which it prints the error
-// records of what it passes over and goes on after (a directory that cannot
-// be opened, a name whose status cannot be read), and where it says what
-// ended it.
-struct rescatWalk {
-  rescatCatalog* catalog_rescatWalk;
-  int stream_rescatWalk;  // HOST_STDOUT or HOST_STDERR
-  rescatFailure* failure_rescatWalk;
-  bool reported_rescatWalk = false;  // the entry at hand printed a record
-  bool missing_rescatWalk = false;   // the entry's own directory does not exist
-  int depth_rescatWalk = 0;          // 1 while the entry's own directory is enumerated
-};
 
 // Fills catalog from pathList (its spaces are overwritten with terminators);
 // extensions is the extension list or null; the records the walk goes on
@@ -45,24 +27,3 @@ bool rescatWalkList(char* pathList, const char* extensions, rescatCatalog* catal
 // RESCAT_MAX_FILENAME bytes (the argument checks see to that).
 bool rescatCatalogList(const char* list, const char* extensions, rescatCatalog* catalog, int stream,
                        rescatFailure* failure);
-
-// Walks the one entry held in entry (a RESCAT_ENTRY_BUFFER-byte buffer).
-// False when the walk must end.
-bool rescatWalkEntry(char* entry, const char* selector, rescatWalk* walk);
-
-// Whether the walk passes over name (".", "..", "attic" and the rest of its
-// skip list), file or directory alike: exact, case sensitive.
-bool rescatIsSkippedName(std::string_view name);
-
-// What rescatDirStep gives when the walk must end.
-inline constexpr int RESCAT_DIR_STEP_FAILED = -2;
-
-// One step of the enumeration of entry.  1 when record holds the next name;
-// -1 when the next name cannot be examined; 0 when the enumeration is over or
-// could not be opened (its record printed); RESCAT_DIR_STEP_FAILED when the
-// walk must end (a directory that an open enumeration already covers, a link
-// loop; a path past the host's limit), the enumeration then closed.
-// *opened, when opened is not null, is set once the enumeration has been
-// opened.
-int rescatDirStep(const char* entry, hostDirEntry* record, rescatWalk* walk,
-                  bool* opened = nullptr);

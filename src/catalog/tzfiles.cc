@@ -78,6 +78,9 @@ bool rescatTzFileName(int n, char* directory, char* baseName, std::uint32_t* siz
   return true;
 }
 
+namespace {
+
+// Catalogs the time zone file n as "<directory>\<base name>".
 bool rescatAddTzFile(int n, rescatCatalog* catalog, const char* neededBy, rescatFailure* failure) {
   char directory[RESCAT_TZ_PART];
   char baseName[RESCAT_TZ_PART];
@@ -91,6 +94,8 @@ bool rescatAddTzFile(int n, rescatCatalog* catalog, const char* neededBy, rescat
   record.size_hostDirEntry = size;
   return rescatAddFile(path, tzSelector, &record, catalog, failure);
 }
+
+}  // namespace
 
 bool rescatAddTzFiles(rescatCatalog* catalog, const char* neededBy, rescatFailure* failure) {
   return rescatAddTzFile(HOST_TZ_SMALL, catalog, neededBy, failure) &&

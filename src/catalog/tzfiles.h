@@ -19,8 +19,5 @@ inline constexpr std::size_t RESCAT_TZ_PART = 255;
 bool rescatTzFileName(int n, char* directory, char* baseName, std::uint32_t* size,
                       const char* neededBy, rescatFailure* failure);
 
-// Catalogs the time zone file n as "<directory>\<base name>".
-bool rescatAddTzFile(int n, rescatCatalog* catalog, const char* neededBy, rescatFailure* failure);
-
 // Catalogs the small, then the large time zone file.
 bool rescatAddTzFiles(rescatCatalog* catalog, const char* neededBy, rescatFailure* failure);

@@ -34,8 +34,3 @@ bool rescatFailHinted(rescatFailure* failure, const hostError* err, const char* 
 // output, then the same text on standard error, then the hint lines.
 bool rescatFailTwice(rescatFailure* failure, const char* hint, const char* format, ...)
     HOST_PRINTF_LIKE(3, 4);
-
-// Whether failure holds a failure.
-inline bool rescatFailed(const rescatFailure& failure) {
-  return !failure.message_rescatFailure.empty();
-}

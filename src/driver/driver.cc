@@ -23,8 +23,7 @@ void printVersion() {
   hostPrintf("MIT License: this is free software; you may change and pass it on.\n");
 }
 
-}  // namespace
-
+// The usage text, with program standing for the program's name.
 void rescatUsage(const char* program) {
   hostPrintf("Usage: %s -c <space separated dir list>", program);
   hostPrintf(" [space separated extension list]\n");
@@ -56,6 +55,8 @@ void rescatUsage(const char* program) {
   hostPrintf(" odbc\\mesg\\*.msb zencore\\mesg\\*.msb zencore\\zoneinfo\\*.dat rdbms\\mesg\\*.msb");
   hostPrintf(" ldap\\mesg\\*.msb precomp\\mesg\\sql*.msb\" \".msb .nlb .dat\" > vtxei1.c\n\n");
 }
+
+}  // namespace
 
 int rescatMain(int argc, char** argv) {
   const char* program = argc > 0 ? argv[0] : "rescat";

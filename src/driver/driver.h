@@ -6,6 +6,3 @@
 // of exactly --help prints the usage text, and --version the version
 // banner, both with status 0.
 int rescatMain(int argc, char** argv);
-
-// The usage text, with program standing for the program's name.
-void rescatUsage(const char* program);

@@ -102,6 +102,9 @@ void rescatHintTz(int which, int located, rescatHostPath& path) {
   }
 }
 
+// The block after the TIMEZONE INFORMATION heading.  0 or -1.
+int rescatTzReport(bool baseNames);
+
 }  // namespace
 
 int rescatReport(bool baseNames) {
@@ -133,6 +136,8 @@ int rescatReport(bool baseNames) {
   }
   return 0;
 }
+
+namespace {
 
 int rescatTzReport(bool baseNames) {
   const bool roamer = hostVfsMode("rdbms", 1, 1) != 0;
@@ -178,3 +183,5 @@ int rescatTzReport(bool baseNames) {
   hostPrintf("\n");
   return 0;
 }
+
+}  // namespace

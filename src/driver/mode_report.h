@@ -5,6 +5,3 @@
 // (-v) for the time zone files.  0, the file-virtualisation layer's failure
 // number, or -1.
 int rescatReport(bool baseNames);
-
-// The block after the TIMEZONE INFORMATION heading.  0 or -1.
-int rescatTzReport(bool baseNames);

@@ -262,13 +262,6 @@ void rescatDropDepfile(const rescatDepfile& depfile, rescatDepfileDraft* draft, 
   }
 }
 
-bool rescatWriteDepfile(const rescatDepfile& depfile, const std::string& text,
-                        rescatFailure* failure) {
-  rescatDepfileDraft draft;
-  return rescatDraftDepfile(depfile, text, &draft, failure) &&
-         rescatCommitDepfile(depfile, &draft, failure);
-}
-
 bool rescatDepfileRequested(rescatDepfile& depfile, bool* wanted, rescatFailure* failure) {
   *wanted = false;
   std::string value(RESCAT_MAX_FILENAME, '\0');

@@ -73,9 +73,6 @@ bool rescatCommitDepfile(const rescatDepfile& depfile, rescatDepfileDraft* draft
 // Removes the draft, when there is one, and with removeOld the depfile that
 // was there before as well.
 void rescatDropDepfile(const rescatDepfile& depfile, rescatDepfileDraft* draft, bool removeOld);
-// rescatDraftDepfile, then rescatCommitDepfile.
-bool rescatWriteDepfile(const rescatDepfile& depfile, const std::string& text,
-                        rescatFailure* failure);
 
 // Reads RESCAT_DEPFILE into depfile: *wanted is false when it is unset or
 // names no file.  False when its value is too long, its file's name is

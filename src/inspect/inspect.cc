@@ -229,8 +229,7 @@ int runCheck(const inspectArguments& arguments) {
       arguments.json_inspectArguments);
 }
 
-}  // namespace
-
+// The help text (--help) on standard output.
 void rescatInspectHelp() {
   const char* program = RESCAT_INSPECT_PROGRAM;
   hostPrintf("Usage: %s list LIBRARY [--json]\n", program);
@@ -267,6 +266,8 @@ void rescatInspectHelp() {
       "Full documentation: man %s\n",
       program);
 }
+
+}  // namespace
 
 int rescatInspectMain(int argc, char** argv) {
   // --help and --version win wherever they stand, as long as no "--" stands

@@ -7,6 +7,3 @@
 // Every message goes to standard error; --help and --version print to
 // standard output.
 int rescatInspectMain(int argc, char** argv);
-
-// The help text (--help) on standard output.
-void rescatInspectHelp();

@@ -35,6 +35,9 @@ rescatInspectPass rescatInspectStartPass(const rescatImage& image) {
   return pass;
 }
 
+namespace {
+
+// Counts the record at hand in cursor, which passed the checks, into pass.
 void rescatInspectCount(rescatInspectPass* pass, const rescatRecordCursor& cursor) {
   const rescatFR& record = cursor.record_rescatRecordCursor;
   const std::uint64_t nameEnd =
@@ -45,6 +48,8 @@ void rescatInspectCount(rescatInspectPass* pass, const rescatRecordCursor& curso
                 RESCAT_SRC_OFF + rescatAlign8(dataEnd)});
   pass->nameBytes_rescatInspectPass += cursor.length_rescatRecordCursor + 1;
 }
+
+}  // namespace
 
 bool rescatInspectVerify(const char* path, rescatImage* image, rescatRecordCursor* cursor,
                          rescatInspectPass* pass, rescatImageFinding* kept) {

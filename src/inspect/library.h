@@ -27,9 +27,6 @@ bool rescatInspectNeedStored(const char* path, const rescatImage& image);
 // A new pass: the header and the records area counted.
 rescatInspectPass rescatInspectStartPass(const rescatImage& image);
 
-// Counts the record at hand in cursor, which passed the checks, into pass.
-void rescatInspectCount(rescatInspectPass* pass, const rescatRecordCursor& cursor);
-
 // The most findings one pass can have: the header's and one per record.
 inline constexpr std::size_t RESCAT_INSPECT_MAX_FINDINGS = 4 + RESCAT_MAX_FILES;
 

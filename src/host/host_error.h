@@ -24,7 +24,6 @@ inline constexpr std::int32_t HOST_ERROR_LOOP = -6;      // a directory already 
 inline constexpr std::int32_t HOST_ERROR_TOO_LONG = -7;  // a path longer than the system can reach
 inline constexpr std::int32_t HOST_ERROR_DANGLING = -8;  // with "stat failed": a link to nothing
 
-
 // The short symbolic name of an operating-system error ("ENOENT"), cut to
 // fit size bytes.
 void hostOsErrorText(std::uint32_t oserr, char* buffer, std::size_t size);

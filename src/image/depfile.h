@@ -5,7 +5,7 @@
 // RESCAT_DEPFILE holds "FILE" or "FILE TARGET" (split at the first space).
 // After every check of -c has passed and before the first line of the source,
 // the depfile is written into a file of its own beside FILE (a name that no
-// other run has, as host.h's trees make it), and given the name FILE only
+// other run has, as host_tree.h's trees make it), and given the name FILE only
 // after the whole source has reached standard output: one rule whose
 // target is TARGET (by default FILE without a trailing ".d") and whose
 // prerequisites are every cataloged file, every directory the walk enumerated,

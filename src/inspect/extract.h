@@ -16,7 +16,7 @@ int rescatInspectExtract(const char* path, const char* name, const char* output)
 // that would share a path, refuse the whole extraction, as does an image
 // that is not stored or fails a check, and names longer than the system
 // takes.  Every directory below directory is entered from the one above it
-// and every file written beside its name and renamed over it (host.h's
+// and every file written beside its name and renamed over it (host_tree.h's
 // trees): a symbolic link below directory is never written through, not
 // even one that takes a directory's place while the files are written, and
 // an existing file is replaced, never written into.

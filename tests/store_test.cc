@@ -5,8 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#ifdef __linux__
+// stat, for the file's name in the system's list of locks: test code,
+// outside the tool's layers.
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#endif
+
 #include <atomic>
-#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -107,6 +116,20 @@ TEST(StoreTest, TheLayoutExamplesByNumber) {
             std::vector<std::uint32_t>({48, 38, 9, 0}));
   EXPECT_EQ(bytes.substr(RESCAT_ARRAY_AT + 64, 12), std::string("x.nlb\0y.msb\0", 12));
   EXPECT_EQ(bytes.substr(RESCAT_ARRAY_AT + 80, 9), "123456789");
+}
+
+// An array may end the library file: its last byte is the file's last.
+TEST(StoreTest, AnArrayThatEndsTheFileIsStored) {
+  const rescatTempDir dir;
+  dir.write("a.msb", "hello");
+  const std::vector<rescatImageFile> files = {{"a.msb", "hello"}};
+  const std::string before =
+      rescatLibraryBytes(rescatShapeFor(files), rescatLibraryHead(), "", RESCAT_OLD_BYTE);
+  dir.write("lib.so", before);
+  const rescatRunResult run = rescatRunBinary({"-s", "lib.so", "a.msb"}, dir.path);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_TRUE(rescatSameBytes(rescatReadFile(dir.path / "lib.so"),
+                              rescatStoredLibrary(before, RESCAT_ARRAY_AT, files)));
 }
 
 TEST(StoreTest, StoringAgainGivesTheSameBytesAndTakesDataChangedWithinItsRounding) {
@@ -472,9 +495,51 @@ TEST(StoreTest, ArgumentsAndAMissingLibrary) {
 
 // --- Two stores into one library ------------------------------------------
 
+// The locks that the system shows on the file at path: how many are held
+// and how many wait.  Nothing where it shows none (/proc/locks, Linux only).
+struct fileLocks {
+  int held = 0;
+  int waiting = 0;
+};
+fileLocks locksOn(const std::string& path) {
+  fileLocks locks;
+#ifdef __linux__
+  // The file as the list names it: device major:minor in hex, then inode.
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0) {
+    return locks;
+  }
+  char file[64];
+  std::snprintf(file, sizeof file, "%02x:%02x:%llu", major(status.st_dev), minor(status.st_dev),
+                static_cast<unsigned long long>(status.st_ino));
+  // "1: OFDLCK ADVISORY  WRITE -1 fe:00:1234 0 EOF", a waiter with "->"
+  // after the number.
+  std::ifstream list("/proc/locks");
+  std::string line;
+  while (std::getline(list, line)) {
+    std::istringstream words(line);
+    std::string word;
+    bool waits = false;
+    bool onFile = false;
+    for (int i = 0; words >> word; ++i) {
+      waits = waits || (i == 1 && word == "->");
+      onFile = onFile || word == file;
+    }
+    if (onFile) {
+      ++(waits ? locks.waiting : locks.held);
+    }
+  }
+#else
+  (void)path;
+#endif
+  return locks;
+}
+
 // A store waits for the lock of whoever holds the library, and reads it only
 // once that is gone: here the test holds it, with a write of its own, while
-// the built program runs.
+// the built program runs, and lets it go once the system shows the store
+// waiting for it.  A store that does not wait is never seen waiting: it
+// finishes, or fails, while the lock is held.
 TEST(StoreTest, AStoreWaitsUntilTheLibraryIsNoLongerLocked) {
   const failureTree tree;
   const std::vector<rescatImageFile> files = tree.files();
@@ -485,6 +550,10 @@ TEST(StoreTest, AStoreWaitsUntilTheLibraryIsNoLongerLocked) {
   hostFile* held = hostFileOpen(tree.library().c_str(), HOST_FILE_UPDATE, &err);
   ASSERT_NE(held, nullptr);
   ASSERT_EQ(hostFileLock(held, &err), 0);
+  if (locksOn(tree.library()).held != 1) {
+    hostFileClose(held, &err);
+    GTEST_SKIP() << "the system does not show who waits for a lock";
+  }
 
   std::atomic<bool> done = false;
   rescatRunResult run{};
@@ -492,8 +561,11 @@ TEST(StoreTest, AStoreWaitsUntilTheLibraryIsNoLongerLocked) {
     run = rescatRunBinary({"-s", "lib.so", "d/"}, tree.dir.path);
     done = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  const bool finishedWhileLocked = done;
+  bool waited = false;
+  while (!waited && !done) {
+    waited = locksOn(tree.library()).waiting > 0;
+    std::this_thread::yield();
+  }
   const std::string whileLocked = rescatReadFile(tree.library());
   // The holder's own write, which the store must not interleave with.
   ASSERT_EQ(hostFileSeek(held, HOST_SEEK_SET, RESCAT_ARRAY_AT + 40, &err), 0);
@@ -501,7 +573,7 @@ TEST(StoreTest, AStoreWaitsUntilTheLibraryIsNoLongerLocked) {
   ASSERT_EQ(hostFileClose(held, &err), 0);
   store.join();
 
-  EXPECT_FALSE(finishedWhileLocked);
+  EXPECT_TRUE(waited) << "the store ended while the lock was held:\n" << run.out << run.err;
   EXPECT_TRUE(rescatSameBytes(whileLocked, before)) << "the store wrote while the lock was held";
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   std::vector<rescatImageFile> relative = files;

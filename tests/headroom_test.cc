@@ -61,6 +61,32 @@ TEST(HeadroomParse, TakesPercentagesAndSizesAndRefusesEverythingElse) {
   EXPECT_EQ(rescatHeadroomBytes(rescatHeadroom{}, 1000), 0u);
 }
 
+// A percentage of the need is rounded up to a whole byte, then to the
+// layout's 8: any fraction of a byte asked for is reserved.
+TEST(HeadroomBytes, APercentageIsRoundedUpToAByteAndThenToEight) {
+  struct bytesCase {
+    std::uint64_t percent;
+    std::uint64_t need;
+    std::uint64_t bytes;
+  };
+  const std::vector<bytesCase> cases = {
+      {10, 88, 16},  // 8.8 bytes
+      {1, 1, 8},     // a hundredth of a byte
+      {1, 800, 8},   // exactly 8
+      {1, 801, 16},  // 8.01
+      {50, 0, 0},
+      {33, 3, 8},                        // 0.99
+      {200, 0xFFFFFFF8u, 0x1FFFFFFF0u},  // the largest image, twice: no wrap
+  };
+  for (const bytesCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.percent) + "% of " + std::to_string(c.need));
+    const rescatHeadroom headroom{.set_rescatHeadroom = true,
+                                  .percent_rescatHeadroom = true,
+                                  .amount_rescatHeadroom = c.percent};
+    EXPECT_EQ(rescatHeadroomBytes(headroom, c.need), c.bytes);
+  }
+}
+
 struct headroomTree {
   headroomTree() {
     dir.write("home/zencore/zoneinfo/tzsmall.dat", "small");

@@ -3,6 +3,11 @@
 // records and texts; the environment.
 #include <gtest/gtest.h>
 
+// open, fcntl and close for the test's own descriptors: test code, outside
+// the tool's layers.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include <cerrno>
@@ -643,6 +648,82 @@ TEST(HostFile, OnlyRegularFilesOpen) {
     EXPECT_EQ(hostFileOpen(fifo.c_str(), mode, &err), nullptr);
     expectRecord(err, HOST_ERROR_SYSTEM, "not a regular file", "open", fifo.string(), EINVAL);
   }
+}
+
+// The descriptor the next open takes: the lowest one free.
+int lowestFreeDescriptor() {
+  const int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    close(fd);
+  }
+  return fd;
+}
+
+// What is opened and then refused for not being a regular file is closed
+// again: the next open takes the same descriptor as before the refusal.
+TEST(HostFile, ARefusedOpenLeavesNoDescriptorOpen) {
+  rescatTempDir tmp;
+  const fs::path fifo = tmp.path / "pipe";
+  const bool haveFifo = std::system(("mkfifo '" + fifo.string() + "' 2>/dev/null").c_str()) == 0;
+  struct refusal {
+    std::string path;
+    int mode;
+  };
+  // A directory opens for reading, a device and a FIFO in either mode,
+  // before the check refuses them; a create opens the device too.
+  std::vector<refusal> refusals = {{tmp.path.string(), HOST_FILE_READ},
+                                   {"/dev/null", HOST_FILE_READ},
+                                   {"/dev/null", HOST_FILE_UPDATE}};
+  if (haveFifo) {
+    refusals.push_back({fifo.string(), HOST_FILE_READ});
+    refusals.push_back({fifo.string(), HOST_FILE_UPDATE});
+  }
+  const int lowest = lowestFreeDescriptor();
+  ASSERT_GE(lowest, 0);
+  for (const refusal& r : refusals) {
+    SCOPED_TRACE(r.path + (r.mode == HOST_FILE_READ ? " for reading" : " for update"));
+    hostError err = dirtyRecord();
+    EXPECT_EQ(hostFileOpen(r.path.c_str(), r.mode, &err), nullptr);
+    EXPECT_STREQ(err.message_hostError, "not a regular file");
+    EXPECT_EQ(lowestFreeDescriptor(), lowest);
+  }
+  hostError err = dirtyRecord();
+  EXPECT_EQ(hostFileCreate("/dev/null", &err), nullptr);
+  EXPECT_STREQ(err.message_hostError, "not a regular file");
+  EXPECT_EQ(lowestFreeDescriptor(), lowest);
+}
+
+// The library's lock belongs to the open file that took it, not to the
+// process: a second descriptor of the same file, opened and closed by the
+// holder (a data file that is the library itself), leaves it in place.  The
+// contender is a descriptor of its own that tries the lock without waiting.
+TEST(HostFile, ALockOutlivesTheCloseOfAnotherDescriptorOfItsFile) {
+#ifndef F_OFD_SETLK
+  GTEST_SKIP() << "the system has no locks that belong to an open file";
+#else
+  rescatTempDir tmp;
+  const std::string path = tmp.write("lib.so", "library").string();
+  hostError err = dirtyRecord();
+  hostFile* held = hostFileOpen(path.c_str(), HOST_FILE_UPDATE, &err);
+  ASSERT_NE(held, nullptr);
+  ASSERT_EQ(hostFileLock(held, &err), 0);
+  hostFile* other = hostFileOpen(path.c_str(), HOST_FILE_READ, &err);
+  ASSERT_NE(other, nullptr);
+  ASSERT_EQ(hostFileClose(other, &err), 0);
+
+  const int contender = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(contender, 0);
+  const auto tryLock = [&] {
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    return fcntl(contender, F_OFD_SETLK, &whole) == 0;
+  };
+  EXPECT_FALSE(tryLock()) << "the lock went with the other descriptor's close";
+  ASSERT_EQ(hostFileClose(held, &err), 0);
+  EXPECT_TRUE(tryLock()) << "the lock outlived its holder's close";
+  close(contender);
+#endif
 }
 
 TEST(HostFile, TellRefusesPositionsPast2GiB) {

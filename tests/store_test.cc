@@ -5,8 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#ifdef __linux__
+// open, fcntl, pwrite and close for a lock of the test's own: test code,
+// outside the tool's layers.
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
 #include <atomic>
-#include <chrono>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -110,6 +119,20 @@ TEST(StoreTest, TheLayoutExamplesByNumber) {
             std::vector<std::uint32_t>({48, 38, 9, 0}));
   EXPECT_EQ(bytes.substr(RESCAT_ARRAY_AT + 64, 12), std::string("x.nlb\0y.msb\0", 12));
   EXPECT_EQ(bytes.substr(RESCAT_ARRAY_AT + 80, 9), "123456789");
+}
+
+// An array may end the library file: its last byte is the file's last.
+TEST(StoreTest, AnArrayThatEndsTheFileIsStored) {
+  const rescatTempDir dir;
+  dir.write("a.msb", "hello");
+  const std::vector<rescatImageFile> files = {{"a.msb", "hello"}};
+  const std::string before =
+      rescatLibraryBytes(rescatShapeFor(files), rescatLibraryHead(), "", RESCAT_OLD_BYTE);
+  dir.write("lib.so", before);
+  const rescatRunResult run = rescatRunBinary({"-s", "lib.so", "a.msb"}, dir.path);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_TRUE(rescatSameBytes(rescatReadFile(dir.path / "lib.so"),
+                              rescatStoredLibrary(before, RESCAT_ARRAY_AT, files)));
 }
 
 TEST(StoreTest, StoringAgainGivesTheSameBytesAndTakesDataChangedWithinItsRounding) {
@@ -475,19 +498,72 @@ TEST(StoreTest, ArgumentsAndAMissingLibrary) {
 
 // --- Two stores into one library ------------------------------------------
 
+#ifdef __linux__
+// The word of a lock's line that names its file, device and inode
+// ("fe:00:1234"), as /proc/locks and a descriptor's fdinfo both give it:
+// "1: OFDLCK ADVISORY  WRITE -1 fe:00:1234 0 EOF", a waiter with "->"
+// after the number.  Empty when the line names none.
+std::string lockedFileIn(const std::string& line) {
+  std::istringstream words(line);
+  std::string word;
+  while (words >> word) {
+    if (std::count(word.begin(), word.end(), ':') == 2) {
+      return word;
+    }
+  }
+  return {};
+}
+
+// The file that the lock held through descriptor fd is on, as the system
+// names it; empty when fd holds no lock.
+std::string lockedFileOf(int fd) {
+  std::ifstream info("/proc/self/fdinfo/" + std::to_string(fd));
+  std::string line;
+  while (std::getline(info, line)) {
+    if (line.starts_with("lock:")) {
+      return lockedFileIn(line);
+    }
+  }
+  return {};
+}
+
+// Whether anybody waits for a lock on file.
+bool somebodyWaitsFor(const std::string& file) {
+  std::ifstream list("/proc/locks");
+  std::string line;
+  while (std::getline(list, line)) {
+    if (line.find(" -> ") != std::string::npos && lockedFileIn(line) == file) {
+      return true;
+    }
+  }
+  return false;
+}
+#endif
+
 // A store waits for the lock of whoever holds the library, and reads it only
 // once that is gone: here the test holds it, with a write of its own, while
-// the built program runs.
+// the built program runs, and lets it go once the system shows the store
+// waiting for it.  A store that does not wait is never seen waiting: it
+// ends, one way or the other, while the lock is held.  The test's lock is
+// taken with the system's own calls, as another program's would be, so that
+// it holds whatever the tool's lock does.
 TEST(StoreTest, AStoreWaitsUntilTheLibraryIsNoLongerLocked) {
+#ifndef __linux__
+  GTEST_SKIP() << "the system does not show who waits for a lock (/proc/locks)";
+#else
   const failureTree tree;
   const std::vector<rescatImageFile> files = tree.files();
   const std::string before = rescatLibraryFile(rescatShapeFor(files));
   tree.dir.write("lib.so", before);
 
-  hostError err{};
-  hostFile* held = hostFileOpen(tree.library().c_str(), HOST_FILE_UPDATE, &err);
-  ASSERT_NE(held, nullptr);
-  ASSERT_EQ(hostFileLock(held, &err), 0);
+  const int holder = open(tree.library().c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(holder, F_OFD_SETLK, &whole), 0);
+  const std::string locked = lockedFileOf(holder);
+  ASSERT_NE(locked, "") << "the system does not show the test's own lock";
 
   std::atomic<bool> done = false;
   rescatRunResult run{};
@@ -495,16 +571,19 @@ TEST(StoreTest, AStoreWaitsUntilTheLibraryIsNoLongerLocked) {
     run = rescatRunBinary({"-s", "lib.so", "d/"}, tree.dir.path);
     done = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  const bool finishedWhileLocked = done;
+  bool waited = false;
+  while (!waited && !done) {
+    waited = somebodyWaitsFor(locked);
+    std::this_thread::yield();
+  }
   const std::string whileLocked = rescatReadFile(tree.library());
   // The holder's own write, which the store must not interleave with.
-  ASSERT_EQ(hostFileSeek(held, HOST_SEEK_SET, RESCAT_ARRAY_AT + 40, &err), 0);
-  ASSERT_EQ(hostFileWrite(held, "held", 4, &err), 4);
-  ASSERT_EQ(hostFileClose(held, &err), 0);
+  const bool written = pwrite(holder, "held", 4, RESCAT_ARRAY_AT + 40) == 4;
+  close(holder);
   store.join();
 
-  EXPECT_FALSE(finishedWhileLocked);
+  ASSERT_TRUE(written);
+  EXPECT_TRUE(waited) << "the store ended while the lock was held:\n" << run.out << run.err;
   EXPECT_TRUE(rescatSameBytes(whileLocked, before)) << "the store wrote while the lock was held";
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   std::vector<rescatImageFile> relative = files;
@@ -513,6 +592,7 @@ TEST(StoreTest, AStoreWaitsUntilTheLibraryIsNoLongerLocked) {
   }
   EXPECT_TRUE(rescatSameBytes(rescatReadFile(tree.library()),
                               rescatStoredLibrary(before, RESCAT_ARRAY_AT, relative)));
+#endif
 }
 
 // --- The copy's own check, for a file that grows during the run ----------

@@ -30,7 +30,6 @@ constexpr std::array<std::string_view, 8> skippedNames = {
 };
 
 constexpr std::size_t nameField = sizeof(hostDirEntry{}.name_hostDirEntry);
-constexpr std::size_t messageField = sizeof(hostError{}.message_hostError);
 
 // How much of a too-long path the message shows from each end.
 constexpr int shownEnd = 96;
@@ -110,8 +109,8 @@ void printRecord(const hostError* err, rescatWalk* walk) {
 }
 
 // Records the directory that the enumeration of entry opened, once.
-void recordDirectory(const char* entry, rescatCatalog* catalog) {
-  if (catalog->dirs_rescatCatalog == nullptr) {
+void recordDirectory(const char* entry, const rescatWalk& walk) {
+  if (walk.notes_rescatWalk.dirs_rescatWalkNotes == nullptr) {
     return;
   }
   const std::string_view text(entry);
@@ -121,7 +120,7 @@ void recordDirectory(const char* entry, rescatCatalog* catalog) {
     --length;
   }
   const std::string name = length == 0 ? std::string(".") : std::string(text.substr(0, length));
-  std::vector<std::string>& names = catalog->dirs_rescatCatalog->names_rescatDirList;
+  std::vector<std::string>& names = walk.notes_rescatWalk.dirs_rescatWalkNotes->names_rescatDirList;
   if (std::find(names.begin(), names.end(), name) == names.end()) {
     names.push_back(name);
   }
@@ -154,7 +153,7 @@ bool walkLevel(char* entry, const char* selector, rescatWalk* walk) {
     // Recorded as soon as it opened, before a descent reuses the buffer; an
     // enumeration that matched nothing counts too.
     if (opened && !recorded) {
-      recordDirectory(entry, catalog);
+      recordDirectory(entry, *walk);
       recorded = true;
     }
     if (step == RESCAT_DIR_STEP_FAILED) {
@@ -211,22 +210,22 @@ bool walkLevel(char* entry, const char* selector, rescatWalk* walk) {
 // Adds what the entry gave to the catalog's entry list, and the directory
 // part of an entry whose directory does not exist to its directory list.
 void noteOutcome(std::string_view entry, std::uint32_t files, const rescatWalk& walk) {
-  rescatCatalog* catalog = walk.catalog_rescatWalk;
-  if (catalog->entries_rescatCatalog != nullptr) {
+  const rescatWalkNotes& notes = walk.notes_rescatWalk;
+  if (notes.entries_rescatWalkNotes != nullptr) {
     rescatEntryOutcome outcome;
     outcome.entry_rescatEntryOutcome = std::string(entry);
     outcome.files_rescatEntryOutcome = files;
     outcome.missing_rescatEntryOutcome = walk.missing_rescatWalk;
     outcome.reported_rescatEntryOutcome = walk.reported_rescatWalk;
-    catalog->entries_rescatCatalog->entries_rescatEntryList.push_back(outcome);
+    notes.entries_rescatWalkNotes->entries_rescatEntryList.push_back(outcome);
   }
-  if (walk.missing_rescatWalk && catalog->dirs_rescatCatalog != nullptr) {
+  if (walk.missing_rescatWalk && notes.dirs_rescatWalkNotes != nullptr) {
     std::size_t length = directoryLength(entry);
     if (length > 1) {
       --length;
     }
     const std::string name = length == 0 ? std::string(".") : std::string(entry.substr(0, length));
-    std::vector<std::string>& missing = catalog->dirs_rescatCatalog->missing_rescatDirList;
+    std::vector<std::string>& missing = notes.dirs_rescatWalkNotes->missing_rescatDirList;
     if (std::find(missing.begin(), missing.end(), name) == missing.end()) {
       missing.push_back(name);
     }
@@ -235,18 +234,11 @@ void noteOutcome(std::string_view entry, std::uint32_t files, const rescatWalk& 
 
 }  // namespace
 
-bool rescatCatalogList(const char* list, const char* extensions, rescatCatalog* catalog, int stream,
-                       rescatFailure* failure) {
-  // The split writes terminators into the list, so it works on a copy.
-  char pathList[RESCAT_MAX_FILENAME];
-  std::snprintf(pathList, sizeof pathList, "%s", list);
-  return rescatWalkList(pathList, extensions, catalog, stream, failure);
-}
-
 bool rescatWalkList(char* pathList, const char* extensions, rescatCatalog* catalog, int stream,
-                    rescatFailure* failure) {
+                    rescatFailure* failure, rescatWalkNotes notes) {
   catalog->count_rescatCatalog = 0;
   rescatWalk walk{catalog, stream, failure};
+  walk.notes_rescatWalk = notes;
   char entry[RESCAT_ENTRY_BUFFER];
   char* next = pathList;
   for (;;) {
@@ -339,8 +331,7 @@ int rescatDirStep(const char* entry, hostDirEntry* record, rescatWalk* walk, boo
   // it is gone) or is one the walk passes over anyway.  A link whose target
   // is missing is no vanished name: the name is there.  Any other failure
   // ends the enumeration, and says so.
-  if ((err.code_hostError == HOST_ERROR_STAT || err.code_hostError == HOST_ERROR_DANGLING) &&
-      fieldText(err.message_hostError, messageField) == "stat failed") {
+  if (err.code_hostError == HOST_ERROR_STAT || err.code_hostError == HOST_ERROR_DANGLING) {
     const bool vanished =
         err.code_hostError == HOST_ERROR_STAT && hostOsErrorIsMissing(err.oserr_hostError) != 0;
     if (!vanished && !rescatIsSkippedName(fieldText(record->name_hostDirEntry, nameField))) {

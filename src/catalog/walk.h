@@ -18,6 +18,12 @@
 // The entry buffer: every path of an entry is built in it.
 inline constexpr int RESCAT_ENTRY_BUFFER = RESCAT_MAX_FILENAME;
 
+// Where a walk notes what it met besides the files: each may be null.
+struct rescatWalkNotes {
+  rescatDirList* dirs_rescatWalkNotes = nullptr;       // the directories it enumerated
+  rescatEntryList* entries_rescatWalkNotes = nullptr;  // what each entry gave
+};
+
 // One walk: the catalog it fills, the stream on which it prints the error
 // records of what it passes over and goes on after (a directory that cannot
 // be opened, a name whose status cannot be read), and where it says what
@@ -29,22 +35,20 @@ struct rescatWalk {
   bool reported_rescatWalk = false;  // the entry at hand printed a record
   bool missing_rescatWalk = false;   // the entry's own directory does not exist
   int depth_rescatWalk = 0;          // 1 while the entry's own directory is enumerated
+  rescatWalkNotes notes_rescatWalk = {};
 };
 
 // Fills catalog from pathList (its spaces are overwritten with terminators);
 // extensions is the extension list or null; the records the walk goes on
-// after go to stream.  Where the catalog has an entry list, each entry's
-// outcome is added to it; where it has a directory list, so are the
-// directory parts of the entries whose directory does not exist.  False on a failure that ends the
-// walk (a full catalog, no memory, a time zone lookup, a path that outgrows the entry buffer, a
-// directory loop, a name holding a backslash), which failure then holds.
+// after go to stream.  Where notes has an entry list, each entry's outcome
+// is added to it; where it has a directory list, the directories the walk
+// enumerated are, and so are the directory parts of the entries whose
+// directory does not exist.  False on a failure that ends the walk (a full
+// catalog, no memory, a time zone lookup, a path that outgrows the entry
+// buffer, a directory loop, a name holding a backslash), which failure then
+// holds.
 bool rescatWalkList(char* pathList, const char* extensions, rescatCatalog* catalog, int stream,
-                    rescatFailure* failure);
-
-// rescatWalkList on a copy of list, which must be shorter than
-// RESCAT_MAX_FILENAME bytes (the argument checks see to that).
-bool rescatCatalogList(const char* list, const char* extensions, rescatCatalog* catalog, int stream,
-                       rescatFailure* failure);
+                    rescatFailure* failure, rescatWalkNotes notes = {});
 
 // Walks the one entry held in entry (a RESCAT_ENTRY_BUFFER-byte buffer).
 // False when the walk must end.

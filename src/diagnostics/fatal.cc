@@ -38,7 +38,7 @@ void rescatPrintFailure(const rescatFailure& failure, int stream) {
   hintLines(failure.hint_rescatFailure);
 }
 
-void rescatFatal(const rescatFailure& failure, int stream) {
+int rescatFatal(const rescatFailure& failure, int stream) {
   rescatPrintFailure(failure, stream);
-  hostExit(RESCAT_FATAL_STATUS);
+  return RESCAT_FATAL_STATUS;
 }

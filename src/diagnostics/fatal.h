@@ -1,10 +1,10 @@
-// The one way a run ends after a failure it cannot survive, and the printing
-// of a failure that a program reports without ending.
+// How a mode ends after a failure it cannot survive, and the printing of a
+// failure that a program reports and goes on after.
 #pragma once
 
 #include "diagnostics/failure.h"
 
-// The status of a build mode's fatal exit.
+// The status of a build mode that failed.
 inline constexpr int RESCAT_FATAL_STATUS = 1;
 
 // Prints failure: its message on stream (HOST_STDOUT or HOST_STDERR), then
@@ -13,6 +13,6 @@ inline constexpr int RESCAT_FATAL_STATUS = 1;
 // standard error, whatever stream says.
 void rescatPrintFailure(const rescatFailure& failure, int stream);
 
-// rescatPrintFailure, then the process ends with RESCAT_FATAL_STATUS.  Only
-// the modes call it.
-[[noreturn]] void rescatFatal(const rescatFailure& failure, int stream);
+// rescatPrintFailure, then RESCAT_FATAL_STATUS, the status the mode returns
+// for main to end the process with.
+[[nodiscard]] int rescatFatal(const rescatFailure& failure, int stream);

@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <string_view>
 
+#include "catalog/build_catalog.h"
 #include "catalog/catalog.h"
 #include "catalog/strict.h"
-#include "catalog/walk.h"
 #include "diagnostics/fatal.h"
 #include "diagnostics/hints.h"
 #include "driver/arguments.h"
 #include "image/create.h"
+#include "image/depfile.h"
+#include "image/header.h"
+#include "image/headroom.h"
 
 namespace {
 
@@ -37,33 +40,45 @@ bool isIdentifier(std::string_view prefix) {
 
 }  // namespace
 
-void rescatCreates(int argc, char** argv) {
+int rescatCreates(int argc, char** argv) {
   rescatFailure failure;
   if (!rescatCheckArguments(argc, argv, createArguments, &failure)) {
-    rescatFatal(failure, stream);
+    return rescatFatal(failure, stream);
   }
   const char* prefix = argc > 4 ? argv[4] : defaultPrefix;
   if (!isIdentifier(prefix)) {
     char shown[RESCAT_SHOWN_TEXT];
     rescatShowText(prefix, shown);
     rescatFail(&failure, nullptr, "Error: The symbol prefix \"%s\" is not a C identifier\n", shown);
-    rescatFatal(failure, stream);
+    return rescatFatal(failure, stream);
   }
-  rescatCatalog* catalog = rescatNewCatalog("rescatCreates", &failure);
+  const rescatOwnedCatalog catalog(rescatNewCatalog("rescatCreates", &failure));
   if (catalog == nullptr) {
-    rescatFatal(failure, stream);
+    return rescatFatal(failure, stream);
   }
-  // The depfile names every directory the walk enumerated.
-  rescatDirList dirs;
-  catalog->dirs_rescatCatalog = &dirs;
   // Under RESCAT_STRICT an entry that catalogs nothing ends the run before
-  // the depfile and the source.
-  rescatEntryList entries;
-  catalog->entries_rescatCatalog = &entries;
-  if (!rescatCatalogList(argv[2], argc > 3 ? argv[3] : nullptr, catalog, stream, &failure) ||
-      !rescatCheckEntries(entries, &failure) ||
-      !rescatWriteSource(catalog, prefix, &dirs, stream, &failure)) {
-    rescatFatal(failure, stream);
+  // the depfile and the source.  The depfile names every directory the walk
+  // enumerated.
+  const rescatCatalogRequest request{argv[2], argc > 3 ? argv[3] : nullptr, rescatStrictWanted(),
+                                     stream};
+  const rescatCatalogOutcome cataloged = rescatBuildCatalog(request, catalog.get(), &failure);
+  if (!cataloged.ok_rescatCatalogOutcome) {
+    return rescatFatal(failure, stream);
   }
-  rescatFreeCatalog(catalog);
+  // A headroom that does not parse stops the run before any file is
+  // measured; the depfile and the header are asked for once the image is
+  // sized, before its first line.
+  rescatSourceSettings settings;
+  rescatSourcePlan plan;
+  if (!rescatHeadroomRequested(&settings.headroom_rescatSourceSettings, &failure) ||
+      !rescatMeasureSource(catalog.get(), settings.headroom_rescatSourceSettings, stream, &plan,
+                           &failure) ||
+      !rescatDepfileRequested(settings.depfile_rescatSourceSettings,
+                              &settings.depfileWanted_rescatSourceSettings, &failure) ||
+      !rescatHeaderRequested(&settings.header_rescatSourceSettings, &failure) ||
+      !rescatWriteSource(catalog.get(), prefix, plan, settings,
+                         &cataloged.dirs_rescatCatalogOutcome, &failure)) {
+    return rescatFatal(failure, stream);
+  }
+  return 0;
 }

@@ -1,8 +1,8 @@
 #include "driver/mode_list.h"
 
+#include "catalog/build_catalog.h"
 #include "catalog/catalog.h"
 #include "catalog/listing.h"
-#include "catalog/walk.h"
 #include "diagnostics/fatal.h"
 #include "driver/arguments.h"
 
@@ -16,18 +16,20 @@ constexpr int stream = HOST_STDOUT;
 
 }  // namespace
 
-void rescatDirectory(int argc, char** argv) {
+int rescatDirectory(int argc, char** argv) {
   rescatFailure failure;
   if (!rescatCheckArguments(argc, argv, listingArguments, &failure)) {
-    rescatFatal(failure, stream);
+    return rescatFatal(failure, stream);
   }
-  rescatCatalog* catalog = rescatNewCatalog("rescatDirectory", &failure);
+  const rescatOwnedCatalog catalog(rescatNewCatalog("rescatDirectory", &failure));
   if (catalog == nullptr) {
-    rescatFatal(failure, stream);
+    return rescatFatal(failure, stream);
   }
-  if (!rescatCatalogList(argv[2], argc > 3 ? argv[3] : nullptr, catalog, stream, &failure)) {
-    rescatFatal(failure, stream);
+  // The listing shows every file, whatever RESCAT_STRICT says.
+  const rescatCatalogRequest request{argv[2], argc > 3 ? argv[3] : nullptr, false, stream};
+  if (!rescatBuildCatalog(request, catalog.get(), &failure).ok_rescatCatalogOutcome) {
+    return rescatFatal(failure, stream);
   }
-  rescatPrintCatalog(catalog);
-  rescatFreeCatalog(catalog);
+  rescatPrintCatalog(catalog.get());
+  return 0;
 }

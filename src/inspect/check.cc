@@ -6,12 +6,14 @@
 #include <cstring>
 #include <span>
 
+#include "catalog/build_catalog.h"
 #include "catalog/catalog.h"
 #include "catalog/strict.h"
 #include "catalog/walk.h"
 #include "diagnostics/fatal.h"
 #include "diagnostics/limits.h"
 #include "host/host.h"
+#include "image/create_version.h"
 #include "image/fit.h"
 #include "image/layout.h"
 #include "image/name_order.h"
@@ -102,12 +104,9 @@ rescatRecordCursor& cursor = state.cursor;
 rescatCatalog* walk(const char* list, const char* extensions) {
   rescatFailure failure;
   rescatCatalog* catalog = rescatNewCatalog("rescatInspectCheck", &failure);
-  rescatEntryList entries;
-  if (catalog != nullptr) {
-    catalog->entries_rescatCatalog = &entries;
-  }
-  if (catalog != nullptr && (!rescatCatalogList(list, extensions, catalog, HOST_STDERR, &failure) ||
-                             !rescatCheckEntries(entries, &failure))) {
+  if (catalog != nullptr &&
+      !rescatBuildCatalog({list, extensions, rescatStrictWanted(), HOST_STDERR}, catalog, &failure)
+           .ok_rescatCatalogOutcome) {
     rescatFreeCatalog(catalog);
     catalog = nullptr;
   }
@@ -121,7 +120,7 @@ rescatCatalog* walk(const char* list, const char* extensions) {
 // the walk found: the version, then the store's fit rule.
 block blockOf(const rescatCatalog* catalog, std::span<const std::uint32_t> sorted) {
   block found;
-  if (image.createVersion_rescatImage != hostLibVersion()) {
+  if (!rescatVersionMatches(image.createVersion_rescatImage)) {
     found.kind_block = blockKind::version;
     found.need_block = hostLibVersion();
     found.have_block = image.createVersion_rescatImage;

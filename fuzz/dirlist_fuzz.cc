@@ -211,7 +211,7 @@ walkResult walk(const std::string& list, const char* extensions, const std::stri
   text[list.size()] = '\0';
   // A walk that must end says so as a failure, which a mode turns into
   // status 1.
-  if (!rescatWalkList(text.get(), extensions, catalog, HOST_STDOUT, &failure)) {
+  if (!rescatWalkList(text.get(), extensions, catalog, rescatSink{}, &failure)) {
     result.exited = true;
     result.status = 1;
   }

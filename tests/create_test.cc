@@ -383,7 +383,7 @@ TEST(CreateTest, TheSourceIsTheSameInEveryCatalogOrder) {
     const rescatSourceSettings settings;
     rescatSourcePlan plan;
     EXPECT_TRUE(rescatMeasureSource(catalog.get(), settings.headroom_rescatSourceSettings,
-                                    HOST_STDERR, &plan, &failure) &&
+                                    rescatSink{HOST_STDERR, HOST_STDERR}, &plan, &failure) &&
                 rescatWriteSource(catalog.get(), "vtxei", plan, settings, nullptr, &failure));
     return testing::internal::GetCapturedStdout();
   };

@@ -404,7 +404,7 @@ TEST(WalkTest, AnEntryLongerThanTheEntryBufferEndsTheRun) {
   const rescatStepResult step = rescatRunStep(seam, [&] {
     rescatFailure failure;
     return rescatStepStatus(
-        rescatWalkList(list.data(), nullptr, catalog.get(), HOST_STDOUT, &failure), failure);
+        rescatWalkList(list.data(), nullptr, catalog.get(), rescatSink{}, &failure), failure);
   });
   EXPECT_EQ(step.status, 1);
   EXPECT_EQ(step.out, "Error: Path too long in the directory walk: " + std::string(96, 'a') +

@@ -15,7 +15,7 @@ rescatCatalogOutcome rescatBuildCatalog(const rescatCatalogRequest& request, res
                               &outcome.entries_rescatCatalogOutcome};
   outcome.ok_rescatCatalogOutcome =
       rescatWalkList(pathList, request.extensions_rescatCatalogRequest, catalog,
-                     request.stream_rescatCatalogRequest, failure, notes) &&
+                     request.sink_rescatCatalogRequest, failure, notes) &&
       rescatCheckEntries(outcome.entries_rescatCatalogOutcome, request.strict_rescatCatalogRequest,
                          failure);
   return outcome;

@@ -4,6 +4,7 @@
 
 #include "catalog/catalog.h"
 #include "diagnostics/failure.h"
+#include "diagnostics/messages.h"
 
 // What a room asks of the catalog.
 struct rescatCatalogRequest {
@@ -11,7 +12,7 @@ struct rescatCatalogRequest {
                                                 // RESCAT_MAX_FILENAME bytes
   const char* extensions_rescatCatalogRequest;  // the extension list, or null
   bool strict_rescatCatalogRequest;             // an entry that catalogs nothing fails
-  int stream_rescatCatalogRequest;              // where the walk's records and warnings go
+  rescatSink sink_rescatCatalogRequest;         // where the walk's records and warning go
 };
 
 // What the catalog gave besides its files.

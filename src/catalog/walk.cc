@@ -104,7 +104,7 @@ void closeEnumeration(hostDirEntry* record) {
 
 // The record of something the walk passes over and goes on after.
 void printRecord(const hostError* err, rescatWalk* walk) {
-  rescatPrintError(err, walk->stream_rescatWalk);
+  rescatPrintError(err, walk->sink_rescatWalk.messages_rescatSink);
   walk->reported_rescatWalk = true;
 }
 
@@ -234,10 +234,10 @@ void noteOutcome(std::string_view entry, std::uint32_t files, const rescatWalk& 
 
 }  // namespace
 
-bool rescatWalkList(char* pathList, const char* extensions, rescatCatalog* catalog, int stream,
-                    rescatFailure* failure, rescatWalkNotes notes) {
+bool rescatWalkList(char* pathList, const char* extensions, rescatCatalog* catalog,
+                    const rescatSink& sink, rescatFailure* failure, rescatWalkNotes notes) {
   catalog->count_rescatCatalog = 0;
-  rescatWalk walk{catalog, stream, failure};
+  rescatWalk walk{catalog, sink, failure};
   walk.notes_rescatWalk = notes;
   char entry[RESCAT_ENTRY_BUFFER];
   char* next = pathList;
@@ -269,7 +269,7 @@ bool rescatWalkList(char* pathList, const char* extensions, rescatCatalog* catal
       return false;
     }
     if (catalog->count_rescatCatalog == before && !walk.reported_rescatWalk) {
-      rescatWarning("%s catalogs no file", start);
+      rescatWarningOn(sink, "%s catalogs no file", start);
     }
     noteOutcome(std::string_view(start, length), catalog->count_rescatCatalog - before, walk);
   }

@@ -13,6 +13,7 @@
 #include "catalog/catalog.h"
 #include "diagnostics/failure.h"
 #include "diagnostics/limits.h"
+#include "diagnostics/messages.h"
 #include "host/host.h"
 
 // The entry buffer: every path of an entry is built in it.
@@ -24,13 +25,13 @@ struct rescatWalkNotes {
   rescatEntryList* entries_rescatWalkNotes = nullptr;  // what each entry gave
 };
 
-// One walk: the catalog it fills, the stream on which it prints the error
+// One walk: the catalog it fills, the sink on which it prints the error
 // records of what it passes over and goes on after (a directory that cannot
-// be opened, a name whose status cannot be read), and where it says what
-// ended it.
+// be opened, a name whose status cannot be read) and its warning, and where
+// it says what ended it.
 struct rescatWalk {
   rescatCatalog* catalog_rescatWalk;
-  int stream_rescatWalk;  // HOST_STDOUT or HOST_STDERR
+  rescatSink sink_rescatWalk;  // records on its messages, the warning on its log
   rescatFailure* failure_rescatWalk;
   bool reported_rescatWalk = false;  // the entry at hand printed a record
   bool missing_rescatWalk = false;   // the entry's own directory does not exist
@@ -40,15 +41,16 @@ struct rescatWalk {
 
 // Fills catalog from pathList (its spaces are overwritten with terminators);
 // extensions is the extension list or null; the records the walk goes on
-// after go to stream.  Where notes has an entry list, each entry's outcome
+// after go to the sink's messages, and the warning for an entry that
+// catalogs nothing to its log.  Where notes has an entry list, each entry's outcome
 // is added to it; where it has a directory list, the directories the walk
 // enumerated are, and so are the directory parts of the entries whose
 // directory does not exist.  False on a failure that ends the walk (a full
 // catalog, no memory, a time zone lookup, a path that outgrows the entry
 // buffer, a directory loop, a name holding a backslash), which failure then
 // holds.
-bool rescatWalkList(char* pathList, const char* extensions, rescatCatalog* catalog, int stream,
-                    rescatFailure* failure, rescatWalkNotes notes = {});
+bool rescatWalkList(char* pathList, const char* extensions, rescatCatalog* catalog,
+                    const rescatSink& sink, rescatFailure* failure, rescatWalkNotes notes = {});
 
 // Walks the one entry held in entry (a RESCAT_ENTRY_BUFFER-byte buffer).
 // False when the walk must end.

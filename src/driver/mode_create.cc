@@ -22,8 +22,8 @@ constexpr rescatArgSpec createArguments = {3, argumentNames, 3};
 constexpr const char* defaultPrefix = "vtxei";
 
 // Standard output is the generated source and nothing else, so every message
-// of the mode goes to standard error.
-constexpr int stream = HOST_STDERR;
+// of the mode goes to standard error, with the hints and warnings.
+constexpr rescatSink sink{HOST_STDERR, HOST_STDERR};
 
 // The prefix is copied into the generated C in front of every name, so it
 // must make each of them an identifier: empty, or [A-Za-z_][A-Za-z0-9_]*.
@@ -42,28 +42,28 @@ bool isIdentifier(std::string_view prefix) {
 
 int rescatCreates(int argc, char** argv) {
   rescatFailure failure;
-  if (!rescatCheckArguments(argc, argv, createArguments, &failure)) {
-    return rescatFatal(failure, stream);
+  if (!rescatCheckArguments(argc, argv, createArguments, sink, &failure)) {
+    return rescatFatal(failure, sink);
   }
   const char* prefix = argc > 4 ? argv[4] : defaultPrefix;
   if (!isIdentifier(prefix)) {
     char shown[RESCAT_SHOWN_TEXT];
     rescatShowText(prefix, shown);
     rescatFail(&failure, nullptr, "Error: The symbol prefix \"%s\" is not a C identifier\n", shown);
-    return rescatFatal(failure, stream);
+    return rescatFatal(failure, sink);
   }
   const rescatOwnedCatalog catalog(rescatNewCatalog("rescatCreates", &failure));
   if (catalog == nullptr) {
-    return rescatFatal(failure, stream);
+    return rescatFatal(failure, sink);
   }
   // Under RESCAT_STRICT an entry that catalogs nothing ends the run before
   // the depfile and the source.  The depfile names every directory the walk
   // enumerated.
   const rescatCatalogRequest request{argv[2], argc > 3 ? argv[3] : nullptr, rescatStrictWanted(),
-                                     stream};
+                                     sink};
   const rescatCatalogOutcome cataloged = rescatBuildCatalog(request, catalog.get(), &failure);
   if (!cataloged.ok_rescatCatalogOutcome) {
-    return rescatFatal(failure, stream);
+    return rescatFatal(failure, sink);
   }
   // A headroom that does not parse stops the run before any file is
   // measured; the depfile and the header are asked for once the image is
@@ -71,14 +71,14 @@ int rescatCreates(int argc, char** argv) {
   rescatSourceSettings settings;
   rescatSourcePlan plan;
   if (!rescatHeadroomRequested(&settings.headroom_rescatSourceSettings, &failure) ||
-      !rescatMeasureSource(catalog.get(), settings.headroom_rescatSourceSettings, stream, &plan,
+      !rescatMeasureSource(catalog.get(), settings.headroom_rescatSourceSettings, sink, &plan,
                            &failure) ||
       !rescatDepfileRequested(settings.depfile_rescatSourceSettings,
                               &settings.depfileWanted_rescatSourceSettings, &failure) ||
       !rescatHeaderRequested(&settings.header_rescatSourceSettings, &failure) ||
       !rescatWriteSource(catalog.get(), prefix, plan, settings,
                          &cataloged.dirs_rescatCatalogOutcome, &failure)) {
-    return rescatFatal(failure, stream);
+    return rescatFatal(failure, sink);
   }
   return 0;
 }

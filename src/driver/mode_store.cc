@@ -19,14 +19,15 @@ constexpr const char* argumentNames[] = {"library file name", "directory list", 
 constexpr rescatArgSpec storeArguments = {4, argumentNames, 3};
 
 // Every message of the mode goes to standard output, with the per-file lines
-// (the two long ones to standard error as well).
-constexpr int stream = HOST_STDOUT;
+// (the two long ones to standard error as well); the hints and warnings go
+// to standard error.
+constexpr rescatSink sink{HOST_STDOUT, HOST_STDERR};
 
 // Ends the run after a failure with the library open: closed first.
 int fatalWithLibrary(const rescatMarker& marker, const rescatFailure& failure) {
   hostError ignored{};
   hostFileClose(marker.file_rescatMarker, &ignored);
-  return rescatFatal(failure, stream);
+  return rescatFatal(failure, sink);
 }
 
 }  // namespace
@@ -37,14 +38,14 @@ int rescatStore(int argc, char** argv) {
   // storage rather than on its stack.
   static rescatStoreBuffers buffers;
   rescatFailure failure;
-  if (!rescatCheckArguments(argc, argv, storeArguments, &failure)) {
-    return rescatFatal(failure, stream);
+  if (!rescatCheckArguments(argc, argv, storeArguments, sink, &failure)) {
+    return rescatFatal(failure, sink);
   }
   // RESCAT_HEADROOM only changes what the store says of the room; a value
   // that does not parse stops the run before any work.
   rescatHeadroom headroom;
   if (!rescatHeadroomRequested(&headroom, &failure)) {
-    return rescatFatal(failure, stream);
+    return rescatFatal(failure, sink);
   }
   const char* objectFile = argv[2];
   // The library is named as the system names it: a name the host would
@@ -55,47 +56,47 @@ int rescatStore(int argc, char** argv) {
     } else {
       rescatFail(&failure, nullptr, "Error: The library file name %s %s\n", objectFile, refusal);
     }
-    return rescatFatal(failure, stream);
+    return rescatFatal(failure, sink);
   }
   const rescatOwnedCatalog catalog(rescatNewCatalog("rescatStore", &failure));
   if (catalog == nullptr) {
-    return rescatFatal(failure, stream);
+    return rescatFatal(failure, sink);
   }
   // Under RESCAT_STRICT an entry that catalogs nothing ends the run before
   // the library is opened.
   const rescatCatalogRequest request{argv[3], argc > 4 ? argv[4] : nullptr, rescatStrictWanted(),
-                                     stream};
+                                     sink};
   if (!rescatBuildCatalog(request, catalog.get(), &failure).ok_rescatCatalogOutcome) {
-    return rescatFatal(failure, stream);
+    return rescatFatal(failure, sink);
   }
 
   rescatMarker marker;
   const rescatSearch search = rescatFindMarker(objectFile, &marker, &failure);
   if (search == rescatSearch::failed) {
-    return rescatFatal(failure, stream);
+    return rescatFatal(failure, sink);
   }
   if (search == rescatSearch::notFound) {
-    rescatPrintFailure(failure, stream);
+    rescatPrintFailure(failure, sink);
   }
   // Without a marker the header words are 0, so this reports actual=0.
   if (!rescatCheckCreateVersion(marker.createVersion_rescatMarker, &failure)) {
     if (search == rescatSearch::found) {
       return fatalWithLibrary(marker, failure);
     }
-    return rescatFatal(failure, stream);
+    return rescatFatal(failure, sink);
   }
   if (search == rescatSearch::notFound) {
     return RESCAT_FATAL_STATUS;
   }
 
   if (!rescatStoreImage(marker, objectFile, catalog.get(), headroom.set_rescatHeadroom, buffers,
-                        &failure)) {
+                        sink, &failure)) {
     return fatalWithLibrary(marker, failure);
   }
   hostError err{};
   if (hostFileClose(marker.file_rescatMarker, &err) < 0) {
     rescatFail(&failure, &err, "Error: Cannot close the target file %s\n", objectFile);
-    return rescatFatal(failure, stream);
+    return rescatFatal(failure, sink);
   }
   return 0;
 }

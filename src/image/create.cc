@@ -66,15 +66,15 @@ void removeFile(const std::string& path) {
 
 }  // namespace
 
-bool rescatMeasureSource(const rescatCatalog* catalog, const rescatHeadroom& headroom, int stream,
-                         rescatSourcePlan* plan, rescatFailure* failure) {
+bool rescatMeasureSource(const rescatCatalog* catalog, const rescatHeadroom& headroom,
+                         const rescatSink& sink, rescatSourcePlan* plan, rescatFailure* failure) {
   hostError err;
   err.code_hostError = 0;
   err.info_hostError[0] = '\0';
   rescatImageTotals totals;
   for (std::uint32_t i = 0; i < catalog->count_rescatCatalog; ++i) {
     std::uint64_t size = 0;
-    if (!measureFile(catalog, i, stream, &size, &err, failure)) {
+    if (!measureFile(catalog, i, sink.messages_rescatSink, &size, &err, failure)) {
       return false;
     }
     rescatCountFile(totals, std::strlen(catalog->name_rescatCatalog[i]), size);

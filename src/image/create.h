@@ -9,6 +9,7 @@
 #include "catalog/catalog.h"
 #include "catalog/tzfiles.h"
 #include "diagnostics/failure.h"
+#include "diagnostics/messages.h"
 #include "image/depfile.h"
 #include "image/headroom.h"
 
@@ -31,11 +32,11 @@ struct rescatSourceSettings {
 };
 
 // Measures every cataloged file and sizes the image with headroom on top;
-// the warnings of the measuring pass go to stream.  False when a file
+// the warnings of the measuring pass go to the sink's messages.  False when a file
 // cannot be measured, the image would be too large or a time zone file
 // cannot be named, which failure then holds.
-bool rescatMeasureSource(const rescatCatalog* catalog, const rescatHeadroom& headroom, int stream,
-                         rescatSourcePlan* plan, rescatFailure* failure);
+bool rescatMeasureSource(const rescatCatalog* catalog, const rescatHeadroom& headroom,
+                         const rescatSink& sink, rescatSourcePlan* plan, rescatFailure* failure);
 
 // Writes the generated source of plan with symbol prefix to standard
 // output.  Every failure comes before the first line of the source, but

@@ -10,7 +10,7 @@
 // anywhere between leaves an image that says so.
 bool rescatStoreImage(const rescatMarker& marker, const char* objectFile,
                       const rescatCatalog* catalog, bool headroom, rescatStoreBuffers& buffers,
-                      rescatFailure* failure) {
+                      const rescatSink& sink, rescatFailure* failure) {
   const std::uint32_t n = catalog->count_rescatCatalog;
   const std::span<std::uint32_t> order(buffers.order_rescatStoreBuffers.data(), n);
   const std::span<rescatFR> records(buffers.frs_rescatStoreBuffers.data(), n);
@@ -25,7 +25,8 @@ bool rescatStoreImage(const rescatMarker& marker, const char* objectFile,
   }
   std::uint64_t dataStart = 0;
   return rescatStoreNames(marker, catalog, order, records, buffers, &dataStart, failure) &&
-         rescatStoreData(marker, dataStart, catalog, order, records, buffers, headroom, failure) &&
+         rescatStoreData(marker, dataStart, catalog, order, records, buffers, headroom, sink,
+                         failure) &&
          rescatStoreRecords(marker, records, buffers, failure) &&
          rescatStoreVersion(marker, hostLibVersion(), failure);
 }

@@ -12,8 +12,9 @@
 // rescatCheckStoreFit, then the store version cleared, the names, the data,
 // the records and the store version set (hostLibVersion).  headroom: the
 // store was asked for RESCAT_HEADROOM (it only changes what the store says).
-// The library stays open, the caller's to close.  False at the first failed
-// step, which failure then holds.
+// The store's lines go to the sink's messages.  The library stays open, the
+// caller's to close.  False at the first failed step, which failure then
+// holds.
 bool rescatStoreImage(const rescatMarker& marker, const char* objectFile,
                       const rescatCatalog* catalog, bool headroom, rescatStoreBuffers& buffers,
-                      rescatFailure* failure);
+                      const rescatSink& sink, rescatFailure* failure);

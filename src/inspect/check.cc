@@ -105,7 +105,8 @@ rescatCatalog* walk(const char* list, const char* extensions) {
   rescatFailure failure;
   rescatCatalog* catalog = rescatNewCatalog("rescatInspectCheck", &failure);
   if (catalog != nullptr &&
-      !rescatBuildCatalog({list, extensions, rescatStrictWanted(), HOST_STDERR}, catalog, &failure)
+      !rescatBuildCatalog({list, extensions, rescatStrictWanted(), {HOST_STDERR, HOST_STDERR}},
+                          catalog, &failure)
            .ok_rescatCatalogOutcome) {
     rescatFreeCatalog(catalog);
     catalog = nullptr;

@@ -7,7 +7,10 @@
 namespace {
 
 // As large as the store's own, and static for the same reason.
-rescatStoreBuffers buffers;
+rescatStoreBuffers& storeBuffers() {
+  static rescatStoreBuffers buffers;
+  return buffers;
+}
 
 }  // namespace
 
@@ -34,14 +37,15 @@ int rescatStoreNamesStep(const rescatMarker& marker, const rescatCatalog* catalo
                          std::uint64_t* dataStart) {
   rescatFailure failure;
   return rescatStepStatus(
-      rescatStoreNames(marker, catalog, order, records, buffers, dataStart, &failure), failure);
+      rescatStoreNames(marker, catalog, order, records, storeBuffers(), dataStart, &failure),
+      failure);
 }
 
 int rescatStoreDataStep(const rescatMarker& marker, std::uint64_t dataStart,
                         const rescatCatalog* catalog, std::span<const std::uint32_t> order,
                         std::span<rescatFR> records) {
   rescatFailure failure;
-  return rescatStepStatus(
-      rescatStoreData(marker, dataStart, catalog, order, records, buffers, false, &failure),
-      failure);
+  return rescatStepStatus(rescatStoreData(marker, dataStart, catalog, order, records,
+                                          storeBuffers(), false, rescatSink{}, &failure),
+                          failure);
 }

@@ -227,8 +227,9 @@ void hostPathSplit(char* base, char* directory, char* extension, char* volume, c
 // the value and its terminator do not fit (the buffer is then untouched).
 int hostGetEnv(const char* name, std::size_t nameLength, char* buffer, std::size_t size);
 // Sets the variable name to value, or removes it when value is null.  0, or
-// -1 when the system refuses (an empty name or one holding '=').  The tool
-// itself never calls it; tests do, to run the lookups on a chosen environment.
+// -1 when the system refuses (an empty name or one holding '=').
+// rescat-inspect's --home sets ZENTRA_HOME with it for the lookups it runs;
+// tests call it to run the lookups on a chosen environment.
 int hostSetEnv(const char* name, const char* value);
 // Whether the variable name (terminated) is set, to any value, the empty
 // one too.  For messages, which tell an empty value from none.

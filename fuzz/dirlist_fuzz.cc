@@ -10,8 +10,8 @@
 // The split: the rest of the input is a directory list, walked in a small
 // scratch tree.  Walking the whole list must catalog exactly what walking
 // each of its space-separated entries alone catalogs, one after the other
-// (the first 4096 of them, and a fatal exit where the entries alone meet
-// one).  An entry given twice is walked alone once: the tree does not
+// (the first 4096 of them, and a failure that ends the walk where the
+// entries alone meet one).  An entry given twice is walked alone once: the tree does not
 // change.  Every cataloged path begins with its entry's directory part, holds
 // no skipped name after it, and names a readable file of the recorded size.
 // Entries that would leave the tree (a leading separator, "..") or name the
@@ -215,7 +215,7 @@ walkResult walk(const std::string& list, const char* extensions, const std::stri
   text[list.size()] = '\0';
   // A walk that must end says so as a failure, which a mode turns into
   // status 1.
-  if (!rescatWalkList(text.get(), extensions, catalog, HOST_STDOUT, &failure)) {
+  if (!rescatWalkList(text.get(), extensions, catalog, rescatSink{}, &failure)) {
     result.exited = true;
     result.status = 1;
   }

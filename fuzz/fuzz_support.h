@@ -48,8 +48,8 @@ struct rescatFuzzInDirectory {
 };
 
 // A program's main (rescatMain, rescatInspectMain) with args under a fresh
-// host seam, its output left where the process sends it: hostExit ends
-// only the run, and the seam releases what a fatal exit leaves live.
+// host seam, its output left where the process sends it; the status is what
+// it returned.
 inline rescatStepResult rescatFuzzProgram(int (*program)(int, char**),
                                           std::vector<std::string> args) {
   hostSeam seam;

@@ -203,7 +203,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
     }
     const rescatStepResult run = rescatFuzzProgram(rescatInspectMain, args);
     rescatFuzzCheck(run.status == 0 || run.status == 1, "list ended with another status");
-    rescatFuzzCheck(!run.exited, "list ended the process");
     rescatFuzzCheck(run.left == 0, "list left something open");
   }
   rescatFuzzCheck(rescatReadFile(path) == bytes, "the reader changed the library");

@@ -96,7 +96,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         rescatMain, {"rescat", "-s", libraryName, rescatFuzzStoreList, rescatFuzzStoreExtensions});
   }
   rescatFuzzCheck(run.status == 0 || run.status == 1, "the store ended with another status");
-  rescatFuzzCheck(run.status == 0 || run.exited, "a failed store did not end the process");
   rescatFuzzCheck(run.status != 0 || run.left == 0, "a completed store left something live");
 
   const std::string after = rescatReadFile(library);

@@ -14,11 +14,12 @@
 
 namespace {
 
-// rescatAddFile as the walk calls it: a failure ends the run.
-void addFile(const char* path, const char* selector, const hostDirEntry* record,
-             rescatCatalog* catalog) {
+// rescatAddFile as the walk calls it, with the status a mode gives its
+// failure.
+int addFile(const char* path, const char* selector, const hostDirEntry* record,
+            rescatCatalog* catalog) {
   rescatFailure failure;
-  rescatOrExit(rescatAddFile(path, selector, record, catalog, &failure), failure);
+  return rescatStepStatus(rescatAddFile(path, selector, record, catalog, &failure), failure);
 }
 
 std::unique_ptr<rescatCatalog> emptyCatalog() {
@@ -101,6 +102,7 @@ TEST(AdmissionTest, MatcherAdmitsExactlyTheMatchingPaths) {
       if (catalog->count_rescatCatalog == 1) {
         copy = catalog->name_rescatCatalog[0];
       }
+      return 0;
     });
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "");
@@ -125,6 +127,7 @@ TEST(AdmissionTest, CopiesOnlyTheGivenLengthOfThePath) {
     rescatFailure failure;
     EXPECT_EQ(rescatFilterFile("d\\a.msbXYZ", 7, ".msb", &record, catalog.get(), &failure), 1);
     copy = catalog->name_rescatCatalog[0];
+    return 0;
   });
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(copy, "d\\a.msb");
@@ -144,11 +147,14 @@ TEST(AdmissionTest, AddFileAdmitsEveryPathInOrder) {
       std::uint32_t size = 10;
       for (const char* path : paths) {
         const hostDirEntry record = recordOfSize(size++);
-        addFile(path, selector, &record, catalog.get());
+        if (const int status = addFile(path, selector, &record, catalog.get()); status != 0) {
+          return status;
+        }
       }
       for (std::uint32_t i = 0; i < catalog->count_rescatCatalog; ++i) {
         names.emplace_back(catalog->name_rescatCatalog[i]);
       }
+      return 0;
     });
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(names, std::vector<std::string>(std::begin(paths), std::end(paths)));
@@ -164,7 +170,7 @@ TEST(AdmissionTest, TheLastFreeSlotIsFilledAndAFullCatalogEndsTheRun) {
   catalog->count_rescatCatalog = RESCAT_MAX_FILES - 1;
   const hostDirEntry record = recordOfSize(1);
   const rescatStepResult last =
-      rescatRunStep(seam, [&] { addFile("d\\last.msb", nullptr, &record, catalog.get()); });
+      rescatRunStep(seam, [&] { return addFile("d\\last.msb", nullptr, &record, catalog.get()); });
   EXPECT_EQ(last.status, 0);
   EXPECT_EQ(catalog->count_rescatCatalog, static_cast<std::uint32_t>(RESCAT_MAX_FILES));
 
@@ -172,8 +178,8 @@ TEST(AdmissionTest, TheLastFreeSlotIsFilledAndAFullCatalogEndsTheRun) {
   // allocation would fail too.
   hostSeam full;
   full.faults_hostSeam.push_back(hostSeamFault(hostCall::memAlloc, 1, 0));
-  const rescatStepResult over =
-      rescatRunStep(full, [&] { addFile("d\\one-more.msb", nullptr, &record, catalog.get()); });
+  const rescatStepResult over = rescatRunStep(
+      full, [&] { return addFile("d\\one-more.msb", nullptr, &record, catalog.get()); });
   EXPECT_EQ(over.status, 1);
   EXPECT_EQ(over.out, "Error: Number of files exceeds the maximum of 4096\n");
   EXPECT_EQ(rescatCalls(full, hostCall::memAlloc), 0);
@@ -186,8 +192,10 @@ TEST(AdmissionTest, AFailedCopyOfThePathEndsTheRun) {
   auto catalog = emptyCatalog();
   const hostDirEntry record = recordOfSize(1);
   const rescatStepResult run = rescatRunStep(seam, [&] {
-    addFile("d\\first.msb", nullptr, &record, catalog.get());
-    addFile("d\\second 100%s.msb", nullptr, &record, catalog.get());
+    if (const int status = addFile("d\\first.msb", nullptr, &record, catalog.get()); status != 0) {
+      return status;
+    }
+    return addFile("d\\second 100%s.msb", nullptr, &record, catalog.get());
   });
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out,

@@ -381,7 +381,11 @@ TEST(CreateTest, TheSourceIsTheSameInEveryCatalogOrder) {
     }
     testing::internal::CaptureStdout();
     rescatFailure failure;
-    EXPECT_TRUE(rescatWriteSource(catalog.get(), "vtxei", nullptr, HOST_STDERR, &failure));
+    const rescatSourceSettings settings;
+    rescatSourcePlan plan;
+    EXPECT_TRUE(rescatMeasureSource(catalog.get(), settings.headroom_rescatSourceSettings,
+                                    rescatSink{HOST_STDERR, HOST_STDERR}, &plan, &failure) &&
+                rescatWriteSource(catalog.get(), "vtxei", plan, settings, nullptr, &failure));
     return testing::internal::GetCapturedStdout();
   };
   const std::string expected = source({0, 1, 2});

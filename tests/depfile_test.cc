@@ -308,7 +308,7 @@ TEST(DepfileTest, ARunStoppedBeforeTheRenameLeavesTheOldDepfile) {
     hostSeam seam;
     seam.watch_hostSeam = [&](hostCall call, int) {
       if (call == at) {
-        throw hostExitRequest{137};
+        throw rescatStopRun{137};
       }
     };
     const rescatRunResult run = rescatRunInProcess({"rescat", "-c", list}, seam);

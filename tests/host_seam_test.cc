@@ -1,6 +1,6 @@
 // The test seam's own contract: which calls a fault takes, what the caller
-// then sees, the counting and the log, hostExit, and the clean-up of what a
-// fatal exit leaves open.
+// then sees, the counting and the log, and the clean-up of what a stopped
+// run leaves open.
 #include "host/host_seam.h"
 
 #include <gtest/gtest.h>
@@ -167,18 +167,7 @@ TEST(HostSeam, ScopesNestAndRestore) {
   EXPECT_EQ(rescatCalls(outer, hostCall::memAlloc), 1);
 }
 
-TEST(HostSeam, ExitThrowsUnderASeam) {
-  hostSeam seam;
-  hostSeamScope scope(seam);
-  try {
-    hostExit(3);
-    ADD_FAILURE() << "hostExit returned";
-  } catch (const hostExitRequest& request) {
-    EXPECT_EQ(request.status_hostExitRequest, 3);
-  }
-}
-
-TEST_F(HostSeamTest, AScopeReleasesWhatAFatalExitLeftOpen) {
+TEST_F(HostSeamTest, AScopeReleasesWhatAStoppedRunLeftOpen) {
   const int before = rescatOpenDescriptors();
   hostSeam seam;
   const std::string pattern = tmp.path.string() + "\\*";
@@ -197,10 +186,6 @@ TEST_F(HostSeamTest, AScopeReleasesWhatAFatalExitLeftOpen) {
     hostError loop{};
     EXPECT_EQ(hostDirOpen(pattern.c_str(), &loop), nullptr);
     EXPECT_EQ(loop.code_hostError, HOST_ERROR_LOOP);
-    try {
-      hostExit(1);
-    } catch (const hostExitRequest&) {
-    }
   }
   EXPECT_TRUE(seam.blocks_hostSeam.empty());
   EXPECT_TRUE(seam.files_hostSeam.empty());

@@ -245,7 +245,7 @@ TEST(InspectFaults, AFailedHostCallIsSaidWithItsRecord) {
 // Every host call of a clean run fails in turn, one run per call: each run
 // ends with a status the subcommand can give, a failure with its message on
 // standard error (for check also the walk's own lines for a directory it
-// could not open), and nothing left open unless the walk ended the process.
+// could not open), and nothing left open unless the walk failed.
 struct sweepCase {
   const char* name;
   std::vector<std::string> args;

@@ -42,7 +42,7 @@ std::string freshHeader(std::uint32_t numFiles) {
 
 struct searchResult {
   rescatMarker marker;
-  int status = 0;  // the exit status when the search ended the process
+  int status = 0;  // the status the search gave, as the store mode would
   std::string out;
   std::string bytesAfter;  // the file afterwards
   int left = 0;            // what the search left open
@@ -55,12 +55,13 @@ searchResult search(const std::optional<std::string>& bytes, hostSeam& seam) {
       bytes ? dir.write("lib.so", *bytes).string() : (dir.path / "missing.so").string();
   searchResult result;
   const rescatStepResult step = rescatRunStep(seam, [&] {
-    result.marker = rescatFindMarkerOrExit(path.c_str());
+    const int status = rescatFindMarkerStep(path.c_str(), &result.marker);
     // The handle a found marker leaves open is the caller's: close it here.
     if (result.marker.file_rescatMarker != nullptr) {
       hostError err{};
       hostFileClose(result.marker.file_rescatMarker, &err);
     }
+    return status;
   });
   result.status = step.status;
   result.out = rescatReplaceAll(step.out, path, "LIB");

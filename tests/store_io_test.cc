@@ -136,12 +136,15 @@ TEST(StoreIoTest, TheSpaceCheckRefusesTheSameChunkInsideALargeRead) {
       rescatMarker marker;
       marker.numFiles_rescatMarker = 1;
       marker.arrSize_rescatMarker = arrSize;
-      rescatCheckFitOrExit(marker, files.catalog, files.order);
+      return rescatCheckFitStep(marker, files.catalog, files.order);
     });
     hostSeam seam;
     const rescatStepResult copied = rescatRunStep(seam, [&] {
-      const rescatMarker marker = rescatFindMarkerOrExit(library.c_str());
-      rescatStoreDataOrExit(marker, dataStart, files.catalog, files.order, files.records);
+      rescatMarker marker;
+      if (const int status = rescatFindMarkerStep(library.c_str(), &marker); status != 0) {
+        return status;
+      }
+      return rescatStoreDataStep(marker, dataStart, files.catalog, files.order, files.records);
     });
     EXPECT_EQ(copied.status, 1);
     EXPECT_EQ(copied.out, rescatSpaceMessage(arrSize, expected.need));
@@ -199,8 +202,11 @@ TEST(StoreIoTest, AFailedReadOrWriteOfALargeFileIsReported) {
     hostSeam seam;
     seam.faults_hostSeam = {c.fault};
     const rescatStepResult result = rescatRunStep(seam, [&] {
-      const rescatMarker marker = rescatFindMarkerOrExit(library.c_str());
-      rescatStoreDataOrExit(marker, dataStart, files.catalog, files.order, files.records);
+      rescatMarker marker;
+      if (const int status = rescatFindMarkerStep(library.c_str(), &marker); status != 0) {
+        return status;
+      }
+      return rescatStoreDataStep(marker, dataStart, files.catalog, files.order, files.records);
     });
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, c.message + rescatRecordLines(c.fault.error_hostFault));
@@ -216,8 +222,11 @@ TEST(StoreIoTest, AFailedReadOrWriteOfALargeFileIsReported) {
   hostSeam seam;
   seam.faults_hostSeam = {rescatPlannedFailure(hostCall::fileWrite, 1, "io")};
   const rescatStepResult result = rescatRunStep(seam, [&] {
-    const rescatMarker marker = rescatFindMarkerOrExit(library.c_str());
-    rescatStoreDataOrExit(marker, dataStart, files.catalog, files.order, files.records);
+    rescatMarker marker;
+    if (const int status = rescatFindMarkerStep(library.c_str(), &marker); status != 0) {
+      return status;
+    }
+    return rescatStoreDataStep(marker, dataStart, files.catalog, files.order, files.records);
   });
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "Error: Cannot write " + path + " in the target file\n" +
@@ -370,8 +379,11 @@ TEST(StoreIoTest, ACopyThatFailsMidwayIsReportedAndKeepsWhatItCopied) {
       fault.copied_hostFault = COPIED;
       seam.faults_hostSeam = {fault};
       const rescatStepResult result = rescatRunStep(seam, [&] {
-        const rescatMarker marker = rescatFindMarkerOrExit(library.c_str());
-        rescatStoreDataOrExit(marker, dataStart, files.catalog, files.order, files.records);
+        rescatMarker marker;
+        if (const int status = rescatFindMarkerStep(library.c_str(), &marker); status != 0) {
+          return status;
+        }
+        return rescatStoreDataStep(marker, dataStart, files.catalog, files.order, files.records);
       });
       EXPECT_EQ(result.status, 1);
       EXPECT_EQ(result.out, c.message + rescatPlannedLines("copy"));
@@ -419,10 +431,15 @@ TEST(StoreIoTest, TheNamesFlushAWholeBufferAndAFailureNamesItsFirst) {
     hostSeam seam;
     std::uint64_t dataStart = 0;
     const rescatStepResult result = rescatRunStep(seam, [&] {
-      const rescatMarker marker = rescatFindMarkerOrExit(library.c_str());
-      dataStart = rescatStoreNamesOrExit(marker, files.catalog, files.order, files.records);
+      rescatMarker marker;
+      if (const int status = rescatFindMarkerStep(library.c_str(), &marker); status != 0) {
+        return status;
+      }
+      const int status =
+          rescatStoreNamesStep(marker, files.catalog, files.order, files.records, &dataStart);
       hostError err{};
       hostFileClose(marker.file_rescatMarker, &err);
+      return status;
     });
     ASSERT_EQ(result.status, 0) << result.out;
     EXPECT_EQ(rescatCalls(seam, hostCall::fileWrite), c.writes);
@@ -439,8 +456,12 @@ TEST(StoreIoTest, TheNamesFlushAWholeBufferAndAFailureNamesItsFirst) {
       hostSeam failing;
       failing.faults_hostSeam = {rescatPlannedFailure(hostCall::fileWrite, 2, "io")};
       const rescatStepResult failed = rescatRunStep(failing, [&] {
-        const rescatMarker marker = rescatFindMarkerOrExit(library.c_str());
-        rescatStoreNamesOrExit(marker, files.catalog, files.order, files.records);
+        rescatMarker marker;
+        if (const int status = rescatFindMarkerStep(library.c_str(), &marker); status != 0) {
+          return status;
+        }
+        std::uint64_t dataStart = 0;
+        return rescatStoreNamesStep(marker, files.catalog, files.order, files.records, &dataStart);
       });
       EXPECT_EQ(failed.status, 1);
       EXPECT_EQ(failed.out, "Error: Cannot write name of " + nameOf(FULL) +

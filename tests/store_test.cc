@@ -614,8 +614,11 @@ TEST(StoreTest, TheCopyRefusesTheFirstChunkThatWouldEndPastTheArray) {
   rescatFR records[1] = {};
   hostSeam seam;
   const rescatStepResult step = rescatRunStep(seam, [&] {
-    const rescatMarker marker = rescatFindMarkerOrExit(library.c_str());
-    rescatStoreDataOrExit(marker, 16 + 16, files.catalog, order, records);
+    rescatMarker marker;
+    if (const int status = rescatFindMarkerStep(library.c_str(), &marker); status != 0) {
+      return status;
+    }
+    return rescatStoreDataStep(marker, 16 + 16, files.catalog, order, records);
   });
   const std::string& out = step.out;
 
@@ -642,7 +645,7 @@ TEST(StoreTest, ASizeNearFourGigabytesDoesNotWrapPastTheSpaceCheck) {
   marker.arrSize_rescatMarker = 0x3FFFFFFE;  // the largest image there is
   hostSeam seam;
   const rescatStepResult step =
-      rescatRunStep(seam, [&] { rescatCheckFitOrExit(marker, files.catalog, order); });
+      rescatRunStep(seam, [&] { return rescatCheckFitStep(marker, files.catalog, order); });
   const std::string& out = step.out;
   EXPECT_EQ(step.status, 1);
   // The data starts 40 bytes after SrcOff; the last chunk of a would end

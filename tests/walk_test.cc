@@ -246,7 +246,8 @@ TEST(WalkTest, AnUnreadableNameIsSkippedAndEveryOtherReadFailureEndsTheEntry) {
       {"a name that vanished", readFault(HOST_ERROR_STAT, "stat failed", -1), goesOn, false},
       {"a status that cannot be read", readFault(HOST_ERROR_STAT, "stat failed", -1, EACCES),
        goesOn, true},
-      {"another message", readFault(HOST_ERROR_STAT, "stat failed!", -1), ends, true},
+      {"the same kind with another message", readFault(HOST_ERROR_STAT, "stat failed!", -1, EACCES),
+       goesOn, true},
       {"another code", readFault(HOST_ERROR_SYSTEM, "stat failed", -1), ends, true},
       {"a read failure", readFault(HOST_ERROR_SYSTEM, "readdir failed", -1), ends, true},
       {"an early end", readFault(0, "", 1), ends, false},
@@ -405,8 +406,8 @@ TEST(WalkTest, AnEntryLongerThanTheEntryBufferEndsTheRun) {
   hostSeam seam;
   const rescatStepResult step = rescatRunStep(seam, [&] {
     rescatFailure failure;
-    rescatOrExit(rescatWalkList(list.data(), nullptr, catalog.get(), HOST_STDOUT, &failure),
-                 failure);
+    return rescatStepStatus(
+        rescatWalkList(list.data(), nullptr, catalog.get(), rescatSink{}, &failure), failure);
   });
   EXPECT_EQ(step.status, 1);
   EXPECT_EQ(step.out, "Error: Path too long in the directory walk: " + std::string(96, 'a') +

@@ -3,15 +3,12 @@
 #include <cstring>
 #include <string_view>
 
+#include "catalog/separator.h"
 #include "host/host_dir.h"
 #include "host/host_memory.h"
 #include "host/host_text.h"
 
 namespace {
-
-bool isSeparator(char c) {
-  return c == '\\' || c == '/';
-}
 
 // Whether path matches pattern.  A pattern is a suffix that starts at its
 // first '.' (".msb"), optionally preceded by a prefix and a '*'
@@ -33,7 +30,7 @@ bool matches(std::string_view path, std::string_view pattern) {
   }
   std::string_view front = path.substr(0, path.size() - suffix.size());
   for (std::size_t i = front.size(); i > 0; --i) {
-    if (isSeparator(front[i - 1])) {
+    if (rescatIsSeparator(front[i - 1])) {
       front.remove_prefix(i);
       break;
     }

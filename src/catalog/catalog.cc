@@ -9,8 +9,6 @@ rescatCatalog* rescatNewCatalog(const char* owner, rescatFailure* failure) {
     return nullptr;
   }
   catalog->count_rescatCatalog = 0;
-  catalog->dirs_rescatCatalog = nullptr;
-  catalog->entries_rescatCatalog = nullptr;
   return catalog;
 }
 

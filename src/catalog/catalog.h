@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,10 +39,6 @@ struct rescatCatalog {
   char* name_rescatCatalog[RESCAT_MAX_FILES];          // heap copies of the paths
   std::uint32_t size_rescatCatalog[RESCAT_MAX_FILES];  // sizes as the enumeration gave them
   std::uint32_t count_rescatCatalog;                   // entries in use
-  rescatDirList* dirs_rescatCatalog;                   // null, or where the walk records
-                                                       // the directories it enumerated
-  rescatEntryList* entries_rescatCatalog;              // null, or where the walk records
-                                                       // what each entry gave
 };
 
 // A new, empty catalog from hostMemAlloc for the mode driver named owner.
@@ -51,3 +48,10 @@ rescatCatalog* rescatNewCatalog(const char* owner, rescatFailure* failure);
 
 // Frees every name in index order, then the catalog itself.
 void rescatFreeCatalog(rescatCatalog* catalog);
+
+// Frees a catalog when its owner goes out of scope: a room that returns on
+// any failure still frees what it allocated.
+struct rescatCatalogFree {
+  void operator()(rescatCatalog* catalog) const { rescatFreeCatalog(catalog); }
+};
+using rescatOwnedCatalog = std::unique_ptr<rescatCatalog, rescatCatalogFree>;

@@ -44,7 +44,7 @@ bool rescatStrictWanted() {
   return length > 0 && std::string_view(value, static_cast<std::size_t>(length)) != "0";
 }
 
-bool rescatCheckEntries(const rescatEntryList& entries, rescatFailure* failure) {
+bool rescatCheckEntries(const rescatEntryList& entries, bool strict, rescatFailure* failure) {
   std::string message;
   for (const rescatEntryOutcome& outcome : entries.entries_rescatEntryList) {
     if (const std::string why = refusal(outcome); !why.empty()) {
@@ -56,7 +56,7 @@ bool rescatCheckEntries(const rescatEntryList& entries, rescatFailure* failure) 
       message += "\n";
     }
   }
-  if (message.empty() || !rescatStrictWanted()) {
+  if (message.empty() || !strict) {
     return true;
   }
   char working[RESCAT_MAX_FILENAME];

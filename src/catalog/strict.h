@@ -12,7 +12,7 @@
 // empty text and "0".
 bool rescatStrictWanted();
 
-// False when an entry of entries would be refused and RESCAT_STRICT asks for
-// it; failure then holds one "Error: " line for each such entry, saying why,
-// and the hint.  The variable is only read when an entry gives cause.
-bool rescatCheckEntries(const rescatEntryList& entries, rescatFailure* failure);
+// False when strict (the room's reading of RESCAT_STRICT) and an entry of
+// entries is refused; failure then holds one "Error: " line for each such
+// entry, saying why, and the hint.
+bool rescatCheckEntries(const rescatEntryList& entries, bool strict, rescatFailure* failure);

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "catalog/admission.h"
+#include "catalog/separator.h"
 #include "catalog/tzhints.h"
 #include "host/host_dir.h"
 #include "host/host_env.h"
@@ -21,15 +22,11 @@ constexpr std::size_t joinedSize = 258;
 // What rescatAddFile is told: a selector is present.  Its text is never read.
 constexpr const char* tzSelector = "*.dat";
 
-bool isSeparator(char c) {
-  return c == '\\' || c == '/';
-}
-
 // The located path without "<home><separator>", or an empty view when it
 // does not lie below home.
 std::string_view belowHome(std::string_view located, std::string_view home) {
   if (located.size() <= home.size() || !located.starts_with(home) ||
-      !isSeparator(located[home.size()])) {
+      !rescatIsSeparator(located[home.size()])) {
     return {};
   }
   return located.substr(home.size() + 1);

@@ -29,17 +29,18 @@ namespace {
 // The entry buffer: every path of an entry is built in it.
 constexpr int RESCAT_ENTRY_BUFFER = RESCAT_MAX_FILENAME;
 
-// One walk: the catalog it fills, the stream on which it prints the error
+// One walk: the catalog it fills, the sink on which it prints the error
 // records of what it passes over and goes on after (a directory that cannot
-// be opened, a name whose status cannot be read), and where it says what
-// ended it.
+// be opened, a name whose status cannot be read) and its warning, and where
+// it says what ended it.
 struct rescatWalk {
   rescatCatalog* catalog_rescatWalk;
-  int stream_rescatWalk;  // HOST_STDOUT or HOST_STDERR
+  rescatSink sink_rescatWalk;  // records on its messages, the warning on its log
   rescatFailure* failure_rescatWalk;
   bool reported_rescatWalk = false;  // the entry at hand printed a record
   bool missing_rescatWalk = false;   // the entry's own directory does not exist
   int depth_rescatWalk = 0;          // 1 while the entry's own directory is enumerated
+  rescatWalkNotes notes_rescatWalk = {};
 };
 
 // Walks the one entry held in entry (a RESCAT_ENTRY_BUFFER-byte buffer).
@@ -70,7 +71,6 @@ constexpr std::array<std::string_view, 8> skippedNames = {
 };
 
 constexpr std::size_t nameField = sizeof(hostDirEntry{}.name_hostDirEntry);
-constexpr std::size_t messageField = sizeof(hostError{}.message_hostError);
 
 // How much of a too-long path the message shows from each end.
 constexpr int shownEnd = 96;
@@ -141,13 +141,13 @@ void closeEnumeration(hostDirEntry* record) {
 
 // The record of something the walk passes over and goes on after.
 void printRecord(const hostError* err, rescatWalk* walk) {
-  rescatPrintError(err, walk->stream_rescatWalk);
+  rescatPrintError(err, walk->sink_rescatWalk.messages_rescatSink);
   walk->reported_rescatWalk = true;
 }
 
 // Records the directory that the enumeration of entry opened, once.
-void recordDirectory(const char* entry, rescatCatalog* catalog) {
-  if (catalog->dirs_rescatCatalog == nullptr) {
+void recordDirectory(const char* entry, const rescatWalk& walk) {
+  if (walk.notes_rescatWalk.dirs_rescatWalkNotes == nullptr) {
     return;
   }
   const std::string_view text(entry);
@@ -157,7 +157,7 @@ void recordDirectory(const char* entry, rescatCatalog* catalog) {
     --length;
   }
   const std::string name = length == 0 ? std::string(".") : std::string(text.substr(0, length));
-  std::vector<std::string>& names = catalog->dirs_rescatCatalog->names_rescatDirList;
+  std::vector<std::string>& names = walk.notes_rescatWalk.dirs_rescatWalkNotes->names_rescatDirList;
   if (std::find(names.begin(), names.end(), name) == names.end()) {
     names.push_back(name);
   }
@@ -190,7 +190,7 @@ bool walkLevel(char* entry, const char* selector, rescatWalk* walk) {
     // Recorded as soon as it opened, before a descent reuses the buffer; an
     // enumeration that matched nothing counts too.
     if (opened && !recorded) {
-      recordDirectory(entry, catalog);
+      recordDirectory(entry, *walk);
       recorded = true;
     }
     if (step == RESCAT_DIR_STEP_FAILED) {
@@ -247,22 +247,22 @@ bool walkLevel(char* entry, const char* selector, rescatWalk* walk) {
 // Adds what the entry gave to the catalog's entry list, and the directory
 // part of an entry whose directory does not exist to its directory list.
 void noteOutcome(std::string_view entry, std::uint32_t files, const rescatWalk& walk) {
-  rescatCatalog* catalog = walk.catalog_rescatWalk;
-  if (catalog->entries_rescatCatalog != nullptr) {
+  const rescatWalkNotes& notes = walk.notes_rescatWalk;
+  if (notes.entries_rescatWalkNotes != nullptr) {
     rescatEntryOutcome outcome;
     outcome.entry_rescatEntryOutcome = std::string(entry);
     outcome.files_rescatEntryOutcome = files;
     outcome.missing_rescatEntryOutcome = walk.missing_rescatWalk;
     outcome.reported_rescatEntryOutcome = walk.reported_rescatWalk;
-    catalog->entries_rescatCatalog->entries_rescatEntryList.push_back(outcome);
+    notes.entries_rescatWalkNotes->entries_rescatEntryList.push_back(outcome);
   }
-  if (walk.missing_rescatWalk && catalog->dirs_rescatCatalog != nullptr) {
+  if (walk.missing_rescatWalk && notes.dirs_rescatWalkNotes != nullptr) {
     std::size_t length = directoryLength(entry);
     if (length > 1) {
       --length;
     }
     const std::string name = length == 0 ? std::string(".") : std::string(entry.substr(0, length));
-    std::vector<std::string>& missing = catalog->dirs_rescatCatalog->missing_rescatDirList;
+    std::vector<std::string>& missing = notes.dirs_rescatWalkNotes->missing_rescatDirList;
     if (std::find(missing.begin(), missing.end(), name) == missing.end()) {
       missing.push_back(name);
     }
@@ -271,18 +271,11 @@ void noteOutcome(std::string_view entry, std::uint32_t files, const rescatWalk& 
 
 }  // namespace
 
-bool rescatCatalogList(const char* list, const char* extensions, rescatCatalog* catalog, int stream,
-                       rescatFailure* failure) {
-  // The split writes terminators into the list, so it works on a copy.
-  char pathList[RESCAT_MAX_FILENAME];
-  std::snprintf(pathList, sizeof pathList, "%s", list);
-  return rescatWalkList(pathList, extensions, catalog, stream, failure);
-}
-
-bool rescatWalkList(char* pathList, const char* extensions, rescatCatalog* catalog, int stream,
-                    rescatFailure* failure) {
+bool rescatWalkList(char* pathList, const char* extensions, rescatCatalog* catalog,
+                    const rescatSink& sink, rescatFailure* failure, rescatWalkNotes notes) {
   catalog->count_rescatCatalog = 0;
-  rescatWalk walk{catalog, stream, failure};
+  rescatWalk walk{catalog, sink, failure};
+  walk.notes_rescatWalk = notes;
   char entry[RESCAT_ENTRY_BUFFER];
   char* next = pathList;
   for (;;) {
@@ -313,7 +306,7 @@ bool rescatWalkList(char* pathList, const char* extensions, rescatCatalog* catal
       return false;
     }
     if (catalog->count_rescatCatalog == before && !walk.reported_rescatWalk) {
-      rescatWarning("%s catalogs no file", start);
+      rescatWarningOn(sink, "%s catalogs no file", start);
     }
     noteOutcome(std::string_view(start, length), catalog->count_rescatCatalog - before, walk);
   }
@@ -377,8 +370,7 @@ int rescatDirStep(const char* entry, hostDirEntry* record, rescatWalk* walk, boo
   // it is gone) or is one the walk passes over anyway.  A link whose target
   // is missing is no vanished name: the name is there.  Any other failure
   // ends the enumeration, and says so.
-  if ((err.code_hostError == HOST_ERROR_STAT || err.code_hostError == HOST_ERROR_DANGLING) &&
-      fieldText(err.message_hostError, messageField) == "stat failed") {
+  if (err.code_hostError == HOST_ERROR_STAT || err.code_hostError == HOST_ERROR_DANGLING) {
     const bool vanished =
         err.code_hostError == HOST_ERROR_STAT && hostOsErrorIsMissing(err.oserr_hostError) != 0;
     if (!vanished && !rescatIsSkippedName(fieldText(record->name_hostDirEntry, nameField))) {

@@ -10,11 +10,11 @@
 namespace {
 
 // Each line of hint as a hint line of its own.
-void hintLines(std::string_view hint) {
+void hintLines(const rescatSink& sink, std::string_view hint) {
   for (std::string_view rest = hint; !rest.empty();) {
     const std::size_t end = rest.find('\n');
     const std::string_view line = rest.substr(0, end);
-    rescatHint("%.*s", static_cast<int>(line.size()), line.data());
+    rescatHintOn(sink, "%.*s", static_cast<int>(line.size()), line.data());
     rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
   }
 }
@@ -25,22 +25,30 @@ void write(int stream, const std::string& text) {
 
 }  // namespace
 
-void rescatPrintFailure(const rescatFailure& failure, int stream) {
+void rescatPrintFailure(const rescatFailure& failure, const rescatSink& sink) {
   if (failure.twice_rescatFailure) {
     write(HOST_STDOUT, failure.message_rescatFailure);
     // The log's copy is complete before the second one starts.
     hostFlush(HOST_STDOUT);
     write(HOST_STDERR, failure.message_rescatFailure);
   } else {
-    write(stream, failure.message_rescatFailure);
+    write(sink.messages_rescatSink, failure.message_rescatFailure);
     if (failure.recorded_rescatFailure) {
-      rescatPrintError(&failure.record_rescatFailure, stream);
+      rescatPrintError(&failure.record_rescatFailure, sink.messages_rescatSink);
     }
   }
-  hintLines(failure.hint_rescatFailure);
+  hintLines(sink, failure.hint_rescatFailure);
 }
 
-void rescatFatal(const rescatFailure& failure, int stream) {
-  rescatPrintFailure(failure, stream);
-  hostExit(RESCAT_FATAL_STATUS);
+void rescatPrintFailure(const rescatFailure& failure, int stream) {
+  rescatPrintFailure(failure, rescatSink{stream, HOST_STDERR});
+}
+
+int rescatFatal(const rescatFailure& failure, const rescatSink& sink) {
+  rescatPrintFailure(failure, sink);
+  return RESCAT_FATAL_STATUS;
+}
+
+int rescatFatal(const rescatFailure& failure, int stream) {
+  return rescatFatal(failure, rescatSink{stream, HOST_STDERR});
 }

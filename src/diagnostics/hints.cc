@@ -19,27 +19,41 @@ void printTo(int stream, const char* format, ...) {
 }
 
 // The line in one write, so that lines of parallel builds stay whole.
-void line(const char* prefix, const char* format, std::va_list args) {
+void line(int stream, const char* prefix, const char* format, std::va_list args) {
   char text[2048];
   std::vsnprintf(text, sizeof text, format, args);
   // What the line explains comes first in a log that takes both streams.
   hostFlush(HOST_STDOUT);
-  printTo(HOST_STDERR, "%s%s\n", prefix, text);
+  printTo(stream, "%s%s\n", prefix, text);
 }
 
 }  // namespace
 
+void rescatHintOn(const rescatSink& sink, const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  line(sink.log_rescatSink, "rescat: hint: ", format, args);
+  va_end(args);
+}
+
+void rescatWarningOn(const rescatSink& sink, const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  line(sink.log_rescatSink, "rescat: warning: ", format, args);
+  va_end(args);
+}
+
 void rescatHint(const char* format, ...) {
   std::va_list args;
   va_start(args, format);
-  line("rescat: hint: ", format, args);
+  line(HOST_STDERR, "rescat: hint: ", format, args);
   va_end(args);
 }
 
 void rescatWarning(const char* format, ...) {
   std::va_list args;
   va_start(args, format);
-  line("rescat: warning: ", format, args);
+  line(HOST_STDERR, "rescat: warning: ", format, args);
   va_end(args);
 }
 

@@ -1,6 +1,7 @@
 // Hints and warnings for the person who reads the build log.
 //
-// Both go to standard error, one line each, after whatever message they
+// Both go to the log stream of the sink a mode hands down (standard error in
+// every mode), one line each, after whatever message they
 // explain: a hint says what went wrong in the user's terms and what to do; a
 // warning says that something was probably not meant, and leaves the status
 // as it is.  Each line begins with "rescat: hint: " or "rescat: warning: ",
@@ -10,12 +11,19 @@
 #include <cstddef>
 #include <string_view>
 
+#include "diagnostics/messages.h"
 #include "host/host_printf.h"
 
-// One hint line: the prefix, the text of format, a line end.
-void rescatHint(const char* format, ...) HOST_PRINTF_LIKE(1, 2);
+// One hint line on the sink's log stream: the prefix, the text of format, a
+// line end.
+void rescatHintOn(const rescatSink& sink, const char* format, ...) HOST_PRINTF_LIKE(2, 3);
 
-// One warning line: the prefix, the text of format, a line end.
+// One warning line on the sink's log stream, as rescatHintOn.
+void rescatWarningOn(const rescatSink& sink, const char* format, ...) HOST_PRINTF_LIKE(2, 3);
+
+// rescatHintOn and rescatWarningOn with standard error for the log, for a
+// room that has no other.
+void rescatHint(const char* format, ...) HOST_PRINTF_LIKE(1, 2);
 void rescatWarning(const char* format, ...) HOST_PRINTF_LIKE(1, 2);
 
 // The room a text shown by rescatShowText needs: 64 bytes, each escaped to

@@ -6,7 +6,7 @@
 #include "diagnostics/limits.h"
 
 bool rescatCheckArguments(int argc, char** argv, const rescatArgSpec& expected,
-                          rescatFailure* failure) {
+                          const rescatSink& sink, rescatFailure* failure) {
   if (argc < expected.minArgc_rescatArgSpec) {
     return rescatFail(failure, nullptr, "Error: too few arguments (argc >= %d does not hold)\n",
                       expected.minArgc_rescatArgSpec);
@@ -23,8 +23,8 @@ bool rescatCheckArguments(int argc, char** argv, const rescatArgSpec& expected,
     char last[RESCAT_SHOWN_TEXT];
     rescatShowText(argv[read - 1], last);
     const int ignored = argc - read;
-    rescatWarning("%d argument%s after \"%s\" %s ignored; quote each list as one argument", ignored,
-                  ignored == 1 ? "" : "s", last, ignored == 1 ? "is" : "are");
+    rescatWarningOn(sink, "%d argument%s after \"%s\" %s ignored; quote each list as one argument",
+                    ignored, ignored == 1 ? "" : "s", last, ignored == 1 ? "is" : "are");
   }
   return true;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "diagnostics/failure.h"
+#include "diagnostics/messages.h"
 
 // What one mode expects on its command line.
 struct rescatArgSpec {
@@ -15,5 +16,6 @@ struct rescatArgSpec {
 // condition, with failure holding the "Error: " line that names it.
 // Arguments after those the mode reads change nothing: a warning says how
 // many, since they are usually a list that the shell split or expanded.
+// The warning goes to the sink's log.
 bool rescatCheckArguments(int argc, char** argv, const rescatArgSpec& expected,
-                          rescatFailure* failure);
+                          const rescatSink& sink, rescatFailure* failure);

@@ -75,14 +75,11 @@ int rescatMain(int argc, char** argv) {
   }
   switch (argv[1][1]) {
     case 'c':
-      rescatCreates(argc, argv);
-      return 0;
+      return rescatCreates(argc, argv);
     case 'd':
-      rescatDirectory(argc, argv);
-      return 0;
+      return rescatDirectory(argc, argv);
     case 's':
-      rescatStore(argc, argv);
-      return 0;
+      return rescatStore(argc, argv);
     case 't':
       return rescatReport(true);
     case 'v':

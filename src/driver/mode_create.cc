@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <string_view>
 
+#include "catalog/build_catalog.h"
 #include "catalog/catalog.h"
 #include "catalog/strict.h"
-#include "catalog/walk.h"
 #include "diagnostics/fatal.h"
 #include "diagnostics/hints.h"
 #include "driver/arguments.h"
 #include "host/host_console.h"
 #include "image/create.h"
+#include "image/depfile.h"
+#include "image/header.h"
+#include "image/headroom.h"
 
 namespace {
 
@@ -20,8 +23,8 @@ constexpr rescatArgSpec createArguments = {3, argumentNames, 3};
 constexpr const char* defaultPrefix = "vtxei";
 
 // Standard output is the generated source and nothing else, so every message
-// of the mode goes to standard error.
-constexpr int stream = HOST_STDERR;
+// of the mode goes to standard error, with the hints and warnings.
+constexpr rescatSink sink{HOST_STDERR, HOST_STDERR};
 
 // The prefix is copied into the generated C in front of every name, so it
 // must make each of them an identifier: empty, or [A-Za-z_][A-Za-z0-9_]*.
@@ -38,33 +41,45 @@ bool isIdentifier(std::string_view prefix) {
 
 }  // namespace
 
-void rescatCreates(int argc, char** argv) {
+int rescatCreates(int argc, char** argv) {
   rescatFailure failure;
-  if (!rescatCheckArguments(argc, argv, createArguments, &failure)) {
-    rescatFatal(failure, stream);
+  if (!rescatCheckArguments(argc, argv, createArguments, sink, &failure)) {
+    return rescatFatal(failure, sink);
   }
   const char* prefix = argc > 4 ? argv[4] : defaultPrefix;
   if (!isIdentifier(prefix)) {
     char shown[RESCAT_SHOWN_TEXT];
     rescatShowText(prefix, shown);
     rescatFail(&failure, nullptr, "Error: The symbol prefix \"%s\" is not a C identifier\n", shown);
-    rescatFatal(failure, stream);
+    return rescatFatal(failure, sink);
   }
-  rescatCatalog* catalog = rescatNewCatalog("rescatCreates", &failure);
+  const rescatOwnedCatalog catalog(rescatNewCatalog("rescatCreates", &failure));
   if (catalog == nullptr) {
-    rescatFatal(failure, stream);
+    return rescatFatal(failure, sink);
   }
-  // The depfile names every directory the walk enumerated.
-  rescatDirList dirs;
-  catalog->dirs_rescatCatalog = &dirs;
   // Under RESCAT_STRICT an entry that catalogs nothing ends the run before
-  // the depfile and the source.
-  rescatEntryList entries;
-  catalog->entries_rescatCatalog = &entries;
-  if (!rescatCatalogList(argv[2], argc > 3 ? argv[3] : nullptr, catalog, stream, &failure) ||
-      !rescatCheckEntries(entries, &failure) ||
-      !rescatWriteSource(catalog, prefix, &dirs, stream, &failure)) {
-    rescatFatal(failure, stream);
+  // the depfile and the source.  The depfile names every directory the walk
+  // enumerated.
+  const rescatCatalogRequest request{argv[2], argc > 3 ? argv[3] : nullptr, rescatStrictWanted(),
+                                     sink};
+  const rescatCatalogOutcome cataloged = rescatBuildCatalog(request, catalog.get(), &failure);
+  if (!cataloged.ok_rescatCatalogOutcome) {
+    return rescatFatal(failure, sink);
   }
-  rescatFreeCatalog(catalog);
+  // A headroom that does not parse stops the run before any file is
+  // measured; the depfile and the header are asked for once the image is
+  // sized, before its first line.
+  rescatSourceSettings settings;
+  rescatSourcePlan plan;
+  if (!rescatHeadroomRequested(&settings.headroom_rescatSourceSettings, &failure) ||
+      !rescatMeasureSource(catalog.get(), settings.headroom_rescatSourceSettings, sink, &plan,
+                           &failure) ||
+      !rescatDepfileRequested(settings.depfile_rescatSourceSettings,
+                              &settings.depfileWanted_rescatSourceSettings, &failure) ||
+      !rescatHeaderRequested(&settings.header_rescatSourceSettings, &failure) ||
+      !rescatWriteSource(catalog.get(), prefix, plan, settings,
+                         &cataloged.dirs_rescatCatalogOutcome, &failure)) {
+    return rescatFatal(failure, sink);
+  }
+  return 0;
 }

@@ -3,6 +3,6 @@
 #pragma once
 
 // The mode: checks the arguments and the symbol prefix, walks the directory
-// list and writes the source.  Returns after the source is written; every
-// failure ends the process with status 1.
-void rescatCreates(int argc, char** argv);
+// list and writes the source.  0 after the source is written;
+// RESCAT_FATAL_STATUS after a failure, which it has printed.
+int rescatCreates(int argc, char** argv);

@@ -1,8 +1,8 @@
 #include "driver/mode_list.h"
 
+#include "catalog/build_catalog.h"
 #include "catalog/catalog.h"
 #include "catalog/listing.h"
-#include "catalog/walk.h"
 #include "diagnostics/fatal.h"
 #include "driver/arguments.h"
 #include "host/host_console.h"
@@ -12,23 +12,26 @@ namespace {
 constexpr const char* argumentNames[] = {"directory list", "extension list"};
 constexpr rescatArgSpec listingArguments = {3, argumentNames, 2};
 
-// Every message of the mode goes to standard output, with the listing.
-constexpr int stream = HOST_STDOUT;
+// Every message of the mode goes to standard output, with the listing; the
+// hints and warnings go to standard error.
+constexpr rescatSink sink{HOST_STDOUT, HOST_STDERR};
 
 }  // namespace
 
-void rescatDirectory(int argc, char** argv) {
+int rescatDirectory(int argc, char** argv) {
   rescatFailure failure;
-  if (!rescatCheckArguments(argc, argv, listingArguments, &failure)) {
-    rescatFatal(failure, stream);
+  if (!rescatCheckArguments(argc, argv, listingArguments, sink, &failure)) {
+    return rescatFatal(failure, sink);
   }
-  rescatCatalog* catalog = rescatNewCatalog("rescatDirectory", &failure);
+  const rescatOwnedCatalog catalog(rescatNewCatalog("rescatDirectory", &failure));
   if (catalog == nullptr) {
-    rescatFatal(failure, stream);
+    return rescatFatal(failure, sink);
   }
-  if (!rescatCatalogList(argv[2], argc > 3 ? argv[3] : nullptr, catalog, stream, &failure)) {
-    rescatFatal(failure, stream);
+  // The listing shows every file, whatever RESCAT_STRICT says.
+  const rescatCatalogRequest request{argv[2], argc > 3 ? argv[3] : nullptr, false, sink};
+  if (!rescatBuildCatalog(request, catalog.get(), &failure).ok_rescatCatalogOutcome) {
+    return rescatFatal(failure, sink);
   }
-  rescatPrintCatalog(catalog);
-  rescatFreeCatalog(catalog);
+  rescatPrintCatalog(catalog.get());
+  return 0;
 }

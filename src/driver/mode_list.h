@@ -2,6 +2,6 @@
 #pragma once
 
 // The mode: checks the arguments, walks the directory list and prints the
-// catalog.  Returns after a complete listing; every failure ends the
-// process with status 1.
-void rescatDirectory(int argc, char** argv);
+// catalog.  0 after a complete listing; RESCAT_FATAL_STATUS after a
+// failure, which it has printed.
+int rescatDirectory(int argc, char** argv);

@@ -20,6 +20,9 @@ namespace {
 
 constexpr int RESCAT_REPORT_FAILED = -1;
 
+// The report's lines go to standard output, its hints to standard error.
+constexpr rescatSink reportSink{HOST_STDOUT, HOST_STDERR};
+
 // How the report starts the file-virtualisation layer.
 constexpr int RESCAT_VFS_FLAGS = 2;
 
@@ -97,7 +100,7 @@ void rescatHintTz(int which, int located, rescatHostPath& path) {
   std::string_view rest = rescatTzLocateHint(which, located, path.data(), reportNeedsTz, hint);
   while (!rest.empty()) {
     const std::size_t end = std::min(rest.find('\n'), rest.size());
-    rescatHint("%.*s", static_cast<int>(end), rest.data());
+    rescatHintOn(reportSink, "%.*s", static_cast<int>(end), rest.data());
     rest.remove_prefix(std::min(end + 1, rest.size()));
   }
 }

@@ -2,6 +2,6 @@
 #pragma once
 
 // The mode: checks the arguments, walks the directory list, finds the array
-// in the library and stores the files into it.  Returns when everything was
-// stored; every failure ends the process with status 1.
-void rescatStore(int argc, char** argv);
+// in the library and stores the files into it.  0 when everything was
+// stored; RESCAT_FATAL_STATUS after a failure, which it has printed.
+int rescatStore(int argc, char** argv);

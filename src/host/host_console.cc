@@ -47,8 +47,5 @@ int hostFormat(char* buffer, std::size_t size, const char* format, ...) {
 void hostExit(int status) {
   std::fflush(stdout);
   std::fflush(stderr);
-  if (hostSeamInstalled() != nullptr) {
-    throw hostExitRequest{status};
-  }
   std::exit(status);
 }

@@ -96,7 +96,7 @@ hostSeamScope::hostSeamScope(hostSeam& seam) : previous_(installedSeam) {
 hostSeamScope::~hostSeamScope() {
   hostSeam* seam = installedSeam;
   installedSeam = previous_;
-  // What a fatal exit left behind goes back to the system, newest first.
+  // What a stopped run left behind goes back to the system, newest first.
   hostError ignored{};
   for (auto it = seam->dirs_hostSeam.rbegin(); it != seam->dirs_hostSeam.rend(); ++it) {
     hostSysDirClose(*it, &ignored);

@@ -8,9 +8,10 @@
 // other services are neither counted nor failed: the console output
 // (hostPrintf, hostVPrintf, hostWrite, hostFlush, hostFormat), hostExit,
 // hostMemFree, hostStrFind, hostMemCaseCompare, hostSetEnv,
-// hostWorkingDirectory and hostOsErrorIsMissing.  hostExit throws
-// hostExitRequest instead of ending the process, and the seam releases what
-// a fatal exit leaves open (blocks, files, enumerations) when it is removed.
+// hostWorkingDirectory and hostOsErrorIsMissing.  hostExit ends the process
+// as it always does: nothing of the tool calls it, since every mode returns
+// its status.  The seam releases what a run stopped from a watch leaves open
+// (blocks, files, enumerations) when it is removed.
 //
 // With no seam installed (the shipped tool never installs one) each service
 // pays one pointer test.
@@ -136,14 +137,10 @@ struct hostSeam {
   hostCopyRoute copy_hostSeam = hostCopyRoute::services;
 };
 
-// What hostExit throws while a seam is installed.
-struct hostExitRequest {
-  int status_hostExitRequest;
-};
-
 // Installs seam for the lifetime of the scope; on the way out it closes the
-// files and enumerations and frees the blocks that are still live (a fatal
-// exit leaves them), then restores the seam that was installed before.
+// files and enumerations and frees the blocks that are still live (a run
+// that a watch stopped leaves them), then restores the seam that was
+// installed before.
 class hostSeamScope {
  public:
   explicit hostSeamScope(hostSeam& seam);

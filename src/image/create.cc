@@ -70,20 +70,15 @@ void removeFile(const std::string& path) {
 
 }  // namespace
 
-bool rescatWriteSource(const rescatCatalog* catalog, const char* prefix, const rescatDirList* dirs,
-                       int stream, rescatFailure* failure) {
+bool rescatMeasureSource(const rescatCatalog* catalog, const rescatHeadroom& headroom,
+                         const rescatSink& sink, rescatSourcePlan* plan, rescatFailure* failure) {
   hostError err;
   err.code_hostError = 0;
   err.info_hostError[0] = '\0';
-  // A value that does not parse stops the run before any file is measured.
-  rescatHeadroom headroom;
-  if (!rescatHeadroomRequested(&headroom, failure)) {
-    return false;
-  }
   rescatImageTotals totals;
   for (std::uint32_t i = 0; i < catalog->count_rescatCatalog; ++i) {
     std::uint64_t size = 0;
-    if (!measureFile(catalog, i, stream, &size, &err, failure)) {
+    if (!measureFile(catalog, i, sink.messages_rescatSink, &size, &err, failure)) {
       return false;
     }
     rescatCountFile(totals, std::strlen(catalog->name_rescatCatalog[i]), size);
@@ -107,29 +102,31 @@ bool rescatWriteSource(const rescatCatalog* catalog, const char* prefix, const r
                       static_cast<unsigned long long>(extra),
                       static_cast<unsigned long long>(RESCAT_MAX_IMAGE_BYTES));
   }
+  plan->totalBytes_rescatSourcePlan = totalBytes;
+  plan->extra_rescatSourcePlan = extra;
   char directory[RESCAT_TZ_PART];
-  char smallTz[RESCAT_TZ_PART];
-  char largeTz[RESCAT_TZ_PART];
   std::uint32_t tzSize = 0;
   // Both names go into the source whatever the catalog holds.
-  if (!rescatTzFileName(HOST_TZ_SMALL, directory, smallTz, &tzSize, sourceNeedsTz, failure) ||
-      !rescatTzFileName(HOST_TZ_LARGE, directory, largeTz, &tzSize, sourceNeedsTz, failure)) {
-    return false;
-  }
+  return rescatTzFileName(HOST_TZ_SMALL, directory, plan->smallTz_rescatSourcePlan, &tzSize,
+                          sourceNeedsTz, failure) &&
+         rescatTzFileName(HOST_TZ_LARGE, directory, plan->largeTz_rescatSourcePlan, &tzSize,
+                          sourceNeedsTz, failure);
+}
+
+bool rescatWriteSource(const rescatCatalog* catalog, const char* prefix,
+                       const rescatSourcePlan& plan, const rescatSourceSettings& settings,
+                       const rescatDirList* dirs, rescatFailure* failure) {
   // The depfile is written before the first line of the source, so that a
   // failure to write it leaves standard output empty, and named only after
   // the whole source has reached standard output: a run stopped anywhere in
   // between leaves no depfile newer than its source.  A source that does not
   // reach standard output takes the old depfile away too.
   // The header goes before it, and goes away with it.
-  rescatDepfile depfile;
+  const rescatDepfile& depfile = settings.depfile_rescatSourceSettings;
+  const bool wanted = settings.depfileWanted_rescatSourceSettings;
+  const std::string& header = settings.header_rescatSourceSettings;
+  const rescatHeadroom& headroom = settings.headroom_rescatSourceSettings;
   rescatDepfileDraft draft;
-  bool wanted = false;
-  std::string header;
-  if (!rescatDepfileRequested(depfile, &wanted, failure) ||
-      !rescatHeaderRequested(&header, failure)) {
-    return false;
-  }
   if (!header.empty() && !rescatWriteHeader(header, rescatHeaderText(prefix), failure)) {
     return false;
   }
@@ -143,14 +140,15 @@ bool rescatWriteSource(const rescatCatalog* catalog, const char* prefix, const r
       return false;
     }
   }
-  rescatSourceValues values{prefix,
-                            hostLibVersion(),
-                            catalog->count_rescatCatalog,
-                            static_cast<std::uint32_t>(totalBytes + extra),
-                            smallTz,
-                            largeTz};
+  rescatSourceValues values{
+      prefix,
+      hostLibVersion(),
+      catalog->count_rescatCatalog,
+      static_cast<std::uint32_t>(plan.totalBytes_rescatSourcePlan + plan.extra_rescatSourcePlan),
+      plan.smallTz_rescatSourcePlan,
+      plan.largeTz_rescatSourcePlan};
   if (headroom.set_rescatHeadroom) {
-    values.headroom_rescatSourceValues = static_cast<std::uint32_t>(extra);
+    values.headroom_rescatSourceValues = static_cast<std::uint32_t>(plan.extra_rescatSourcePlan);
     values.headroomText_rescatSourceValues = headroom.text_rescatHeadroom;
   }
   rescatPrintSource(values);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "catalog/separator.h"
 #include "diagnostics/limits.h"
 #include "host/host_argument.h"
 #include "host/host_dir.h"
@@ -36,17 +37,13 @@ const char* uncarried(std::string_view name) {
   return nullptr;
 }
 
-bool isSeparator(char c) {
-  return c == '/' || c == '\\';
-}
-
 // Whether path is taken from the root rather than the working directory:
 // "/x", "\\x", "C:/x", "C:\\x".
 bool isAbsolute(std::string_view path) {
-  if (!path.empty() && isSeparator(path[0])) {
+  if (!path.empty() && rescatIsSeparator(path[0])) {
     return true;
   }
-  return path.size() >= 3 && path[1] == ':' && isSeparator(path[2]) &&
+  return path.size() >= 3 && path[1] == ':' && rescatIsSeparator(path[2]) &&
          ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
 }
 
@@ -54,17 +51,17 @@ bool isAbsolute(std::string_view path) {
 // components of path ("./mesg//a" is "<working>/mesg/a", "." is working).
 std::string joined(const std::string& working, std::string_view path) {
   std::string out = working;
-  while (out.size() > 1 && isSeparator(out.back()) && !(out.size() == 3 && out[1] == ':')) {
+  while (out.size() > 1 && rescatIsSeparator(out.back()) && !(out.size() == 3 && out[1] == ':')) {
     out.pop_back();
   }
   for (std::size_t start = 0; start <= path.size();) {
     std::size_t end = start;
-    while (end < path.size() && !isSeparator(path[end])) {
+    while (end < path.size() && !rescatIsSeparator(path[end])) {
       ++end;
     }
     const std::string_view component = path.substr(start, end - start);
     if (!component.empty() && component != ".") {
-      if (!isSeparator(out.back())) {
+      if (!rescatIsSeparator(out.back())) {
         out += '/';
       }
       out += component;

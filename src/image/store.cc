@@ -376,7 +376,7 @@ bool rescatStoreNames(const rescatMarker& marker, const rescatCatalog* catalog,
 bool rescatStoreData(const rescatMarker& marker, std::uint64_t dataStart,
                      const rescatCatalog* catalog, std::span<const std::uint32_t> order,
                      std::span<rescatFR> records, rescatStoreBuffers& buffers, bool headroom,
-                     rescatFailure* failure) {
+                     const rescatSink& sink, rescatFailure* failure) {
   hostError err;
   clear(&err);
   std::span<std::uint8_t> buffer = buffers.copy_rescatStoreBuffers;
@@ -412,10 +412,11 @@ bool rescatStoreData(const rescatMarker& marker, std::uint64_t dataStart,
                       static_cast<std::size_t>(end - offset - size), &err) < 0) {
       return rescatFail(failure, &err, "Error: Cannot write %s in the target file\n", path);
     }
-    hostPrintf("\"%s\", size = %llu\n", path, static_cast<unsigned long long>(size));
+    rescatMessage(sink.messages_rescatSink, "\"%s\", size = %llu\n", path,
+                  static_cast<unsigned long long>(size));
     // Each line as soon as its file is stored, for a log that is followed
     // while the build runs.
-    hostFlush(HOST_STDOUT);
+    hostFlush(sink.messages_rescatSink);
     offset += rescatAlign8(size);
   }
   // Zeros from the last file's padding to the array's end: the room that a
@@ -433,17 +434,19 @@ bool rescatStoreData(const rescatMarker& marker, std::uint64_t dataStart,
     }
   }
   const std::uint64_t totalBytes = offset + RESCAT_SRC_OFF;
-  hostPrintf("totalBytes = %llu, arrSize = %llu File=%u\n",
-             static_cast<unsigned long long>(totalBytes),
-             static_cast<unsigned long long>((totalBytes + 3) / 4), catalog->count_rescatCatalog);
-  hostPrintf("totalBytes rsvd = %llu, arrSize rsvd =%u, Files rsvd = %u\n",
-             static_cast<unsigned long long>(capacity), marker.arrSize_rescatMarker,
-             marker.numFiles_rescatMarker);
+  const int stream = sink.messages_rescatSink;
+  rescatMessage(stream, "totalBytes = %llu, arrSize = %llu File=%u\n",
+                static_cast<unsigned long long>(totalBytes),
+                static_cast<unsigned long long>((totalBytes + 3) / 4),
+                catalog->count_rescatCatalog);
+  rescatMessage(stream, "totalBytes rsvd = %llu, arrSize rsvd =%u, Files rsvd = %u\n",
+                static_cast<unsigned long long>(capacity), marker.arrSize_rescatMarker,
+                marker.numFiles_rescatMarker);
   if (headroom) {
-    hostPrintf("headroom = %llu bytes free after the files, %llu of %llu bytes used\n",
-               static_cast<unsigned long long>(capacity > totalBytes ? capacity - totalBytes : 0),
-               static_cast<unsigned long long>(totalBytes),
-               static_cast<unsigned long long>(capacity));
+    rescatMessage(
+        stream, "headroom = %llu bytes free after the files, %llu of %llu bytes used\n",
+        static_cast<unsigned long long>(capacity > totalBytes ? capacity - totalBytes : 0),
+        static_cast<unsigned long long>(totalBytes), static_cast<unsigned long long>(capacity));
   }
   return true;
 }

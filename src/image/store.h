@@ -24,6 +24,8 @@
 #include "catalog/catalog.h"
 #include "diagnostics/failure.h"
 #include "diagnostics/limits.h"
+#include "diagnostics/messages.h"
+
 #include "image/layout.h"
 #include "image/marker.h"
 
@@ -85,7 +87,7 @@ bool rescatStoreNames(const rescatMarker& marker, const rescatCatalog* catalog,
 // Writes every file's contents from dataStart on, each padded to 8 bytes
 // with zeros, and zeros over the rest of the array, filling the records'
 // offsets and sizes; prints one line per file and the two summary lines
-// (with headroom, a third: the room left).  The files follow each other
+// (with headroom, a third: the room left) on the sink's messages.  The files follow each other
 // without a seek: each padding's write ends where the next file goes.  The
 // whole chunks of a file that fit in front of the
 // array's end go in one hostFileCopy; what follows them is read
@@ -95,7 +97,7 @@ bool rescatStoreNames(const rescatMarker& marker, const rescatCatalog* catalog,
 bool rescatStoreData(const rescatMarker& marker, std::uint64_t dataStart,
                      const rescatCatalog* catalog, std::span<const std::uint32_t> order,
                      std::span<rescatFR> records, rescatStoreBuffers& buffers, bool headroom,
-                     rescatFailure* failure);
+                     const rescatSink& sink, rescatFailure* failure);
 
 // Writes version into the header's store version word.
 bool rescatStoreVersion(const rescatMarker& marker, std::uint32_t version, rescatFailure* failure);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <span>
 
+#include "catalog/build_catalog.h"
 #include "catalog/catalog.h"
 #include "catalog/strict.h"
 #include "catalog/walk.h"
@@ -16,6 +17,7 @@
 #include "host/host_file.h"
 #include "host/host_text.h"
 #include "host/host_version.h"
+#include "image/create_version.h"
 #include "image/fit.h"
 #include "image/layout.h"
 #include "image/name_order.h"
@@ -106,12 +108,10 @@ rescatRecordCursor& cursor = state.cursor;
 rescatCatalog* walk(const char* list, const char* extensions) {
   rescatFailure failure;
   rescatCatalog* catalog = rescatNewCatalog("rescatInspectCheck", &failure);
-  rescatEntryList entries;
-  if (catalog != nullptr) {
-    catalog->entries_rescatCatalog = &entries;
-  }
-  if (catalog != nullptr && (!rescatCatalogList(list, extensions, catalog, HOST_STDERR, &failure) ||
-                             !rescatCheckEntries(entries, &failure))) {
+  if (catalog != nullptr &&
+      !rescatBuildCatalog({list, extensions, rescatStrictWanted(), {HOST_STDERR, HOST_STDERR}},
+                          catalog, &failure)
+           .ok_rescatCatalogOutcome) {
     rescatFreeCatalog(catalog);
     catalog = nullptr;
   }
@@ -125,7 +125,7 @@ rescatCatalog* walk(const char* list, const char* extensions) {
 // the walk found: the version, then the store's fit rule.
 block blockOf(const rescatCatalog* catalog, std::span<const std::uint32_t> sorted) {
   block found;
-  if (image.createVersion_rescatImage != hostLibVersion()) {
+  if (!rescatVersionMatches(image.createVersion_rescatImage)) {
     found.kind_block = blockKind::version;
     found.need_block = hostLibVersion();
     found.have_block = image.createVersion_rescatImage;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "catalog/separator.h"
 #include "diagnostics/limits.h"
 #include "host/host_console.h"
 #include "host/host_dir.h"
@@ -98,10 +99,6 @@ bool openChecked(const char* path, rescatInspectPass* pass) {
 
 // The separator of the paths written: the platform's own.
 constexpr char SEPARATOR = RESCAT_WINDOWS_NAMES ? '\\' : '/';
-
-bool isSeparator(char c) {
-  return c == '\\' || c == '/';
-}
 
 // Writes the contents of record into a new file that takes the name
 // fileName in the tree's innermost directory once it is whole; shown is its
@@ -216,7 +213,7 @@ void splitName(std::string_view name, std::vector<std::string_view>& parts) {
   parts.clear();
   std::size_t start = 0;
   for (std::size_t i = 0; i <= name.size(); ++i) {
-    if (i == name.size() || isSeparator(name[i])) {
+    if (i == name.size() || rescatIsSeparator(name[i])) {
       parts.push_back(name.substr(start, i - start));
       start = i + 1;
     }
@@ -242,7 +239,7 @@ bool writeAll(const char* path, const char* directory, const char* names, std::u
   for (std::uint32_t i = 0; i < count && done; ++i) {
     const char* name = names + nameAt[i];
     const std::size_t nameLength = std::strlen(name);
-    std::replace_copy_if(name, name + nameLength + 1, into, isSeparator, SEPARATOR);
+    std::replace_copy_if(name, name + nameLength + 1, into, rescatIsSeparator, SEPARATOR);
     splitName(std::string_view(name, nameLength), parts);
     const std::size_t depth = parts.size() - 1;
     std::size_t common = 0;

@@ -4,11 +4,9 @@
 #include <cstring>
 #include <string_view>
 
-namespace {
+#include "catalog/separator.h"
 
-bool isSeparator(char c) {
-  return c == '\\' || c == '/';
-}
+namespace {
 
 char folded(char c, bool windowsRules) {
   return windowsRules && c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -23,7 +21,7 @@ int rank(const char* text, std::size_t at, bool windowsRules) {
   if (c == '\0') {
     return -1;
   }
-  if (isSeparator(c)) {
+  if (rescatIsSeparator(c)) {
     return 0;
   }
   const auto byte = static_cast<unsigned char>(folded(c, windowsRules));
@@ -96,7 +94,7 @@ const char* rescatExtractRefusal(const char* name, bool windowsRules) {
   if (text.empty()) {
     return "is empty";
   }
-  if (isSeparator(text[0])) {
+  if (rescatIsSeparator(text[0])) {
     return "is absolute";
   }
   const char first = static_cast<char>(text[0] | 0x20);
@@ -106,7 +104,7 @@ const char* rescatExtractRefusal(const char* name, bool windowsRules) {
   std::size_t start = 0;
   for (;;) {
     std::size_t end = start;
-    while (end < text.size() && !isSeparator(text[end])) {
+    while (end < text.size() && !rescatIsSeparator(text[end])) {
       ++end;
     }
     if (const char* refusal = componentRefusal(text.substr(start, end - start), windowsRules)) {
@@ -139,13 +137,13 @@ bool rescatPathHolds(const char* a, const char* b, bool windowsRules) {
       return false;
     }
   }
-  return isSeparator(b[i]);
+  return rescatIsSeparator(b[i]);
 }
 
 bool rescatDifferOutsideAscii(const char* a, const char* b) {
   for (std::size_t i = 0;; ++i) {
-    const char x = isSeparator(a[i]) ? '/' : folded(a[i], true);
-    const char y = isSeparator(b[i]) ? '/' : folded(b[i], true);
+    const char x = rescatIsSeparator(a[i]) ? '/' : folded(a[i], true);
+    const char y = rescatIsSeparator(b[i]) ? '/' : folded(b[i], true);
     if (x != y) {
       return true;
     }

@@ -5,21 +5,25 @@
 
 #include "kit/captured_streams.h"
 
-std::optional<int> rescatUntilExit(const std::function<void()>& step) {
+namespace {
+
+// The step's status, or the stopping watch's.
+int statusOf(const std::function<int()>& step) {
   try {
-    step();
-  } catch (const hostExitRequest& exit) {
-    return exit.status_hostExitRequest;
+    return step();
+  } catch (const rescatStopRun& stop) {
+    return stop.status_rescatStopRun;
   }
-  return std::nullopt;
 }
+
+}  // namespace
 
 int rescatLiveCount(const hostSeam& seam) {
   return static_cast<int>(seam.blocks_hostSeam.size() + seam.files_hostSeam.size() +
                           seam.dirs_hostSeam.size());
 }
 
-rescatStepResult rescatRunStep(hostSeam& seam, const std::function<void()>& step,
+rescatStepResult rescatRunStep(hostSeam& seam, const std::function<int()>& step,
                                rescatStreams streams) {
   rescatStepResult result;
   std::unique_ptr<rescatCapturedStreams> capture;
@@ -28,9 +32,7 @@ rescatStepResult rescatRunStep(hostSeam& seam, const std::function<void()>& step
   }
   {
     hostSeamScope scope(seam);
-    const std::optional<int> exit = rescatUntilExit(step);
-    result.exited = exit.has_value();
-    result.status = exit.value_or(0);
+    result.status = statusOf(step);
     result.left = rescatLiveCount(seam);
   }
   if (capture) {
@@ -48,12 +50,6 @@ rescatStepResult rescatRunProgram(hostSeam& seam, int (*program)(int, char**),
     argv.push_back(arg.data());
   }
   argv.push_back(nullptr);
-  int returned = 0;
-  rescatStepResult run = rescatRunStep(
-      seam, [&] { returned = program(static_cast<int>(args.size()), argv.data()); }, streams);
-  // A fatal exit never returns, so one of the two is the status.
-  if (!run.exited) {
-    run.status = returned;
-  }
-  return run;
+  return rescatRunStep(
+      seam, [&] { return program(static_cast<int>(args.size()), argv.data()); }, streams);
 }

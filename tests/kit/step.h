@@ -1,12 +1,11 @@
-// A step of the tool that reports a failure as a value, ended as a mode ends
-// it: the failure printed on stream and the run over (rescatFatal).
+// A step of the tool that reports a failure as a value, given the status a
+// mode gives it: the failure printed on stream and RESCAT_FATAL_STATUS.
 #pragma once
 
 #include "diagnostics/fatal.h"
 #include "host/host_console.h"
 
-inline void rescatOrExit(bool ok, const rescatFailure& failure, int stream = HOST_STDOUT) {
-  if (!ok) {
-    rescatFatal(failure, stream);
-  }
+// 0 when ok; otherwise rescatFatal(failure, stream).
+inline int rescatStepStatus(bool ok, const rescatFailure& failure, int stream = HOST_STDOUT) {
+  return ok ? 0 : rescatFatal(failure, stream);
 }

@@ -8,44 +8,45 @@
 namespace {
 
 // As large as the store's own, and static for the same reason.
-rescatStoreBuffers buffers;
+rescatStoreBuffers& storeBuffers() {
+  static rescatStoreBuffers buffers;
+  return buffers;
+}
 
 }  // namespace
 
-rescatMarker rescatFindMarkerOrExit(const char* path) {
-  rescatMarker marker;
+int rescatFindMarkerStep(const char* path, rescatMarker* marker) {
   rescatFailure failure;
-  const rescatSearch search = rescatFindMarker(path, &marker, &failure);
+  const rescatSearch search = rescatFindMarker(path, marker, &failure);
   if (search == rescatSearch::failed) {
-    rescatFatal(failure, HOST_STDOUT);
+    return rescatFatal(failure, HOST_STDOUT);
   }
   if (search == rescatSearch::notFound) {
     rescatPrintFailure(failure, HOST_STDOUT);
   }
-  return marker;
+  return 0;
 }
 
-void rescatCheckFitOrExit(const rescatMarker& marker, const rescatCatalog* catalog,
-                          std::span<const std::uint32_t> order) {
+int rescatCheckFitStep(const rescatMarker& marker, const rescatCatalog* catalog,
+                       std::span<const std::uint32_t> order) {
   rescatFailure failure;
-  rescatOrExit(rescatCheckStoreFit(marker, catalog, order, false, &failure), failure);
+  return rescatStepStatus(rescatCheckStoreFit(marker, catalog, order, false, &failure), failure);
 }
 
-std::uint64_t rescatStoreNamesOrExit(const rescatMarker& marker, const rescatCatalog* catalog,
-                                     std::span<const std::uint32_t> order,
-                                     std::span<rescatFR> records) {
+int rescatStoreNamesStep(const rescatMarker& marker, const rescatCatalog* catalog,
+                         std::span<const std::uint32_t> order, std::span<rescatFR> records,
+                         std::uint64_t* dataStart) {
   rescatFailure failure;
-  std::uint64_t dataStart = 0;
-  rescatOrExit(rescatStoreNames(marker, catalog, order, records, buffers, &dataStart, &failure),
-               failure);
-  return dataStart;
-}
-
-void rescatStoreDataOrExit(const rescatMarker& marker, std::uint64_t dataStart,
-                           const rescatCatalog* catalog, std::span<const std::uint32_t> order,
-                           std::span<rescatFR> records) {
-  rescatFailure failure;
-  rescatOrExit(
-      rescatStoreData(marker, dataStart, catalog, order, records, buffers, false, &failure),
+  return rescatStepStatus(
+      rescatStoreNames(marker, catalog, order, records, storeBuffers(), dataStart, &failure),
       failure);
+}
+
+int rescatStoreDataStep(const rescatMarker& marker, std::uint64_t dataStart,
+                        const rescatCatalog* catalog, std::span<const std::uint32_t> order,
+                        std::span<rescatFR> records) {
+  rescatFailure failure;
+  return rescatStepStatus(rescatStoreData(marker, dataStart, catalog, order, records,
+                                          storeBuffers(), false, rescatSink{}, &failure),
+                          failure);
 }

@@ -1,5 +1,6 @@
-// The store's steps run one at a time, as the store mode runs them: a failure
-// is printed on standard output and ends the run.
+// The store's steps run one at a time, each giving the status the store mode
+// gives its failure: printed on standard output, then RESCAT_FATAL_STATUS.
+// The whole store is rescatStoreImage (image/store_image.h).
 #pragma once
 
 #include <cstdint>
@@ -9,20 +10,21 @@
 #include "image/layout.h"
 #include "image/marker.h"
 
-// The marker search: a library that cannot be opened or locked ends the run;
-// one without an array says so and gives a marker that is not found.
-rescatMarker rescatFindMarkerOrExit(const char* path);
+// The marker search into *marker: a library that cannot be opened or locked
+// fails; one without an array says so and gives 0 with a marker that is not
+// found.
+int rescatFindMarkerStep(const char* path, rescatMarker* marker);
 
 // The fit checks of the store.
-void rescatCheckFitOrExit(const rescatMarker& marker, const rescatCatalog* catalog,
-                          std::span<const std::uint32_t> order);
+int rescatCheckFitStep(const rescatMarker& marker, const rescatCatalog* catalog,
+                       std::span<const std::uint32_t> order);
 
-// The names; gives the data start.
-std::uint64_t rescatStoreNamesOrExit(const rescatMarker& marker, const rescatCatalog* catalog,
-                                     std::span<const std::uint32_t> order,
-                                     std::span<rescatFR> records);
+// The names; *dataStart: the data start.
+int rescatStoreNamesStep(const rescatMarker& marker, const rescatCatalog* catalog,
+                         std::span<const std::uint32_t> order, std::span<rescatFR> records,
+                         std::uint64_t* dataStart);
 
 // The contents.
-void rescatStoreDataOrExit(const rescatMarker& marker, std::uint64_t dataStart,
-                           const rescatCatalog* catalog, std::span<const std::uint32_t> order,
-                           std::span<rescatFR> records);
+int rescatStoreDataStep(const rescatMarker& marker, std::uint64_t dataStart,
+                        const rescatCatalog* catalog, std::span<const std::uint32_t> order,
+                        std::span<rescatFR> records);

@@ -22,8 +22,8 @@ struct rescatRunResult {
   std::uint32_t code = 0;
 };
 
-// rescatMain with args (argv[0] first) and seam installed; a fatal exit ends
-// only the run.  The seam's call counts and log are kept for the test to read.
+// rescatMain with args (argv[0] first) and seam installed; the status is what
+// it returned.  The seam's call counts and log are kept for the test to read.
 rescatRunResult rescatRunInProcess(const std::vector<std::string>& args, hostSeam& seam);
 rescatRunResult rescatRunInProcess(const std::vector<std::string>& args);
 

@@ -1,0 +1,20 @@
+// The store as one call: every check that needs no write, then the writes,
+// in the order image/store.h gives.  The store mode and the tests call it.
+#pragma once
+
+#include "catalog/catalog.h"
+#include "diagnostics/failure.h"
+#include "image/marker.h"
+#include "image/store.h"
+
+// Checks the array that marker found in objectFile and the tree in catalog
+// against it, then writes the image: rescatCheckArray, rescatOrderNames,
+// rescatCheckStoreFit, then the store version cleared, the names, the data,
+// the records and the store version set (hostLibVersion).  headroom: the
+// store was asked for RESCAT_HEADROOM (it only changes what the store says).
+// The store's lines go to the sink's messages.  The library stays open, the
+// caller's to close.  False at the first failed step, which failure then
+// holds.
+bool rescatStoreImage(const rescatMarker& marker, const char* objectFile,
+                      const rescatCatalog* catalog, bool headroom, rescatStoreBuffers& buffers,
+                      const rescatSink& sink, rescatFailure* failure);

@@ -1,10 +1,24 @@
 #include "catalog/tzhints.h"
 
+#include <algorithm>
+#include <string>
+
 #include "host/host.h"
 
 namespace {
 
 constexpr std::size_t valueSize = 256;
+
+// path as the system reads it, which is how the person who reads the hint
+// finds the file: the POSIX host hands every '\' to the system as '/'.
+// Windows reads the path as it stands.
+std::string systemSpelling(const char* path) {
+  std::string spelled(path);
+#ifndef _WIN32
+  std::replace(spelled.begin(), spelled.end(), '\\', '/');
+#endif
+  return spelled;
+}
 
 // The value of the variable name into value (valueSize bytes); false when
 // it is unset, empty or too long to be used.
@@ -42,7 +56,8 @@ const char* rescatTzLocateHint(int n, int failure, const char* tried, const char
                                char* hint) {
   char origin[2 * valueSize + 96];
   originOf(n, origin, sizeof origin);
-  const char* path = tried;
+  const std::string spelled = systemSpelling(tried);
+  const char* path = spelled.c_str();
   const char* which = whichFile(n);
   int used = 0;
   // A lookup that did not get as far as a path says only what it was asked.
@@ -118,6 +133,6 @@ const char* rescatTzPlaceHint(const char* path, char* hint) {
              "%s lies below ZENTRA_HOME (%s), but the build phases open it from the working "
              "directory (%s): the time zone entry's paths are relative to ZENTRA_HOME, so run "
              "rescat -c and rescat -s there",
-             path, home, working);
+             systemSpelling(path).c_str(), home, working);
   return hint;
 }

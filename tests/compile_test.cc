@@ -205,9 +205,9 @@ TEST(CompileTest, PrefixNamesTheArrayAndTheAccessors) {
     const rescatTempDir dir;
     // An empty prefix makes names such as _NUMFILES, which C reserves and
     // -Weverything says so.
-    const fs::path library =
-        rescatCompileLibrary(dir, RESCAT_C_COMPILER, "", generated.out,
-                             c.prefix.empty() ? rescatWarnings::strict : rescatWarnings::everything);
+    const fs::path library = rescatCompileLibrary(
+        dir, RESCAT_C_COMPILER, "", generated.out,
+        c.prefix.empty() ? rescatWarnings::strict : rescatWarnings::everything);
     ASSERT_FALSE(testing::Test::HasFailure());
     expectFreshImage(library, c.prefix, generated.out);
     EXPECT_EQ(rescatRunLoader(library, c.prefix).output, LOADED_REPORT);

@@ -317,8 +317,7 @@ TEST(CreateTest, NeedsTheTimeZoneFilesEvenWithoutThem) {
             "Error: Cannot get path and size of the 1 timezone file\n"
             "rescat: hint: the small time zone file " +
                 rescatSystemPath(tree.path("elsewhere") + "\\zencore\\zoneinfo\\tzsmall.dat") +
-                " does not exist " +
-                "(ZENTRA_HOME=" + tree.path("elsewhere") +
+                " does not exist " + "(ZENTRA_HOME=" + tree.path("elsewhere") +
                 ")\n"
                 "rescat: hint: the generated source names both time zone files whatever the "
                 "directory list holds, so they must exist\n");

@@ -118,15 +118,14 @@ TEST(HintsTest, TheReportSaysWhatItNeedsWhenATimeZoneFileIsMissing) {
                           "Make sure to specify a fully qualified and valid Zentra time "
                           "zone file.\n"))
         << run.out;
-    EXPECT_EQ(
-        run.err,
-        "rescat: hint: the small time zone file " +
-            rescatSystemPath(empty.path.string() + "\\zencore\\zoneinfo\\tzsmall.dat") +
-            " does not exist (ZENTRA_HOME=" + empty.path.string() +
-            ")\nrescat: hint: the report shows the two time zone files that the client "
-            "library uses, so both must be found: set ZENTRA_HOME to the product home "
-            "(which holds zencore/zoneinfo/tzsmall.dat and tzlarge.dat), or ZEN_TZFILE to "
-            "a time zone file there\n");
+    EXPECT_EQ(run.err,
+              "rescat: hint: the small time zone file " +
+                  rescatSystemPath(empty.path.string() + "\\zencore\\zoneinfo\\tzsmall.dat") +
+                  " does not exist (ZENTRA_HOME=" + empty.path.string() +
+                  ")\nrescat: hint: the report shows the two time zone files that the client "
+                  "library uses, so both must be found: set ZENTRA_HOME to the product home "
+                  "(which holds zencore/zoneinfo/tzsmall.dat and tzlarge.dat), or ZEN_TZFILE to "
+                  "a time zone file there\n");
   }
 }
 
@@ -197,9 +196,9 @@ TEST(HintsTest, TheTimeZoneEntryOutsideZentraHomeNamesBothDirectories) {
   EXPECT_TRUE(run.err.starts_with("Error: Cannot open file zencore\\zoneinfo\\tzsmall.dat\n"))
       << run.err;
   EXPECT_NE(run.err.find("rescat: hint: " + rescatSystemPath("zencore\\zoneinfo\\tzsmall.dat") +
-                         " lies below ZENTRA_HOME (" +
-                         tree.home() + "), but the build phases open it from the working " +
-                         "directory (" + elsewhere.path.string() + ")"),
+                         " lies below ZENTRA_HOME (" + tree.home() +
+                         "), but the build phases open it from the working " + "directory (" +
+                         elsewhere.path.string() + ")"),
             std::string::npos)
       << run.err;
 }

@@ -62,11 +62,19 @@ bool rescatCompilerTakes(const std::string& compiler, const std::string& flags, 
 namespace {
 
 // What projects that build with -Werror add to -Wall -Wextra -Wpedantic.
-constexpr const char* STRICT_WARNINGS[] = {
-    "-Wmissing-prototypes", "-Wmissing-declarations", "-Wstrict-prototypes",
-    "-Wold-style-definition", "-Wcast-qual", "-Wcast-align", "-Wconversion",
-    "-Wsign-conversion", "-Wshadow", "-Wundef", "-Wredundant-decls", "-Wwrite-strings",
-    "-Wnested-externs"};
+constexpr const char* STRICT_WARNINGS[] = {"-Wmissing-prototypes",
+                                           "-Wmissing-declarations",
+                                           "-Wstrict-prototypes",
+                                           "-Wold-style-definition",
+                                           "-Wcast-qual",
+                                           "-Wcast-align",
+                                           "-Wconversion",
+                                           "-Wsign-conversion",
+                                           "-Wshadow",
+                                           "-Wundef",
+                                           "-Wredundant-decls",
+                                           "-Wwrite-strings",
+                                           "-Wnested-externs"};
 
 // What -Weverything leaves out for the generated source, as docs/format.md
 // lists them with why.  A clang too old to know one has nothing to leave out.

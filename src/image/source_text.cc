@@ -77,7 +77,13 @@ static const kpfDCtx %sdctx =
   {
 )";
 
-// Lines 69 to 147: the end of the time zone names and the accessors.
+// Lines 69 to 157: the end of the time zone names, the declarations of the
+// accessors and the accessors.  Each exported accessor is declared before it
+// is defined, for -Wmissing-prototypes.  The client library is handed
+// <prefix>EnvCallback, of its callback type exactly, which hands the name on
+// to <prefix>GetFileBuffer: a call through a pointer to another function type
+// is undefined, and clang's -fsanitize=function stops the program at it.
+// docs/safeguards.md gives every change to the text with why.
 constexpr std::string_view accessors =
     R"(  };
 

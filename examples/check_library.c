@@ -19,7 +19,7 @@
 
 typedef sword (*initFunction)(dvoid*, dvoid*, ub4, sword, dvoid**);
 typedef ub4 (*countFunction)(void);
-typedef const zentext* (*nameFunction)(ub4);
+typedef const char* (*nameFunction)(ub4);
 
 /* The accessors that rescat -c generates, found by their prefix. */
 typedef struct accessors {
@@ -142,7 +142,7 @@ static int compareWithTree(const ub1* contents, unsigned long size, const char* 
 /* Checks the embedded file i against tree and prints its line; 1 when it
    agrees, 0 otherwise. */
 static int checkFile(const accessors* library, ub4 i, const char* tree) {
-  const char* name = (const char*)library->name_accessors(i);
+  const char* name = library->name_accessors(i);
   const ub1* contents;
   ub4 size = 0;
   char* path;

@@ -116,13 +116,15 @@ VTXAPI const char* VTXLibraryError(void);
 #endif
 
 /* Below, 0 or above 0 as a sorts before, equal to or after b with A-Z read as
-   a-z, bytes compared as unsigned. */
+   a-z, bytes compared as unsigned.  A byte's unsigned value is its low eight
+   bits, which takes no cast: C++ that includes this header may build with
+   -Wold-style-cast. */
 static VTX_INLINE int vtxStricmp(const char* a, const char* b) {
-  const unsigned char* p = (const unsigned char*)a;
-  const unsigned char* q = (const unsigned char*)b;
-  for (;; ++p, ++q) {
-    int c = (*p >= 'A' && *p <= 'Z') ? *p - 'A' + 'a' : *p;
-    int d = (*q >= 'A' && *q <= 'Z') ? *q - 'A' + 'a' : *q;
+  for (;; ++a, ++b) {
+    int c = *a & 0xFF;
+    int d = *b & 0xFF;
+    c = (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
+    d = (d >= 'A' && d <= 'Z') ? d - 'A' + 'a' : d;
     if (c != d || c == 0) {
       return c - d;
     }

@@ -58,12 +58,18 @@ std::uint32_t expectedArraySize() {
   return static_cast<std::uint32_t>(rescatTotalBytes(totals) / 4);
 }
 
-// `rescat -c` on the tree; extra are the arguments after the extension list.
-rescatRunResult generate(const std::vector<std::string>& extra = {}) {
+// `rescat -c` on the tree; extra are the arguments after the extension list,
+// header the file for RESCAT_HEADER (none when empty).
+rescatRunResult generate(const std::vector<std::string>& extra = {},
+                         const std::string& header = "") {
   std::vector<std::string> args = {"-c", std::string(DIRECTORY_LIST), std::string(EXTENSIONS)};
   args.insert(args.end(), extra.begin(), extra.end());
   const fs::path home = productHome().path;
-  return rescatRunBinary(args, home, {{"ZENTRA_HOME", home.string()}});
+  std::vector<std::pair<std::string, std::string>> env = {{"ZENTRA_HOME", home.string()}};
+  if (!header.empty()) {
+    env.emplace_back("RESCAT_HEADER", header);
+  }
+  return rescatRunBinary(args, home, env);
 }
 
 // The value of the `#define macro <number>` line of source.
@@ -136,11 +142,11 @@ TEST_P(CompileMatrixTest, CompilesIntoALibraryThatLoads) {
   if (!rescatHaveProgram(compiler.program)) {
     GTEST_SKIP() << compiler.program << " not found";
   }
-  const rescatRunResult generated = generate();
+  const rescatTempDir dir;
+  const rescatRunResult generated = generate({}, (dir.path / "vtxei.h").string());
   ASSERT_EQ(generated.status, 0) << generated.out;
   ASSERT_EQ(generated.err, "");
 
-  const rescatTempDir dir;
   const fs::path library = rescatCompileLibrary(dir, compiler.program, level.flag, generated.out);
   ASSERT_FALSE(HasFailure());
   expectFreshImage(library, "vtxei", generated.out);
@@ -149,10 +155,25 @@ TEST_P(CompileMatrixTest, CompilesIntoALibraryThatLoads) {
   EXPECT_EQ(loaded.status, 0);
   EXPECT_EQ(loaded.output, LOADED_REPORT);
 
-  // The header alone, in a file that never calls stricmp, warns about nothing.
-  const fs::path plain =
-      dir.write("plain.c", "#include <vtx.h>\nint f(void) { return VTX_SUCCESS; }\n");
-  std::vector<std::string> flags = {"-shared", "-fPIC", "-Werror", "-pedantic"};
+  // The accessors' header, in a C file that never calls stricmp, warns about
+  // nothing at the same warnings: names go in and come out as char strings.
+  const fs::path plain = dir.write("plain.c", R"(#include "vtxei.h"
+
+int found(void);
+int found(void) {
+  ub4 size = 0;
+  const char *name = vtxeiGetFileName(0);
+  if (name == NULL || vtxeiGetFileBuffer(name, &size) == NULL) {
+    return VTX_ERROR;
+  }
+  size = 0;
+  return vtxeiGetFileBuffer("DATA\\A.MSB", &size) != NULL ? VTX_SUCCESS : VTX_ERROR;
+}
+)");
+  std::vector<std::string> flags = {"-shared", "-fPIC"};
+  for (const std::string& flag : rescatWarningFlags(compiler.program, rescatWarnings::everything)) {
+    flags.push_back(flag);
+  }
   for (const std::string& flag : rescatLevelFlags(compiler.program, level.flag)) {
     flags.push_back(flag);
   }
@@ -182,7 +203,11 @@ TEST(CompileTest, PrefixNamesTheArrayAndTheAccessors) {
     const rescatRunResult generated = generate(c.extra);
     ASSERT_EQ(generated.status, 0) << generated.out;
     const rescatTempDir dir;
-    const fs::path library = rescatCompileLibrary(dir, RESCAT_C_COMPILER, "", generated.out);
+    // An empty prefix makes names such as _NUMFILES, which C reserves and
+    // -Weverything says so.
+    const fs::path library = rescatCompileLibrary(
+        dir, RESCAT_C_COMPILER, "", generated.out,
+        c.prefix.empty() ? rescatWarnings::strict : rescatWarnings::everything);
     ASSERT_FALSE(testing::Test::HasFailure());
     expectFreshImage(library, c.prefix, generated.out);
     EXPECT_EQ(rescatRunLoader(library, c.prefix).output, LOADED_REPORT);
@@ -219,9 +244,9 @@ int main() {
     return 1;
   }
   for (ub4 i = 0; i < zzGetNumFiles(); ++i) {
-    const char* name = reinterpret_cast<const char*>(zzGetFileName(i));
+    const char* name = zzGetFileName(i);
     ub4 size = 0;
-    const ub1* bytes = zzGetFileBuffer(const_cast<zentext*>(zzGetFileName(i)), &size);
+    const ub1* bytes = zzGetFileBuffer(name, &size);
     std::printf("%s %u %.*s\n", name, size, static_cast<int>(size),
                 reinterpret_cast<const char*>(bytes));
   }
@@ -272,8 +297,8 @@ TEST(CompileTest, TheHeaderIsWrittenOnlyByARunThatSucceeds) {
        {"#ifndef RESCAT_H_p_1\n", "#define RESCAT_H_p_1\n", "extern \"C\" {\n",
         "sword p_1Init(dvoid *metaCtx, dvoid *libCtx, ub4 argfmt, sword argc, dvoid *argv[]);\n",
         "void p_1InitSrcOff(void);\n", "ub4 p_1GetNumFiles(void);\n",
-        "const zentext *p_1GetFileName(ub4 i);\n",
-        "const ub1 *p_1GetFileBuffer(zentext *fname, ub4 *fsize);\n"}) {
+        "const char *p_1GetFileName(ub4 i);\n",
+        "const ub1 *p_1GetFileBuffer(const char *fname, ub4 *fsize);\n"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line << text;
   }
 

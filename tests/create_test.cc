@@ -15,6 +15,7 @@
 #include "image/layout.h"
 #include "image/source_text.h"
 #include "kit/faults.h"
+#include "kit/platform_texts.h"
 #include "kit/product_home.h"
 #include "kit/scoped_env.h"
 #include "kit/temp_dir.h"
@@ -74,7 +75,7 @@ TEST(CreateTest, WritesTheGeneratedSourceByteForByte) {
 
   // The ownership notice is framed like the notice two lines below it.
   const std::vector<std::string> text = lines(run.out);
-  ASSERT_EQ(text.size(), 147u);
+  ASSERT_EQ(text.size(), 157u);
   EXPECT_EQ(text[0].size(), text[2].size());
   EXPECT_EQ(text[0].substr(0, 3), "/* ");
   EXPECT_EQ(text[0].substr(text[0].size() - 3), "*/\n");
@@ -209,7 +210,7 @@ TEST(CreateTest, ArgumentChecksComeFirstAndGoToStandardError) {
     const rescatRunResult run = rescatRunInProcess(c.args, seam);
     if (c.message == nullptr) {
       EXPECT_EQ(run.status, 0) << run.out;
-      EXPECT_EQ(lines(run.out).size(), 147u);
+      EXPECT_EQ(lines(run.out).size(), 157u);
       continue;
     }
     EXPECT_EQ(run.status, 1);
@@ -316,8 +317,8 @@ TEST(CreateTest, NeedsTheTimeZoneFilesEvenWithoutThem) {
   EXPECT_EQ(run.err,
             "Error: Cannot get path and size of the 1 timezone file\n"
             "rescat: hint: the small time zone file " +
-                tree.path("elsewhere") + "\\zencore\\zoneinfo\\tzsmall.dat does not exist " +
-                "(ZENTRA_HOME=" + tree.path("elsewhere") +
+                rescatSystemPath(tree.path("elsewhere") + "\\zencore\\zoneinfo\\tzsmall.dat") +
+                " does not exist " + "(ZENTRA_HOME=" + tree.path("elsewhere") +
                 ")\n"
                 "rescat: hint: the generated source names both time zone files whatever the "
                 "directory list holds, so they must exist\n");
@@ -389,7 +390,7 @@ TEST(CreateTest, TheSourceIsTheSameInEveryCatalogOrder) {
     return testing::internal::GetCapturedStdout();
   };
   const std::string expected = source({0, 1, 2});
-  EXPECT_EQ(lines(expected).size(), 147u);
+  EXPECT_EQ(lines(expected).size(), 157u);
   for (const std::vector<int>& order : {std::vector<int>{2, 1, 0}, std::vector<int>{1, 2, 0}}) {
     EXPECT_EQ(source(order), expected);
   }
@@ -431,9 +432,9 @@ TEST(CreateTest, TimeZoneNamesBecomeLiteralsThatStandForTheirBytes) {
                       {{"ZENTRA_HOME", tree.home()}, {"ZEN_TZFILE", "my \"zone\".dat"}});
   EXPECT_EQ(run.status, 0) << run.out;
   const std::vector<std::string> text = lines(run.out);
-  ASSERT_EQ(text.size(), 147u);
-  EXPECT_EQ(text[66], "    (zentext *)\"my \\\"zone\\\".dat\",\n");
-  EXPECT_EQ(text[67], "    (zentext *)\"tzlarge.dat\"\n");
+  ASSERT_EQ(text.size(), 157u);
+  EXPECT_EQ(text[66], "    (const zentext *)\"my \\\"zone\\\".dat\",\n");
+  EXPECT_EQ(text[67], "    (const zentext *)\"tzlarge.dat\"\n");
 }
 
 }  // namespace

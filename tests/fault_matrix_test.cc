@@ -484,8 +484,9 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
        .args = {"-c", "d/*.msb"},
        .expected = "Error: Cannot get path and size of the 1 timezone file\n",
        .to = streams::err,
-       .hints = "rescat: hint: the small time zone file $T/nohome\\zencore\\zoneinfo\\tzsmall.dat "
-                "does not exist (ZENTRA_HOME=$T/nohome)\n"
+       .hints = "rescat: hint: the small time zone file " +
+                rescatSystemPath("$T/nohome\\zencore\\zoneinfo\\tzsmall.dat") +
+                " does not exist (ZENTRA_HOME=$T/nohome)\n"
                 "rescat: hint: the generated source names both time zone files whatever the "
                 "directory list holds, so they must exist\n",
        .env = {{"ZENTRA_HOME", "$T/nohome"}}},
@@ -493,8 +494,9 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
        .how = program,
        .args = {"-d", "zencore/zoneinfo"},
        .expected = "Error: Cannot get path and size of the 2 timezone file\n",
-       .hints = "rescat: hint: the large time zone file $T/half\\zencore\\zoneinfo\\tzlarge.dat "
-                "does not exist (ZENTRA_HOME=$T/half)\n"
+       .hints = "rescat: hint: the large time zone file " +
+                rescatSystemPath("$T/half\\zencore\\zoneinfo\\tzlarge.dat") +
+                " does not exist (ZENTRA_HOME=$T/half)\n"
                 "rescat: hint: the directory list's entry zencore/zoneinfo stands for the two "
                 "time zone files\n",
        .env = {{"ZENTRA_HOME", "$T/half"}}},
@@ -914,8 +916,9 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
        .expected =
            head + homeLine + "Error: Cannot get path of the small timezone file: 5\n" + hint,
        .status = 255,
-       .hints = "rescat: hint: the small time zone file $T/nohome\\zencore\\zoneinfo\\tzsmall.dat "
-                "does not exist (ZENTRA_HOME=$T/nohome)\n"
+       .hints = "rescat: hint: the small time zone file " +
+                rescatSystemPath("$T/nohome\\zencore\\zoneinfo\\tzsmall.dat") +
+                " does not exist (ZENTRA_HOME=$T/nohome)\n"
                 "rescat: hint: the report shows the two time zone files that the client library "
                 "uses, so "
                 "both must be found: set ZENTRA_HOME to the product home (which holds "
@@ -945,8 +948,9 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
                    "Small timezone file = $T/half\\zencore\\zoneinfo\\tzsmall.dat\n" +
                    "Error: Cannot get path of the large timezone file: 5\n",
        .status = 255,
-       .hints = "rescat: hint: the large time zone file $T/half\\zencore\\zoneinfo\\tzlarge.dat "
-                "does not exist (ZENTRA_HOME=$T/half)\n"
+       .hints = "rescat: hint: the large time zone file " +
+                rescatSystemPath("$T/half\\zencore\\zoneinfo\\tzlarge.dat") +
+                " does not exist (ZENTRA_HOME=$T/half)\n"
                 "rescat: hint: the report shows the two time zone files that the client library "
                 "uses, so "
                 "both must be found: set ZENTRA_HOME to the product home (which holds "
@@ -976,10 +980,10 @@ void expectLibrary(libraryAfter after, const std::string& before, const std::str
       << "a byte after the array changed";
 }
 
-// A generated source: 147 lines, from the ownership notice to the closing
+// A generated source: 157 lines, from the ownership notice to the closing
 // brace of the last accessor.
 void expectWholeSource(const std::string& text) {
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 147) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 157) << text;
   EXPECT_TRUE(text.starts_with("/* ")) << text;
   EXPECT_TRUE(text.ends_with("  return((ub1 *)0);\n}\n")) << text;
 }

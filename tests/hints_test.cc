@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "kit/platform_texts.h"
 #include "kit/product_home.h"
 #include "kit/temp_dir.h"
 #include "kit/tool_run.h"
@@ -117,21 +118,21 @@ TEST(HintsTest, TheReportSaysWhatItNeedsWhenATimeZoneFileIsMissing) {
                           "Make sure to specify a fully qualified and valid Zentra time "
                           "zone file.\n"))
         << run.out;
-    EXPECT_EQ(
-        run.err,
-        "rescat: hint: the small time zone file " + empty.path.string() +
-            "\\zencore\\zoneinfo\\tzsmall.dat does not exist (ZENTRA_HOME=" + empty.path.string() +
-            ")\nrescat: hint: the report shows the two time zone files that the client "
-            "library uses, so both must be found: set ZENTRA_HOME to the product home "
-            "(which holds zencore/zoneinfo/tzsmall.dat and tzlarge.dat), or ZEN_TZFILE to "
-            "a time zone file there\n");
+    EXPECT_EQ(run.err,
+              "rescat: hint: the small time zone file " +
+                  rescatSystemPath(empty.path.string() + "\\zencore\\zoneinfo\\tzsmall.dat") +
+                  " does not exist (ZENTRA_HOME=" + empty.path.string() +
+                  ")\nrescat: hint: the report shows the two time zone files that the client "
+                  "library uses, so both must be found: set ZENTRA_HOME to the product home "
+                  "(which holds zencore/zoneinfo/tzsmall.dat and tzlarge.dat), or ZEN_TZFILE to "
+                  "a time zone file there\n");
   }
 }
 
 TEST(HintsTest, ATimeZoneFileThatCannotBeFoundNamesThePathAndTheVariable) {
   const homeTree tree;
   const rescatTempDir empty;
-  const std::string small = "\\zencore\\zoneinfo\\tzsmall.dat";
+  const std::string small = rescatSystemPath("\\zencore\\zoneinfo\\tzsmall.dat");
   const struct {
     const char* name;
     std::vector<std::string> args;
@@ -148,8 +149,9 @@ TEST(HintsTest, ATimeZoneFileThatCannotBeFoundNamesThePathAndTheVariable) {
       {"ZEN_TZFILE names no file",
        {"-d", "zencore/zoneinfo"},
        {{"ZENTRA_HOME", tree.home()}, {"ZEN_TZFILE", "nope.dat"}},
-       "rescat: hint: the small time zone file " + tree.home() +
-           "\\zencore\\zoneinfo\\nope.dat does not exist (ZENTRA_HOME=" + tree.home() +
+       "rescat: hint: the small time zone file " +
+           rescatSystemPath(tree.home() + "\\zencore\\zoneinfo\\nope.dat") +
+           " does not exist (ZENTRA_HOME=" + tree.home() +
            ", ZEN_TZFILE=nope.dat)\nrescat: hint: the directory list's entry zencore/zoneinfo "
            "stands for the two time zone files\n"},
       {"ZEN_TZFILE is no plain name",
@@ -193,9 +195,10 @@ TEST(HintsTest, TheTimeZoneEntryOutsideZentraHomeNamesBothDirectories) {
   EXPECT_EQ(run.out, "");
   EXPECT_TRUE(run.err.starts_with("Error: Cannot open file zencore\\zoneinfo\\tzsmall.dat\n"))
       << run.err;
-  EXPECT_NE(run.err.find("rescat: hint: zencore\\zoneinfo\\tzsmall.dat lies below ZENTRA_HOME (" +
-                         tree.home() + "), but the build phases open it from the working " +
-                         "directory (" + elsewhere.path.string() + ")"),
+  EXPECT_NE(run.err.find("rescat: hint: " + rescatSystemPath("zencore\\zoneinfo\\tzsmall.dat") +
+                         " lies below ZENTRA_HOME (" + tree.home() +
+                         "), but the build phases open it from the working " + "directory (" +
+                         elsewhere.path.string() + ")"),
             std::string::npos)
       << run.err;
 }

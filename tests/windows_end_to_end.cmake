@@ -48,11 +48,13 @@ step("rescat.exe -c" ${EMULATOR} ${RESCAT} -c ${list} ${extensions})
 expect_plain_line_ends("the generated source" "${out}")
 file(WRITE ${tree}/vtxei.c "${out}")
 
-# The source as -c wrote it, C17 as its old-style definition needs; the DLL
-# exports the accessors by mingw's automatic export, since vtx.h marks
-# nothing dllexport on this side.
-step("the DLL build" ${CC} -shared -std=c17 -static-libgcc -I${INCLUDE} vtxei.c ${IMPLIB}
-     -o vtxei.dll)
+# The source as -c wrote it, under the strict warnings as errors (see
+# docs/format.md); the DLL exports the accessors that RESCAT_EXPORT marks
+# dllexport.
+step("the DLL build" ${CC} -shared -std=c17 -static-libgcc -Wall -Wextra -Wpedantic
+     -Wmissing-prototypes -Wmissing-declarations -Wstrict-prototypes -Wold-style-definition
+     -Wcast-qual -Wcast-align -Wconversion -Wsign-conversion -Wshadow -Wundef -Wredundant-decls
+     -Wwrite-strings -Wnested-externs -Werror -I${INCLUDE} vtxei.c ${IMPLIB} -o vtxei.dll)
 
 step("rescat.exe -s" ${EMULATOR} ${RESCAT} -s vtxei.dll ${list} ${extensions})
 expect_plain_line_ends("the store report" "${out}")

@@ -17,7 +17,7 @@ int main(void) {
     return 1;
   }
   for (i = 0; i < catalogGetNumFiles(); ++i) {
-    const char* name = (const char*)catalogGetFileName(i);
+    const char* name = catalogGetFileName(i);
     ub4 size = 0;
     if (VTXGetFile(name, &size) == NULL) {
       printf("%s: missing\n", name);

@@ -1,5 +1,8 @@
 #include "catalog/tzhints.h"
 
+#include <string>
+
+#include "host/host_argument.h"
 #include "host/host_env.h"
 #include "host/host_error.h"
 #include "host/host_file.h"
@@ -46,7 +49,8 @@ const char* rescatTzLocateHint(int n, int failure, const char* tried, const char
                                char* hint) {
   char origin[2 * valueSize + 96];
   originOf(n, origin, sizeof origin);
-  const char* path = tried;
+  const std::string spelled = hostSystemSpelling(tried);
+  const char* path = spelled.c_str();
   const char* which = whichFile(n);
   int used = 0;
   // A lookup that did not get as far as a path says only what it was asked.
@@ -122,6 +126,6 @@ const char* rescatTzPlaceHint(const char* path, char* hint) {
              "%s lies below ZENTRA_HOME (%s), but the build phases open it from the working "
              "directory (%s): the time zone entry's paths are relative to ZENTRA_HOME, so run "
              "rescat -c and rescat -s there",
-             path, home, working);
+             hostSystemSpelling(path).c_str(), home, working);
   return hint;
 }

@@ -1,5 +1,7 @@
 // What to tell the person who runs the build when the time zone files cannot
 // be had: the path that was tried, where it came from, and what needs it.
+// Paths are shown as the system reads them: on POSIX with '/' for every
+// '\' that the host built them with or the catalog holds.
 #pragma once
 
 #include <cstddef>

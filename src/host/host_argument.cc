@@ -2,6 +2,8 @@
 // environment, which reach the system as they stand.
 #include "host/host_argument.h"
 
+#include <algorithm>
+
 const char* hostPathArgumentRefusal(const char* path) {
   if (path == nullptr || path[0] == '\0') {
     return "is empty";
@@ -16,4 +18,12 @@ const char* hostPathArgumentRefusal(const char* path) {
   }
 #endif
   return nullptr;
+}
+
+std::string hostSystemSpelling(const char* path) {
+  std::string spelled(path != nullptr ? path : "");
+#ifndef _WIN32
+  std::replace(spelled.begin(), spelled.end(), '\\', '/');
+#endif
+  return spelled;
 }

@@ -28,8 +28,8 @@ extern "C" {
 sword %sInit(dvoid *metaCtx, dvoid *libCtx, ub4 argfmt, sword argc, dvoid *argv[]);
 void %sInitSrcOff(void);
 ub4 %sGetNumFiles(void);
-const zentext *%sGetFileName(ub4 i);
-const ub1 *%sGetFileBuffer(zentext *fname, ub4 *fsize);
+const char *%sGetFileName(ub4 i);
+const ub1 *%sGetFileBuffer(const char *fname, ub4 *fsize);
 
 #ifdef __cplusplus
 }

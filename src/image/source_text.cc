@@ -65,8 +65,8 @@ typedef struct rescatFR
 
 typedef struct kpfDCtx
 {
-  zentext       *smalltz_kpfDCtx;
-  zentext       *largetz_kpfDCtx;
+  const zentext *smalltz_kpfDCtx;
+  const zentext *largetz_kpfDCtx;
 } kpfDCtx;
 
 
@@ -78,12 +78,22 @@ static const kpfDCtx %sdctx =
   {
 )";
 
-// Lines 69 to 147: the end of the time zone names and the accessors.
+// Lines 69 to 157: the end of the time zone names, the declarations of the
+// accessors and the accessors.  Each exported accessor is declared before it
+// is defined, for -Wmissing-prototypes.  The client library is handed
+// <prefix>EnvCallback, of its callback type exactly, which hands the name on
+// to <prefix>GetFileBuffer: a call through a pointer to another function type
+// is undefined, and clang's -fsanitize=function stops the program at it.
+// docs/safeguards.md gives every change to the text with why.
 constexpr std::string_view accessors =
     R"(  };
 
 
-RESCAT_EXPORT const ub1 *%sGetFileBuffer(zentext *fname, ub4 *fsize);
+RESCAT_EXPORT const ub1 *%sGetFileBuffer(const char *fname, ub4 *fsize);
+RESCAT_EXPORT ub4 %sGetNumFiles(void);
+RESCAT_EXPORT void %sInitSrcOff(void);
+RESCAT_EXPORT sword %sInit(dvoid *metaCtx, dvoid *libCtx, ub4 argfmt, sword argc, dvoid *argv[]);
+RESCAT_EXPORT const char *%sGetFileName(ub4 i);
 
 
 RESCAT_EXPORT ub4 %sGetNumFiles(void)
@@ -94,12 +104,18 @@ RESCAT_EXPORT ub4 %sGetNumFiles(void)
 
 RESCAT_EXPORT void %sInitSrcOff(void)
 {
-  ub4 *pbuf = (ub4 *)(%sFileBuffer)+4;
+  const ub4 *pbuf = (const ub4 *)(%sFileBuffer)+4;
   if ((*(pbuf+2) == %s_NUMFILES) &&
       (*(pbuf+3) == %s_ARRSIZE))
-    %sSrcOff = (zentext *)(%sFileBuffer) + RESCAT_PATLEN + RESCAT_ARR_HDR;
+    %sSrcOff = (const zentext *)(%sFileBuffer) + RESCAT_PATLEN + RESCAT_ARR_HDR;
   else
     %sSrcOff = (zentext *)0;
+}
+
+
+static const ub1 *%sEnvCallback(zentext *fname, ub4 *fsize)
+{
+  return %sGetFileBuffer((const char *)fname, fsize);
 }
 
 
@@ -116,37 +132,37 @@ dvoid *argv[])     /* argv if I am being called as a program */
      return VTX_ERROR;
   else
     return (VTXSharedLibInit(metaCtx, libCtx, argfmt, argc, argv,
-                            (VTXEnvCallbackType)%sGetFileBuffer));
+                            %sEnvCallback));
 }
 
 
-RESCAT_EXPORT const zentext *%sGetFileName(ub4 i)
+RESCAT_EXPORT const char *%sGetFileName(ub4 i)
 {
-  rescatFR *frec = (rescatFR *)%sSrcOff;
+  const rescatFR *frec = (const rescatFR *)(const void *)%sSrcOff;
 
   if (i < %sGetNumFiles())
-    return %sSrcOff + frec[i].name_rescatFR;
+    return (const char *)%sSrcOff + frec[i].name_rescatFR;
   else
-    return (zentext *) 0;
+    return (const char *) 0;
 }
 
 
 static sword %sNameCompare(const void *fname, const void *frec)
 {
-  zentext *rec_fname = (zentext *)%sSrcOff + ((rescatFR  *)frec)->name_rescatFR;
+  const zentext *rec_fname = (const zentext *)%sSrcOff + ((const rescatFR  *)frec)->name_rescatFR;
 
   return stricmp((const char *)fname, (const char *)rec_fname);
 }
 
 
-RESCAT_EXPORT const ub1 *%sGetFileBuffer(zentext *fname, ub4 *fsize)
+RESCAT_EXPORT const ub1 *%sGetFileBuffer(const char *fname, ub4 *fsize)
 {
-  rescatFR *frec;
+  const rescatFR *frec;
 
   if (*fsize)
-       return (ub1 *)&%sdctx;
+       return (const ub1 *)&%sdctx;
 
-  frec = (rescatFR *)bsearch(fname, %sSrcOff, %s_NUMFILES,
+  frec = (const rescatFR *)bsearch(fname, %sSrcOff, %s_NUMFILES,
                              sizeof(*frec), %sNameCompare);
   if (frec)
   {
@@ -232,7 +248,7 @@ void printDefinitions(const rescatSourceValues& values) {
 void printTzName(const char* baseName, const char* after) {
   char literal[rescatCLiteralSize(RESCAT_TZ_PART)];
   rescatCLiteral(baseName, literal);
-  hostPrintf("    (zentext *)\"%s\"%s\n", literal, after);
+  hostPrintf("    (const zentext *)\"%s\"%s\n", literal, after);
 }
 
 }  // namespace

@@ -53,8 +53,8 @@ typedef struct rescatFR
 
 typedef struct kpfDCtx
 {
-  zentext       *smalltz_kpfDCtx;
-  zentext       *largetz_kpfDCtx;
+  const zentext *smalltz_kpfDCtx;
+  const zentext *largetz_kpfDCtx;
 } kpfDCtx;
 
 
@@ -64,12 +64,16 @@ static const ub1 *vtxeiSrcOff;
 
 static const kpfDCtx vtxeidctx =
   {
-    (zentext *)"tzsmall.dat",
-    (zentext *)"tzlarge.dat"
+    (const zentext *)"tzsmall.dat",
+    (const zentext *)"tzlarge.dat"
   };
 
 
-RESCAT_EXPORT const ub1 *vtxeiGetFileBuffer(zentext *fname, ub4 *fsize);
+RESCAT_EXPORT const ub1 *vtxeiGetFileBuffer(const char *fname, ub4 *fsize);
+RESCAT_EXPORT ub4 vtxeiGetNumFiles(void);
+RESCAT_EXPORT void vtxeiInitSrcOff(void);
+RESCAT_EXPORT sword vtxeiInit(dvoid *metaCtx, dvoid *libCtx, ub4 argfmt, sword argc, dvoid *argv[]);
+RESCAT_EXPORT const char *vtxeiGetFileName(ub4 i);
 
 
 RESCAT_EXPORT ub4 vtxeiGetNumFiles(void)
@@ -80,12 +84,18 @@ RESCAT_EXPORT ub4 vtxeiGetNumFiles(void)
 
 RESCAT_EXPORT void vtxeiInitSrcOff(void)
 {
-  ub4 *pbuf = (ub4 *)(vtxeiFileBuffer)+4;
+  const ub4 *pbuf = (const ub4 *)(vtxeiFileBuffer)+4;
   if ((*(pbuf+2) == vtxei_NUMFILES) &&
       (*(pbuf+3) == vtxei_ARRSIZE))
-    vtxeiSrcOff = (zentext *)(vtxeiFileBuffer) + RESCAT_PATLEN + RESCAT_ARR_HDR;
+    vtxeiSrcOff = (const zentext *)(vtxeiFileBuffer) + RESCAT_PATLEN + RESCAT_ARR_HDR;
   else
     vtxeiSrcOff = (zentext *)0;
+}
+
+
+static const ub1 *vtxeiEnvCallback(zentext *fname, ub4 *fsize)
+{
+  return vtxeiGetFileBuffer((const char *)fname, fsize);
 }
 
 
@@ -101,37 +111,37 @@ dvoid *argv[])     /* argv if I am being called as a program */
      return VTX_ERROR;
   else
     return (VTXSharedLibInit(metaCtx, libCtx, argfmt, argc, argv,
-                            (VTXEnvCallbackType)vtxeiGetFileBuffer));
+                            vtxeiEnvCallback));
 }
 
 
-RESCAT_EXPORT const zentext *vtxeiGetFileName(ub4 i)
+RESCAT_EXPORT const char *vtxeiGetFileName(ub4 i)
 {
-  rescatFR *frec = (rescatFR *)vtxeiSrcOff;
+  const rescatFR *frec = (const rescatFR *)(const void *)vtxeiSrcOff;
 
   if (i < vtxeiGetNumFiles())
-    return vtxeiSrcOff + frec[i].name_rescatFR;
+    return (const char *)vtxeiSrcOff + frec[i].name_rescatFR;
   else
-    return (zentext *) 0;
+    return (const char *) 0;
 }
 
 
 static sword vtxeiNameCompare(const void *fname, const void *frec)
 {
-  zentext *rec_fname = (zentext *)vtxeiSrcOff + ((rescatFR  *)frec)->name_rescatFR;
+  const zentext *rec_fname = (const zentext *)vtxeiSrcOff + ((const rescatFR  *)frec)->name_rescatFR;
 
   return stricmp((const char *)fname, (const char *)rec_fname);
 }
 
 
-RESCAT_EXPORT const ub1 *vtxeiGetFileBuffer(zentext *fname, ub4 *fsize)
+RESCAT_EXPORT const ub1 *vtxeiGetFileBuffer(const char *fname, ub4 *fsize)
 {
-  rescatFR *frec;
+  const rescatFR *frec;
 
   if (*fsize)
-       return (ub1 *)&vtxeidctx;
+       return (const ub1 *)&vtxeidctx;
 
-  frec = (rescatFR *)bsearch(fname, vtxeiSrcOff, vtxei_NUMFILES,
+  frec = (const rescatFR *)bsearch(fname, vtxeiSrcOff, vtxei_NUMFILES,
                              sizeof(*frec), vtxeiNameCompare);
   if (frec)
   {

@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
   }
   count = catalogGetNumFiles();
   for (i = 0; i < count; ++i) {
-    const char* name = (const char*)catalogGetFileName(i);
+    const char* name = catalogGetFileName(i);
     ub4 size = 0;
     const ub1* contents = VTXGetFile(name, &size);
     if (contents == NULL) {

@@ -2,6 +2,7 @@
 // tests that compare the tool's message lines.
 #pragma once
 
+#include <algorithm>
 #include <string>
 
 // The short name of error number 2 (ENOENT; ERROR_FILE_NOT_FOUND on
@@ -11,6 +12,15 @@ inline const std::string RESCAT_NO_SUCH_FILE = "ERROR_FIL";
 #else
 inline const std::string RESCAT_NO_SUCH_FILE = "ENOENT";
 #endif
+
+// A path that the host built with '\\' as the hints show it, as the
+// system reads it: '/' for every '\\' on POSIX, as it stands on Windows.
+inline std::string rescatSystemPath(std::string path) {
+#ifndef _WIN32
+  std::replace(path.begin(), path.end(), '\\', '/');
+#endif
+  return path;
+}
 
 // The report's lines on this machine up to the underline of its time zone
 // heading: the banner, the version, and the system lines it prints (all

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 #include <string_view>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -33,25 +35,89 @@ std::vector<std::string> rescatLevelFlags(const std::string& compiler, const std
   std::vector<std::string> flags;
   std::istringstream words(level);
   for (std::string word; words >> word;) {
-    if (word == "-std=c23") {
-      // A compiler that predates the name knows the standard as c2x.
-      const rescatShellResult known =
-          rescatShell(rescatShellQuote(compiler) + " -std=c23 -E -x c /dev/null > /dev/null 2>&1");
-      if (known.status != 0) {
-        word = "-std=c2x";
-      }
+    // A compiler that predates the name knows the standard as c2x or c++2b.
+    if (word == "-std=c23" && !rescatCompilerTakes(compiler, word)) {
+      word = "-std=c2x";
+    } else if (word == "-std=c++23" && !rescatCompilerTakes(compiler, word, true)) {
+      word = "-std=c++2b";
     }
     flags.push_back(word);
   }
   return flags;
 }
 
+bool rescatCompilerTakes(const std::string& compiler, const std::string& flags, bool cxx) {
+  static std::map<std::pair<std::string, std::string>, bool> known;
+  const std::pair<std::string, std::string> key = {compiler, (cxx ? "c++ " : "c ") + flags};
+  const auto found = known.find(key);
+  if (found != known.end()) {
+    return found->second;
+  }
+  const rescatShellResult tried =
+      rescatShell(rescatShellQuote(compiler) + " -Werror " + flags + " -fsyntax-only -x " +
+                  (cxx ? "c++" : "c") + " /dev/null");
+  return known[key] = tried.status == 0 && tried.output.empty();
+}
+
+namespace {
+
+// What projects that build with -Werror add to -Wall -Wextra -Wpedantic.
+constexpr const char* STRICT_WARNINGS[] = {"-Wmissing-prototypes",
+                                           "-Wmissing-declarations",
+                                           "-Wstrict-prototypes",
+                                           "-Wold-style-definition",
+                                           "-Wcast-qual",
+                                           "-Wcast-align",
+                                           "-Wconversion",
+                                           "-Wsign-conversion",
+                                           "-Wshadow",
+                                           "-Wundef",
+                                           "-Wredundant-decls",
+                                           "-Wwrite-strings",
+                                           "-Wnested-externs"};
+
+// What -Weverything leaves out for the generated source, as docs/format.md
+// lists them with why.  A clang too old to know one has nothing to leave out.
+constexpr const char* EVERYTHING_EXCEPT[] = {"-Wunsafe-buffer-usage", "-Wunused-macros"};
+
+bool isClang(const std::string& compiler) {
+  static std::map<std::string, bool> known;
+  const auto found = known.find(compiler);
+  if (found != known.end()) {
+    return found->second;
+  }
+  const rescatShellResult macros =
+      rescatShell(rescatShellQuote(compiler) + " -dM -E -x c /dev/null");
+  return known[compiler] =
+             macros.status == 0 && macros.output.find("#define __clang__ ") != std::string::npos;
+}
+
+}  // namespace
+
+std::vector<std::string> rescatWarningFlags(const std::string& compiler, rescatWarnings warnings) {
+  std::vector<std::string> flags = {"-Wpedantic", "-Werror"};
+  flags.insert(flags.end(), std::begin(STRICT_WARNINGS), std::end(STRICT_WARNINGS));
+  if (warnings == rescatWarnings::everything && isClang(compiler)) {
+    flags.push_back("-Weverything");
+    for (const std::string_view warning : EVERYTHING_EXCEPT) {
+      if (rescatCompilerTakes(compiler, std::string(warning))) {
+        flags.push_back("-Wno-" + std::string(warning.substr(2)));
+      }
+    }
+  }
+  return flags;
+}
+
 fs::path rescatCompileLibrary(const rescatTempDir& dir, const std::string& compiler,
-                              const std::string& level, const std::string& source) {
+                              const std::string& level, const std::string& source,
+                              rescatWarnings warnings) {
   const fs::path file = dir.write("generated.c", source);
   const fs::path library = dir.path / "libgenerated.so";
   // The text compiles without a warning in every standard from C99 on.
-  std::vector<std::string> flags = {"-shared", "-fPIC", "-Wpedantic", "-Werror"};
+  std::vector<std::string> flags = {"-shared", "-fPIC"};
+  for (const std::string& flag : rescatWarningFlags(compiler, warnings)) {
+    flags.push_back(flag);
+  }
   for (const std::string& flag : rescatLevelFlags(compiler, level)) {
     flags.push_back(flag);
   }
@@ -69,7 +135,7 @@ constexpr std::string_view LOADER_SOURCE = R"loader(#include <stdio.h>
 
 typedef sword (*initFunction)(dvoid *, dvoid *, ub4, sword, dvoid **);
 typedef ub4 (*countFunction)(void);
-typedef const zentext *(*nameFunction)(ub4);
+typedef const char *(*nameFunction)(ub4);
 
 /* The address of prefix followed by suffix in lib, or null. */
 static void *symbol(VTXLibrary *lib, const char *prefix, const char *suffix) {
@@ -78,8 +144,8 @@ static void *symbol(VTXLibrary *lib, const char *prefix, const char *suffix) {
   return VTXLibrarySymbol(lib, name);
 }
 
-static const char *shown(const zentext *text) {
-  return text != NULL ? (const char *)text : "(none)";
+static const char *shown(const char *text) {
+  return text != NULL ? text : "(none)";
 }
 
 /* Asks the client library for the file asked and prints what it gives. */
@@ -143,8 +209,8 @@ int main(int argc, char **argv) {
   memcpy(&count, &countAddress, sizeof(count));
   memcpy(&fileName, &nameAddress, sizeof(fileName));
   status = init(NULL, NULL, 0, 0, NULL);
-  printf("init=%d files=%u small=%s large=%s\n", status, count(), shown(VTXGetTzFileName(1)),
-         shown(VTXGetTzFileName(2)));
+  printf("init=%d files=%u small=%s large=%s\n", status, count(), shown((const char *)VTXGetTzFileName(1)),
+         shown((const char *)VTXGetTzFileName(2)));
   if (argc == 3 || status != VTX_SUCCESS) {
     return 0;
   }

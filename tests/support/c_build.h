@@ -23,17 +23,31 @@ rescatShellResult rescatCompileC(const std::string& compiler, const std::vector<
                                  const std::filesystem::path& source,
                                  const std::filesystem::path& output);
 
-// The words of level for compiler: "-std=c23" is "-std=c2x" for a compiler
-// that has no c23 yet.
+// The words of level for compiler: "-std=c23" is "-std=c2x", and
+// "-std=c++23" "-std=c++2b", for a compiler that has no such name yet.
 std::vector<std::string> rescatLevelFlags(const std::string& compiler, const std::string& level);
 
+// Whether compiler takes every word of flags for a C file (a C++ file when
+// cxx) without a word of its own, a warning included.  Asked once per
+// compiler and flags in a test process.
+bool rescatCompilerTakes(const std::string& compiler, const std::string& flags, bool cxx = false);
+
+// The warnings a C file built by the tests is held to.  strict: -Wpedantic
+// and the set that projects which build with -Werror add to -Wall -Wextra
+// (prototypes, casts, conversions, shadows and the like), as errors;
+// everything: strict and, for clang, -Weverything less the warnings that
+// docs/format.md names with why.
+enum class rescatWarnings { strict, everything };
+std::vector<std::string> rescatWarningFlags(const std::string& compiler, rescatWarnings warnings);
+
 // The generated source written into dir and compiled there by compiler into
-// a shared library, at level (language, optimisation or visibility flags,
-// separated by spaces; empty: the compiler's default), with -Wall -Wextra
-// -Wpedantic as errors.  The library's path; a failed build or any line the
+// a shared library, at level (language, optimisation, visibility or
+// sanitizer flags, separated by spaces; empty: the compiler's default), with
+// warnings as errors.  The library's path; a failed build or any line the
 // compiler prints is a failure of the running test.
 std::filesystem::path rescatCompileLibrary(const rescatTempDir& dir, const std::string& compiler,
-                                           const std::string& level, const std::string& source);
+                                           const std::string& level, const std::string& source,
+                                           rescatWarnings warnings = rescatWarnings::everything);
 
 // A C compiler that the compile tests try, and a language or optimisation
 // level.  Test names carry them; PrintTo keeps GoogleTest from dumping bytes.

@@ -66,7 +66,9 @@
   X(treeOpen, "hostTreeOpen")             \
   X(treeEnter, "hostTreeEnter")           \
   X(treeCreate, "hostTreeCreate")         \
-  X(treeCommit, "hostTreeCommit")
+  X(treeCommit, "hostTreeCommit")         \
+  X(fileStamp, "hostFileStamp")           \
+  X(pathStamp, "hostPathStamp")
 
 enum class hostCall : int {
 #define HOST_CALL_ENUMERATOR(call, name) call,

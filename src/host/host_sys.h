@@ -36,6 +36,8 @@ int hostSysFileAccess(const char* path, int mode, hostError* err);
 hostFile* hostSysFileCreate(const char* path, hostError* err);
 int hostSysFileRename(const char* from, const char* to, hostError* err);
 int hostSysFileRemove(const char* path, hostError* err);
+int hostSysFileStamp(hostFile* file, hostStamp* stamp, hostError* err);
+int hostSysPathStamp(const char* path, hostStamp* stamp, hostError* err);
 
 hostDir* hostSysDirOpen(const char* pattern, hostError* err);
 int hostSysDirRead(hostDir* dir, hostError* err, hostDirEntry* entry);
@@ -104,7 +106,9 @@ int hostSysSysInfoLine(int index, char* buffer, std::size_t size);
   X(treeOpen, "open", "CreateFileA")                  \
   X(treeEnter, "mkdir", "CreateDirectoryA")           \
   X(treeCreate, "open", "CreateFileA")                \
-  X(treeCommit, "rename", "NtCreateFile")
+  X(treeCommit, "rename", "NtCreateFile")             \
+  X(fileStamp, "fstat", "GetFileInformationByHandle") \
+  X(pathStamp, "stat", "GetFileInformationByHandle")
 
 struct hostSysNaming {
 #define HOST_SYS_REASON_FIELD(reason, posix, win32) int reason##_hostSysNaming;

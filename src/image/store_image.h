@@ -3,6 +3,7 @@
 #pragma once
 
 #include "catalog/catalog.h"
+#include "host/host_file.h"
 #include "diagnostics/failure.h"
 #include "image/marker.h"
 #include "image/store.h"
@@ -18,3 +19,17 @@
 bool rescatStoreImage(const rescatMarker& marker, const char* objectFile,
                       const rescatCatalog* catalog, bool headroom, rescatStoreBuffers& buffers,
                       const rescatSink& sink, rescatFailure* failure);
+
+// rescatStoreImage's checks alone: nothing is written.  The image order is
+// in buffers' order.
+bool rescatCheckImage(const rescatMarker& marker, const char* objectFile,
+                      const rescatCatalog* catalog, bool headroom, rescatStoreBuffers& buffers,
+                      rescatFailure* failure);
+
+// rescatStoreImage's writes, after rescatCheckImage: the whole image.  With
+// seen not null, the library's stamp right after the names are written and
+// before the first file is read (zero when it cannot be had), the file
+// system's time for a state of the store (image/store_state.h).
+bool rescatWriteImage(const rescatMarker& marker, const rescatCatalog* catalog, bool headroom,
+                      rescatStoreBuffers& buffers, const rescatSink& sink, hostStamp* seen,
+                      rescatFailure* failure);

@@ -60,6 +60,10 @@ bool proves(const rescatStoreState& old, const rescatMarker& marker, const char*
     if (was.name_rescatStateFile != catalog->name_rescatCatalog[order[i]] ||
         catalog->size_rescatCatalog[order[i]] != size ||
         files[i].stamp_rescatStateFile.size_hostStamp != size ||
+        files[i].stamp_rescatStateFile.device_hostStamp !=
+            was.stamp_rescatStateFile.device_hostStamp ||
+        files[i].stamp_rescatStateFile.inode_hostStamp !=
+            was.stamp_rescatStateFile.inode_hostStamp ||
         was.stamp_rescatStateFile.size_hostStamp != size) {
       return false;
     }

@@ -163,29 +163,30 @@ bool writeChanged(const rescatMarker& marker, const rescatStoreState& old,
 }
 
 // The state is written by renaming a file over its name: that name must be
-// neither the library nor a file it stores.
-bool stateApart(const rescatMarker& marker, const char* statePath, const rescatCatalog* catalog,
-                rescatFailure* failure) {
+// neither the library nor a file it stores (files: their stamps, taken
+// just now; a file without one has its fields 0).
+bool stateApart(const rescatMarker& marker, const char* statePath,
+                const std::vector<rescatStateFile>& files, rescatFailure* failure) {
   hostStamp state{};
-  hostStamp other{};
+  hostStamp library{};
   hostError ignored{};
   if (hostPathStamp(statePath, &state, &ignored) < 0) {
     return true;  // not there yet, or not a file: its save says what it is
   }
-  const auto same = [&] {
+  const auto same = [&](const hostStamp& other) {
     return other.device_hostStamp == state.device_hostStamp &&
            other.inode_hostStamp == state.inode_hostStamp;
   };
-  if (hostFileStamp(marker.file_rescatMarker, &other, &ignored) == 0 && same()) {
+  if (hostFileStamp(marker.file_rescatMarker, &library, &ignored) == 0 && same(library)) {
     return rescatFail(failure, nullptr,
                       "Error: RESCAT_STATE=%s names the library itself, not a state of its own\n",
                       statePath);
   }
-  for (std::uint32_t i = 0; i < catalog->count_rescatCatalog; ++i) {
-    if (hostPathStamp(catalog->name_rescatCatalog[i], &other, &ignored) == 0 && same()) {
+  for (const rescatStateFile& file : files) {
+    if (same(file.stamp_rescatStateFile)) {
       return rescatFail(failure, nullptr,
                         "Error: RESCAT_STATE=%s names %s, a file the library stores\n", statePath,
-                        catalog->name_rescatCatalog[i]);
+                        file.name_rescatStateFile.c_str());
     }
   }
   return true;
@@ -205,12 +206,12 @@ bool rescatStoreImageWithState(const rescatMarker& marker, const char* objectFil
   }
   const std::uint32_t n = catalog->count_rescatCatalog;
   const std::span<const std::uint32_t> order(buffers.order_rescatStoreBuffers.data(), n);
-  if (!stateApart(marker, statePath, catalog, failure)) {
+  const bool stamped = stampFiles(catalog, order, next->files_rescatStoreState);
+  if (!stateApart(marker, statePath, next->files_rescatStoreState, failure)) {
     return false;
   }
   rescatStoreState old;
   const bool loaded = rescatLoadState(statePath, &old);
-  const bool stamped = stampFiles(catalog, order, next->files_rescatStoreState);
   const bool proven =
       loaded && stamped && proves(old, marker, objectFile, catalog, order,
                                   next->files_rescatStoreState);

@@ -66,12 +66,12 @@ struct stateTree {
   // One -s into the library, with the state when withState; the files it
   // wrote.
   int store(bool withState = true) const {
-    rescatScopedEnv env{{"RESCAT_STATE", withState ? std::optional(state().string())
-                                                   : std::nullopt}};
+    rescatScopedEnv env{
+        {"RESCAT_STATE", withState ? std::optional(state().string()) : std::nullopt}};
     hostSeam seam;
     seam.copy_hostSeam = hostCopyRoute::system;
-    const rescatRunResult run = rescatRunInProcess({"rescat", "-s", library().string(), list()},
-                                                   seam);
+    const rescatRunResult run =
+        rescatRunInProcess({"rescat", "-s", library().string(), list()}, seam);
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(run.err, "");
     return seam.calls_hostSeam[static_cast<int>(hostCall::fileCopy)];
@@ -129,12 +129,9 @@ TEST(StoreStateTest, EveryEditLeavesTheImageAFullStoreGives) {
        1},
       {"GrownWithinHeadroom",
        [](const stateTree& t) { t.dir.write("d/f4.msb", std::string(1000, 'G')); }, FILES},
-      {"ShrunkWithinHeadroom", [](const stateTree& t) { t.dir.write("d/f9.msb", "small"); },
-       FILES},
+      {"ShrunkWithinHeadroom", [](const stateTree& t) { t.dir.write("d/f9.msb", "small"); }, FILES},
       {"Renamed",
-       [](const stateTree& t) {
-         fs::rename(t.file(2), t.dir.path / "d" / "f2-a-longer-name.msb");
-       },
+       [](const stateTree& t) { fs::rename(t.file(2), t.dir.path / "d" / "f2-a-longer-name.msb"); },
        FILES},
       {"ReplacedBySameBytes",
        [](const stateTree& t) {

@@ -9,10 +9,10 @@
 #include "catalog/catalog.h"
 #include "catalog/strict.h"
 #include "diagnostics/fatal.h"
-#include "driver/arguments.h"
-#include "host/host_argument.h"
 #include "diagnostics/limits.h"
 #include "diagnostics/messages.h"
+#include "driver/arguments.h"
+#include "host/host_argument.h"
 #include "host/host_console.h"
 #include "host/host_env.h"
 #include "host/host_error.h"
@@ -50,7 +50,8 @@ bool stateRequested(std::string& path, rescatFailure* failure, bool* refused) {
   const int length = hostGetEnv("RESCAT_STATE", 12, path.data(), path.size());
   if (length < 0) {
     *refused = true;
-    return rescatFail(failure, nullptr, "Error: The value of RESCAT_STATE is longer than %d bytes\n",
+    return rescatFail(failure, nullptr,
+                      "Error: The value of RESCAT_STATE is longer than %d bytes\n",
                       RESCAT_MAX_FILENAME - 1);
   }
   path.resize(static_cast<std::size_t>(length));
@@ -150,8 +151,8 @@ int rescatStore(int argc, char** argv) {
   rescatStateOutcome outcome;
   const bool stored =
       withState ? rescatStoreImageWithState(marker, objectFile, catalog.get(),
-                                            headroom.set_rescatHeadroom, statePath.c_str(),
-                                            buffers, sink, &next, &outcome, &failure)
+                                            headroom.set_rescatHeadroom, statePath.c_str(), buffers,
+                                            sink, &next, &outcome, &failure)
                 : rescatStoreImage(marker, objectFile, catalog.get(), headroom.set_rescatHeadroom,
                                    buffers, sink, &failure);
   if (!stored) {

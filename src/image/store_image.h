@@ -3,8 +3,8 @@
 #pragma once
 
 #include "catalog/catalog.h"
-#include "host/host_file.h"
 #include "diagnostics/failure.h"
+#include "host/host_file.h"
 #include "image/marker.h"
 #include "image/store.h"
 

@@ -139,9 +139,8 @@ bool writeChanged(const rescatMarker& marker, const rescatStoreState& old,
     if (!mayHaveChanged(was, files[i], old.seen_rescatStoreState)) {
       continue;
     }
-    const rewrite done =
-        rewriteFile(marker, files[i].name_rescatStateFile.c_str(), was.offset_rescatStateFile,
-                    was.size_rescatStateFile, failure);
+    const rewrite done = rewriteFile(marker, files[i].name_rescatStateFile.c_str(),
+                                     was.offset_rescatStateFile, was.size_rescatStateFile, failure);
     if (done == rewrite::failed) {
       return false;
     }
@@ -212,9 +211,8 @@ bool rescatStoreImageWithState(const rescatMarker& marker, const char* objectFil
   }
   rescatStoreState old;
   const bool loaded = rescatLoadState(statePath, &old);
-  const bool proven =
-      loaded && stamped && proves(old, marker, objectFile, catalog, order,
-                                  next->files_rescatStoreState);
+  const bool proven = loaded && stamped &&
+                      proves(old, marker, objectFile, catalog, order, next->files_rescatStoreState);
   // From here on the library changes: a state of an earlier store would
   // describe another library if this one stopped midway.
   hostError ignored{};

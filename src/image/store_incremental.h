@@ -36,7 +36,7 @@ inline constexpr std::int64_t RESCAT_STATE_RACY_NS = 2'000'000'000;
 
 // What the store with a state did.
 struct rescatStateOutcome {
-  bool incremental_rescatStateOutcome = false;  // the state proved the library
+  bool incremental_rescatStateOutcome = false;   // the state proved the library
   std::uint32_t written_rescatStateOutcome = 0;  // the files whose bytes it wrote
   bool saved_rescatStateOutcome = false;         // *next holds the state to keep
 };

@@ -26,8 +26,8 @@ struct rescatStateFile {
 };
 
 struct rescatStoreState {
-  std::string library_rescatStoreState;  // the library's path as the store was given it
-  hostStamp libraryStamp_rescatStoreState{};  // after the store's last write
+  std::string library_rescatStoreState;        // the library's path as the store was given it
+  hostStamp libraryStamp_rescatStoreState{};   // after the store's last write
   std::uint64_t records_rescatStoreState = 0;  // the file position of SrcOff
   std::uint32_t arrSize_rescatStoreState = 0;
   std::uint32_t numFiles_rescatStoreState = 0;

@@ -138,11 +138,12 @@ def table(res):
             r = cs.get(kind)
             if not r:
                 continue
+            # Under the floor: the files' data lie side by side, so the store
+            # can do with fewer calls than one copy a file.
+            most = {"a": 0.8, "b": 0.5, "c": 1.0}[kind]
             x, text = _with_spread(r, "store_turn", "kernel_floor")
-            rows.append((f"[{ld}] -s on {NAMES[kind]} at most 1.1 x the in-kernel copy floor", text,
-                         x is not None and x <= 1.1))
-            if kind == "b":
-                continue
+            rows.append((f"[{ld}] -s on {NAMES[kind]} at most {most} x the in-kernel copy floor",
+                         text, x is not None and x <= most))
             x, text = _with_spread(r, "rescat", "incbin")
             rows.append((f"[{ld}] rescat pipeline on {NAMES[kind]} at most 1.1 x .incbin", text,
                          x is not None and x <= 1.1))
@@ -215,8 +216,8 @@ def table(res):
         rows.append(("huge: peak RSS of -s under 8 MiB", f"{h['store']['maxrss_kib'] / 1024:.1f} MiB",
                      h["store"]["maxrss_kib"] < 8 * 1024))
         x = _ratio(h["store"]["seconds"], h["kernel_floor"])
-        rows.append(("huge: -s at most 1.1 x the in-kernel copy floor (one run each)",
-                     _fmt_ratio(x), x is not None and x <= 1.1))
+        rows.append(("huge: -s at most 1.0 x the in-kernel copy floor (one run each)",
+                     _fmt_ratio(x), x is not None and x <= 1.0))
     elif h:
         rows.append(("huge corpus", "not run", None))
     if a:
@@ -239,8 +240,8 @@ def table(res):
     if b:
         for key, label in (("list", "-d"), ("create", "-c")):
             x = _ratio(b[key]["median"], b["stat"]["median"])
-            rows.append((f"{label} on (b) {_ms(b[key]['median'])} at most 3 x stat of each file "
-                         f"{_ms(b['stat']['median'])}", _fmt_ratio(x), x is not None and x <= 3))
+            rows.append((f"{label} on (b) {_ms(b[key]['median'])} at most 1.5 x stat of each file "
+                         f"{_ms(b['stat']['median'])}", _fmt_ratio(x), x is not None and x <= 1.5))
     out += ["", "| target | measured | |", "|---|---|---|"]
     out += [f"| {t} | {v} | {_met(ok)} |" for t, v, ok in rows]
     out.append("")

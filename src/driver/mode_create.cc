@@ -1,6 +1,7 @@
 #include "driver/mode_create.h"
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 
 #include "catalog/catalog.h"
@@ -10,6 +11,7 @@
 #include "diagnostics/hints.h"
 #include "driver/arguments.h"
 #include "image/create.h"
+#include "image/source_file.h"
 
 namespace {
 
@@ -49,6 +51,10 @@ void rescatCreates(int argc, char** argv) {
     rescatFail(&failure, nullptr, "Error: The symbol prefix \"%s\" is not a C identifier\n", shown);
     rescatFatal(failure, stream);
   }
+  std::string sourceFile;
+  if (!rescatSourceRequested(&sourceFile, &failure)) {
+    rescatFatal(failure, stream);
+  }
   rescatCatalog* catalog = rescatNewCatalog("rescatCreates", &failure);
   if (catalog == nullptr) {
     rescatFatal(failure, stream);
@@ -62,7 +68,7 @@ void rescatCreates(int argc, char** argv) {
   catalog->entries_rescatCatalog = &entries;
   if (!rescatCatalogList(argv[2], argc > 3 ? argv[3] : nullptr, catalog, stream, &failure) ||
       !rescatCheckEntries(entries, &failure) ||
-      !rescatWriteSource(catalog, prefix, &dirs, stream, &failure)) {
+      !rescatWriteSource(catalog, prefix, &dirs, stream, &failure, sourceFile)) {
     rescatFatal(failure, stream);
   }
   rescatFreeCatalog(catalog);

@@ -10,8 +10,10 @@
 #include "catalog/strict.h"
 #include "catalog/walk.h"
 #include "diagnostics/fatal.h"
+#include "diagnostics/messages.h"
 #include "driver/arguments.h"
 #include "image/headroom.h"
+#include "image/library_time.h"
 #include "image/marker.h"
 #include "image/store.h"
 
@@ -33,7 +35,7 @@ rescatStoreBuffers storeBuffers;
 // before the first write and set after the last, so a store that is stopped
 // anywhere between leaves an image that says so.
 bool storeInto(const rescatMarker& marker, const char* objectFile, const rescatCatalog* catalog,
-               bool headroom, rescatFailure* failure) {
+               bool headroom, const rescatStoreStep& step, rescatFailure* failure) {
   const std::uint32_t n = catalog->count_rescatCatalog;
   const std::span<std::uint32_t> order(storeBuffers.order_rescatStoreBuffers.data(), n);
   const std::span<rescatFR> records(storeBuffers.frs_rescatStoreBuffers.data(), n);
@@ -43,6 +45,10 @@ bool storeInto(const rescatMarker& marker, const char* objectFile, const rescatC
     return false;
   }
   std::fill(records.begin(), records.end(), rescatFR{});
+  hostFileTime before;
+  if (!rescatMarkUnstored(step, marker.file_rescatMarker, objectFile, &before, failure)) {
+    return false;
+  }
   if (marker.storeVersion_rescatMarker != 0 && !rescatStoreVersion(marker, 0, failure)) {
     return false;
   }
@@ -51,7 +57,8 @@ bool storeInto(const rescatMarker& marker, const char* objectFile, const rescatC
          rescatStoreData(marker, dataStart, catalog, order, records, storeBuffers, headroom,
                          failure) &&
          rescatStoreRecords(marker, records, storeBuffers, failure) &&
-         rescatStoreVersion(marker, hostLibVersion(), failure);
+         rescatStoreVersion(marker, hostLibVersion(), failure) &&
+         rescatMarkStored(step, marker.file_rescatMarker, objectFile, before, failure);
 }
 
 // Ends the run after a failure with the library open: closed first.
@@ -75,6 +82,12 @@ void rescatStore(int argc, char** argv) {
     rescatFatal(failure, stream);
   }
   const char* objectFile = argv[2];
+  // As a build step (image/library_time.h): nothing to store yet when a
+  // link is about to follow.
+  rescatStoreStep step;
+  if (!rescatStoreStepRequested(&step, &failure)) {
+    rescatFatal(failure, stream);
+  }
   // The library is named as the system names it: a name the host would
   // read otherwise (or none at all) is refused, never stored into another.
   if (const char* refusal = hostPathArgumentRefusal(objectFile)) {
@@ -84,6 +97,11 @@ void rescatStore(int argc, char** argv) {
       rescatFail(&failure, nullptr, "Error: The library file name %s %s\n", objectFile, refusal);
     }
     rescatFatal(failure, stream);
+  }
+  if (rescatLinkFollows(step, objectFile)) {
+    rescatMessage(HOST_STDERR, "rescat: %s: not stored now: the link that follows stores it\n",
+                  objectFile);
+    return;
   }
   rescatCatalog* catalog = rescatNewCatalog("rescatStore", &failure);
   if (catalog == nullptr) {
@@ -119,13 +137,19 @@ void rescatStore(int argc, char** argv) {
     hostExit(RESCAT_FATAL_STATUS);
   }
 
-  if (!storeInto(marker, objectFile, catalog, headroom.set_rescatHeadroom, &failure)) {
+  if (!storeInto(marker, objectFile, catalog, headroom.set_rescatHeadroom, step, &failure)) {
     fatalWithLibrary(marker, failure);
   }
   hostError err{};
   if (hostFileClose(marker.file_rescatMarker, &err) < 0) {
     rescatFail(&failure, &err, "Error: Cannot close the target file %s\n", objectFile);
     rescatFatal(failure, stream);
+  }
+  if (step.time_rescatStoreStep != rescatLibraryTime::system) {
+    rescatSayStored(objectFile, catalog,
+                    std::span(storeBuffers.order_rescatStoreBuffers.data(),
+                              catalog->count_rescatCatalog),
+                    marker.numFiles_rescatMarker, marker.arrSize_rescatMarker);
   }
   rescatFreeCatalog(catalog);
 }

@@ -14,6 +14,7 @@
 #include "image/header.h"
 #include "image/headroom.h"
 #include "image/layout.h"
+#include "image/source_file.h"
 #include "image/source_text.h"
 
 namespace {
@@ -67,7 +68,7 @@ void removeFile(const std::string& path) {
 }  // namespace
 
 bool rescatWriteSource(const rescatCatalog* catalog, const char* prefix, const rescatDirList* dirs,
-                       int stream, rescatFailure* failure) {
+                       int stream, rescatFailure* failure, const std::string& sourceFile) {
   hostError err;
   err.code_hostError = 0;
   err.info_hostError[0] = '\0';
@@ -149,8 +150,21 @@ bool rescatWriteSource(const rescatCatalog* catalog, const char* prefix, const r
     values.headroom_rescatSourceValues = static_cast<std::uint32_t>(extra);
     values.headroomText_rescatSourceValues = headroom.text_rescatHeadroom;
   }
-  rescatPrintSource(values);
-  if ((wanted || !header.empty()) && hostFlush(HOST_STDOUT) != 0) {
+  // With RESCAT_SOURCE the source goes into its file (image/source_file.h)
+  // before the depfile is named, as it reaches standard output otherwise.
+  rescatSourceFate fate = rescatSourceFate::written;
+  if (!sourceFile.empty()) {
+    if (!rescatPlaceSource(sourceFile, values, headroom, catalog, totalBytes, &fate, failure)) {
+      if (wanted) {
+        rescatDropDepfile(depfile, &draft, true);
+      }
+      removeFile(header);
+      return false;
+    }
+  } else {
+    rescatPrintSource(values);
+  }
+  if (sourceFile.empty() && (wanted || !header.empty()) && hostFlush(HOST_STDOUT) != 0) {
     if (wanted) {
       rescatDropDepfile(depfile, &draft, true);
     }

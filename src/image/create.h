@@ -3,6 +3,8 @@
 // and the headroom RESCAT_HEADROOM asks for (image/headroom.h).
 #pragma once
 
+#include <string>
+
 #include "catalog/catalog.h"
 #include "diagnostics/failure.h"
 
@@ -16,6 +18,8 @@
 // standard output; when the source does not, or the depfile cannot be named,
 // the depfile that was there is taken away.  RESCAT_HEADER's header
 // (image/header.h) is written just before the depfile, and taken away with
-// it.  False on a failure, which failure then holds.
+// it.  With sourceFile not empty (RESCAT_SOURCE) the source goes into that
+// file instead, by the rules of image/source_file.h, and standard output
+// stays empty.  False on a failure, which failure then holds.
 bool rescatWriteSource(const rescatCatalog* catalog, const char* prefix, const rescatDirList* dirs,
-                       int stream, rescatFailure* failure);
+                       int stream, rescatFailure* failure, const std::string& sourceFile = {});

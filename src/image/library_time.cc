@@ -1,0 +1,114 @@
+#include "image/library_time.h"
+
+#include <cstring>
+
+#include "diagnostics/limits.h"
+#include "diagnostics/messages.h"
+#include "image/fit.h"
+
+namespace {
+
+// The value of name into *value, empty when unset; false when too long.
+bool valueOf(const char* name, std::string* value) {
+  value->assign(RESCAT_MAX_FILENAME, '\0');
+  const int length = hostGetEnv(name, std::strlen(name), value->data(), value->size());
+  if (length < 0) {
+    value->clear();
+    return false;
+  }
+  value->resize(static_cast<std::size_t>(length));
+  return true;
+}
+
+bool failTime(const char* path, hostError* err, rescatFailure* failure) {
+  return rescatFail(failure, err, "Error: Cannot set the time of the target file %s\n", path);
+}
+
+}  // namespace
+
+bool rescatStoreStepRequested(rescatStoreStep* step, rescatFailure* failure) {
+  *step = rescatStoreStep{};
+  std::string time;
+  if (!valueOf(RESCAT_LIBRARY_TIME_VARIABLE, &time) ||
+      !valueOf(RESCAT_LINKED_FROM_VARIABLE, &step->linkedFrom_rescatStoreStep)) {
+    return rescatFail(failure, nullptr, "Error: The value of %s or %s is longer than %d bytes\n",
+                      RESCAT_LIBRARY_TIME_VARIABLE, RESCAT_LINKED_FROM_VARIABLE,
+                      RESCAT_MAX_FILENAME - 1);
+  }
+  if (time == "now") {
+    step->time_rescatStoreStep = rescatLibraryTime::now;
+  } else if (time == "link") {
+    step->time_rescatStoreStep = rescatLibraryTime::link;
+  } else if (!time.empty()) {
+    return rescatFail(failure, nullptr, "Error: %s=%s is neither now nor link\n",
+                      RESCAT_LIBRARY_TIME_VARIABLE, time.substr(0, 64).c_str());
+  }
+  return true;
+}
+
+bool rescatLinkFollows(const rescatStoreStep& step, const char* library) {
+  if (step.linkedFrom_rescatStoreStep.empty()) {
+    return false;
+  }
+  hostError err{};
+  hostFileTime linked;
+  hostFileTime source;
+  if (hostPathTime(library, &linked, &err) != 0) {
+    return true;
+  }
+  // A source that is gone compiles nothing: the store goes on, and says
+  // what it finds.
+  if (hostPathTime(step.linkedFrom_rescatStoreStep.c_str(), &source, &err) != 0) {
+    return false;
+  }
+  return hostTimeBefore(linked, source);
+}
+
+bool rescatMarkUnstored(const rescatStoreStep& step, hostFile* library, const char* path,
+                        hostFileTime* before, rescatFailure* failure) {
+  if (step.time_rescatStoreStep == rescatLibraryTime::system) {
+    return true;
+  }
+  hostError err{};
+  if (hostFileGetTime(library, before, &err) != 0 ||
+      hostFileSetTime(library, &RESCAT_UNSTORED_TIME, &err) != 0) {
+    return failTime(path, &err, failure);
+  }
+  return true;
+}
+
+bool rescatMarkStored(const rescatStoreStep& step, hostFile* library, const char* path,
+                      const hostFileTime& before, rescatFailure* failure) {
+  hostError err{};
+  switch (step.time_rescatStoreStep) {
+    case rescatLibraryTime::system:
+      return true;
+    case rescatLibraryTime::now:
+      if (hostFileSetTime(library, nullptr, &err) != 0) {
+        return failTime(path, &err, failure);
+      }
+      return true;
+    case rescatLibraryTime::link:
+      break;
+  }
+  hostFileTime after = before;
+  after.nanoseconds_hostFileTime += 1000;
+  if (after.nanoseconds_hostFileTime >= 1000000000) {
+    after.nanoseconds_hostFileTime -= 1000000000;
+    ++after.seconds_hostFileTime;
+  }
+  if (hostFileSetTime(library, &after, &err) != 0) {
+    return failTime(path, &err, failure);
+  }
+  return true;
+}
+
+void rescatSayStored(const char* library, const rescatCatalog* catalog,
+                     std::span<const std::uint32_t> order, std::uint32_t numFiles,
+                     std::uint32_t arrSize) {
+  const rescatFit fit = rescatCheckFit(numFiles, arrSize, catalog, order);
+  rescatMessage(HOST_STDERR, "rescat: %s: stored %u files, %llu bytes, %llu bytes of room\n",
+                library, catalog->count_rescatCatalog,
+                static_cast<unsigned long long>(fit.total_rescatFit),
+                static_cast<unsigned long long>(rescatFitRoom(fit)));
+}

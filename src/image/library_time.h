@@ -1,0 +1,74 @@
+// The library's time as the build steps use it.  Make and Ninja run a link
+// again when the library is older than what it is linked from, so a store
+// that sets the library's time far in the past before its first write, and
+// to a current time only after its last, leaves a library that every build
+// links and stores again, however the store ended: a failure, a kill, a
+// power cut.  No cooperation of the stopped process is needed.
+//
+// RESCAT_LIBRARY_TIME asks `rescat -s` for it:
+//   now   after the store, the library's time is the present: for a store
+//         that Make or Ninja ran as the library's own step;
+//   link  after the store, the library's time is the one it had before it,
+//         one microsecond on: for a store into a library that the build
+//         does not see change (a step ahead of the library's link step),
+//         so that nothing that links the library links again for a change
+//         of the data alone, and an install still copies it.
+// Unset or empty, the store leaves the library's time to the system.
+//
+// RESCAT_LINKED_FROM=SOURCE says the library is linked from SOURCE: when
+// the library is missing or older than SOURCE, a compile and a link are
+// about to follow, and the store that follows the link stores the tree, so
+// `rescat -s` stores nothing now and ends with status 0.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "catalog/catalog.h"
+#include "diagnostics/failure.h"
+#include "host/host.h"
+#include "host/host_time.h"
+
+inline constexpr const char* RESCAT_LIBRARY_TIME_VARIABLE = "RESCAT_LIBRARY_TIME";
+inline constexpr const char* RESCAT_LINKED_FROM_VARIABLE = "RESCAT_LINKED_FROM";
+
+// What RESCAT_LIBRARY_TIME asks for.
+enum class rescatLibraryTime : int { system, now, link };
+
+// The time of a library whose store has not ended: one second after 1970
+// began, older than any file a build makes or reads.
+inline constexpr hostFileTime RESCAT_UNSTORED_TIME = {1, 0};
+
+// The settings of a store run as a build step.
+struct rescatStoreStep {
+  rescatLibraryTime time_rescatStoreStep = rescatLibraryTime::system;
+  std::string linkedFrom_rescatStoreStep;  // RESCAT_LINKED_FROM, or empty
+};
+
+// Reads both variables into *step.  False, with failure's message, for a
+// time other than "now" or "link", or a value too long.
+bool rescatStoreStepRequested(rescatStoreStep* step, rescatFailure* failure);
+
+// True when step names a source and library is missing or older than it:
+// a link is about to follow.
+bool rescatLinkFollows(const rescatStoreStep& step, const char* library);
+
+// Before the first write: keeps the library's time in *before and sets it
+// to RESCAT_UNSTORED_TIME.  Nothing for rescatLibraryTime::system.  False,
+// with failure's message, when the time cannot be read or set.
+bool rescatMarkUnstored(const rescatStoreStep& step, hostFile* library, const char* path,
+                        hostFileTime* before, rescatFailure* failure);
+
+// After the last write: sets the library's time as step asks (before is
+// what rescatMarkUnstored kept).  False, with failure's message, when it
+// cannot be set.
+bool rescatMarkStored(const rescatStoreStep& step, hostFile* library, const char* path,
+                      const hostFileTime& before, rescatFailure* failure);
+
+// The line for the build log after a store of catalog (order: image order)
+// into an array of arrSize words, on standard error: "rescat: <library>:
+// stored <n> files, <bytes> bytes, <room> bytes of room".
+void rescatSayStored(const char* library, const rescatCatalog* catalog,
+                     std::span<const std::uint32_t> order, std::uint32_t numFiles,
+                     std::uint32_t arrSize);

@@ -43,9 +43,16 @@ bool rescatStrictWanted() {
   return length > 0 && std::string_view(value, static_cast<std::size_t>(length)) != "0";
 }
 
-bool rescatCheckEntries(const rescatEntryList& entries, rescatFailure* failure) {
+namespace {
+
+// The "Error: " lines for every entry of entries that is refused; empty when
+// none is.  With empty only, only an entry that catalogs nothing is.
+std::string refusedEntries(const rescatEntryList& entries, bool emptyOnly) {
   std::string message;
   for (const rescatEntryOutcome& outcome : entries.entries_rescatEntryList) {
+    if (emptyOnly && outcome.files_rescatEntryOutcome != 0) {
+      continue;
+    }
     if (const std::string why = refusal(outcome); !why.empty()) {
       // As the walk's record and warning show it: whole, as the list gave it.
       message += "Error: The directory list's entry ";
@@ -55,13 +62,43 @@ bool rescatCheckEntries(const rescatEntryList& entries, rescatFailure* failure) 
       message += "\n";
     }
   }
+  return message;
+}
+
+// The working directory, for the hints, or words that stand for it.
+void workingDirectory(char* working, std::size_t size) {
+  if (hostWorkingDirectory(working, size) < 0) {
+    hostFormat(working, size, "%s", "the working directory");
+  }
+}
+
+}  // namespace
+
+bool rescatRequireEntries(const rescatEntryList& entries, rescatFailure* failure) {
+  const std::string message = refusedEntries(entries, !rescatStrictWanted());
+  if (message.empty()) {
+    return true;
+  }
+  char working[RESCAT_MAX_FILENAME];
+  workingDirectory(working, sizeof working);
+  char hint[RESCAT_MAX_FILENAME + 256];
+  if (rescatStrictWanted()) {
+    return rescatCheckEntries(entries, failure);
+  }
+  hostFormat(hint, sizeof hint,
+             "an entry that catalogs nothing leaves no tree to compare: run it where the build "
+             "runs rescat -s (relative entries are taken from %s)",
+             working);
+  return rescatFailHinted(failure, nullptr, hint, "%s", message.c_str());
+}
+
+bool rescatCheckEntries(const rescatEntryList& entries, rescatFailure* failure) {
+  const std::string message = refusedEntries(entries, false);
   if (message.empty() || !rescatStrictWanted()) {
     return true;
   }
   char working[RESCAT_MAX_FILENAME];
-  if (hostWorkingDirectory(working, sizeof working) < 0) {
-    hostFormat(working, sizeof working, "%s", "the working directory");
-  }
+  workingDirectory(working, sizeof working);
   char hint[RESCAT_MAX_FILENAME + 256];
   hostFormat(hint, sizeof hint,
              "RESCAT_STRICT is set, so an entry that catalogs nothing fails the run: mend the "

@@ -16,3 +16,10 @@ bool rescatStrictWanted();
 // it; failure then holds one "Error: " line for each such entry, saying why,
 // and the hint.  The variable is only read when an entry gives cause.
 bool rescatCheckEntries(const rescatEntryList& entries, rescatFailure* failure);
+
+// For `rescat-inspect check`, which cannot tell whether a library holds a
+// tree that an entry of its list misses: false when an entry catalogs no
+// file (a missing directory included), whatever RESCAT_STRICT says, with
+// the lines as above and a hint of its own; under RESCAT_STRICT, as
+// rescatCheckEntries.
+bool rescatRequireEntries(const rescatEntryList& entries, rescatFailure* failure);

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "catalog/admission.h"
+#include "catalog/skip_note.h"
 #include "catalog/tzfiles.h"
 #include "diagnostics/diagnostics.h"
 #include "diagnostics/hints.h"
@@ -168,6 +169,7 @@ bool walkLevel(char* entry, const char* selector, rescatWalk* walk) {
     }
     const std::string_view name = fieldText(record.name_hostDirEntry, nameField);
     if (rescatIsSkippedName(name)) {
+      rescatNoteSkipped(std::string_view(entry, directory), name);
       continue;
     }
     // The image and the directory list read '\\' as a separator, and so does

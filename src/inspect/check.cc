@@ -98,7 +98,8 @@ rescatRecordCursor& cursor = state.cursor;
 // (a directory loop, more than 4096 files, a missing time zone file, no
 // memory) mean that check cannot tell: they are said on standard error with
 // every other message of the walk, and give null.  So does an entry that
-// RESCAT_STRICT refuses, as -s would.
+// catalogs nothing, names a missing directory or passed over a name: the
+// tree check would compare is not the one the build stored.
 rescatCatalog* walk(const char* list, const char* extensions) {
   rescatFailure failure;
   rescatCatalog* catalog = rescatNewCatalog("rescatInspectCheck", &failure);
@@ -107,7 +108,7 @@ rescatCatalog* walk(const char* list, const char* extensions) {
     catalog->entries_rescatCatalog = &entries;
   }
   if (catalog != nullptr && (!rescatCatalogList(list, extensions, catalog, HOST_STDERR, &failure) ||
-                             !rescatCheckEntries(entries, &failure))) {
+                             !rescatRequireEntries(entries, &failure))) {
     rescatFreeCatalog(catalog);
     catalog = nullptr;
   }

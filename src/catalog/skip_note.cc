@@ -1,0 +1,28 @@
+#include "catalog/skip_note.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "diagnostics/messages.h"
+#include "host/host.h"
+
+namespace {
+
+// The names this run has said; a walk meets a handful at most.
+std::vector<std::string> said;
+
+}  // namespace
+
+void rescatNoteSkipped(std::string_view directory, std::string_view name) {
+  if (name == "." || name == ".." ||
+      std::find(said.begin(), said.end(), name) != said.end()) {
+    return;
+  }
+  said.emplace_back(name);
+  rescatMessage(HOST_STDERR,
+                "rescat: note: %.*s%.*s is passed over: rescat never embeds a file or directory "
+                "named %.*s (its skip list)\n",
+                static_cast<int>(directory.size()), directory.data(), static_cast<int>(name.size()),
+                name.data(), static_cast<int>(name.size()), name.data());
+}

@@ -35,7 +35,8 @@ rescatStoreBuffers storeBuffers;
 // before the first write and set after the last, so a store that is stopped
 // anywhere between leaves an image that says so.
 bool storeInto(const rescatMarker& marker, const char* objectFile, const rescatCatalog* catalog,
-               bool headroom, const rescatStoreStep& step, rescatFailure* failure) {
+               bool headroom, const rescatStoreStep& step, const hostFileTime& before,
+               rescatFailure* failure) {
   const std::uint32_t n = catalog->count_rescatCatalog;
   const std::span<std::uint32_t> order(storeBuffers.order_rescatStoreBuffers.data(), n);
   const std::span<rescatFR> records(storeBuffers.frs_rescatStoreBuffers.data(), n);
@@ -45,10 +46,6 @@ bool storeInto(const rescatMarker& marker, const char* objectFile, const rescatC
     return false;
   }
   std::fill(records.begin(), records.end(), rescatFR{});
-  hostFileTime before;
-  if (!rescatMarkUnstored(step, marker.file_rescatMarker, objectFile, &before, failure)) {
-    return false;
-  }
   if (marker.storeVersion_rescatMarker != 0 && !rescatStoreVersion(marker, 0, failure)) {
     return false;
   }
@@ -103,6 +100,10 @@ void rescatStore(int argc, char** argv) {
                   objectFile);
     return;
   }
+  hostFileTime before;
+  if (!rescatMarkUnstored(step, objectFile, &before, &failure)) {
+    rescatFatal(failure, stream);
+  }
   rescatCatalog* catalog = rescatNewCatalog("rescatStore", &failure);
   if (catalog == nullptr) {
     rescatFatal(failure, stream);
@@ -137,7 +138,7 @@ void rescatStore(int argc, char** argv) {
     hostExit(RESCAT_FATAL_STATUS);
   }
 
-  if (!storeInto(marker, objectFile, catalog, headroom.set_rescatHeadroom, step, &failure)) {
+  if (!storeInto(marker, objectFile, catalog, headroom.set_rescatHeadroom, step, before, &failure)) {
     fatalWithLibrary(marker, failure);
   }
   hostError err{};

@@ -21,6 +21,10 @@ int hostFileGetTime(hostFile* file, hostFileTime* time, hostError* err);
 // system's present time when time is null.  0, or negative with err filled.
 int hostFileSetTime(hostFile* file, const hostFileTime* time, hostError* err);
 
+// Sets the access and modification times of the file at path to *time.
+// 0, or negative with err filled (a missing file included).
+int hostPathSetTime(const char* path, const hostFileTime& time, hostError* err);
+
 // The modification time of the file at path into *time.  0, or negative
 // with err filled (a missing file included).
 int hostPathTime(const char* path, hostFileTime* time, hostError* err);

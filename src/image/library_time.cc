@@ -64,14 +64,16 @@ bool rescatLinkFollows(const rescatStoreStep& step, const char* library) {
   return hostTimeBefore(linked, source);
 }
 
-bool rescatMarkUnstored(const rescatStoreStep& step, hostFile* library, const char* path,
-                        hostFileTime* before, rescatFailure* failure) {
+bool rescatMarkUnstored(const rescatStoreStep& step, const char* path, hostFileTime* before,
+                        rescatFailure* failure) {
   if (step.time_rescatStoreStep == rescatLibraryTime::system) {
     return true;
   }
   hostError err{};
-  if (hostFileGetTime(library, before, &err) != 0 ||
-      hostFileSetTime(library, &RESCAT_UNSTORED_TIME, &err) != 0) {
+  if (hostPathTime(path, before, &err) != 0) {
+    return true;
+  }
+  if (hostPathSetTime(path, RESCAT_UNSTORED_TIME, &err) != 0) {
     return failTime(path, &err, failure);
   }
   return true;

@@ -54,11 +54,15 @@ bool rescatStoreStepRequested(rescatStoreStep* step, rescatFailure* failure);
 // a link is about to follow.
 bool rescatLinkFollows(const rescatStoreStep& step, const char* library);
 
-// Before the first write: keeps the library's time in *before and sets it
-// to RESCAT_UNSTORED_TIME.  Nothing for rescatLibraryTime::system.  False,
-// with failure's message, when the time cannot be read or set.
-bool rescatMarkUnstored(const rescatStoreStep& step, hostFile* library, const char* path,
-                        hostFileTime* before, rescatFailure* failure);
+// Before anything else of the store: keeps the library's time in *before
+// and sets it to RESCAT_UNSTORED_TIME, so that a store that fails or is
+// stopped at any point, a check before the first write included, leaves a
+// library that the build links and stores again.  Nothing for
+// rescatLibraryTime::system or a library that is not there (the marker
+// search says so).  False, with failure's message, when the time cannot be
+// set.
+bool rescatMarkUnstored(const rescatStoreStep& step, const char* path, hostFileTime* before,
+                        rescatFailure* failure);
 
 // After the last write: sets the library's time as step asks (before is
 // what rescatMarkUnstored kept).  False, with failure's message, when it

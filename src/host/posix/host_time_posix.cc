@@ -45,6 +45,18 @@ int hostFileSetTime(hostFile* file, const hostFileTime* time, hostError* err) {
   return 0;
 }
 
+int hostPathSetTime(const char* path, const hostFileTime& time, hostError* err) {
+  struct timespec times[2];
+  times[0].tv_sec = static_cast<time_t>(time.seconds_hostFileTime);
+  times[0].tv_nsec = time.nanoseconds_hostFileTime;
+  times[1] = times[0];
+  if (utimensat(AT_FDCWD, path, times, 0) != 0) {
+    hostFailSystem(err, "cannot set the file's time", "utimensat", path);
+    return -1;
+  }
+  return 0;
+}
+
 int hostPathTime(const char* path, hostFileTime* time, hostError* err) {
   struct stat status;
   if (stat(path, &status) != 0) {

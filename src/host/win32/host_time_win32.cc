@@ -64,6 +64,23 @@ int hostFileSetTime(hostFile* file, const hostFileTime* time, hostError* err) {
   return 0;
 }
 
+int hostPathSetTime(const char* path, const hostFileTime& time, hostError* err) {
+  HANDLE handle = CreateFileA(path, FILE_WRITE_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    hostFailWin32(err, "cannot set the file's time", "CreateFileA", path);
+    return -1;
+  }
+  const FILETIME when = filetimeOf(time);
+  const bool set = SetFileTime(handle, nullptr, &when, &when) != 0;
+  if (!set) {
+    hostFailWin32(err, "cannot set the file's time", "SetFileTime", path);
+  }
+  CloseHandle(handle);
+  return set ? 0 : -1;
+}
+
 int hostPathTime(const char* path, hostFileTime* time, hostError* err) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) {

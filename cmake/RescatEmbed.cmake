@@ -228,13 +228,13 @@ function(rescat_embed target)
         "${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${target}_rescat_data.dir/compiler_depend.internal")
   endif()
   # The step runs when a file or directory that the last catalog named
-  # changed (rescat's own depfile, which names the stamp) or the tool did.
+  # changed (rescat's own depfile, whose target is the stamp, which rescat
+  # touches after every run that succeeded) or the tool did.
   add_custom_command(OUTPUT "${create_stamp}"
     BYPRODUCTS "${source}" "${header}"
     COMMAND ${env} "RESCAT_SOURCE=${source}" "RESCAT_HEADER=${header}"
             "RESCAT_DEPFILE=${depfile} ${create_stamp}"
             "${tool}" -c "${dir_list}" "${ext_list}" "${arg_PREFIX}"
-    COMMAND "${CMAKE_COMMAND}" -E touch "${create_stamp}"
     ${drop_cache}
     DEPENDS "${tool}"
     DEPFILE "${depfile}"

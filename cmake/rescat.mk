@@ -47,7 +47,6 @@ $(rescat_out)/$2.stamp:
 	@mkdir -p '$(rescat_out)'
 	$(call rescat_phase,$3)RESCAT_SOURCE='$(rescat_out)/$2.c' RESCAT_HEADER='$(rescat_out)/$2.h' \
 	  RESCAT_DEPFILE='$(rescat_out)/$2.d $$@' '$(RESCAT)' -c '$4' '$(RESCAT_EXTENSIONS)' $2
-	touch '$$@'
 
 $(rescat_out)/$2.c $(rescat_out)/$2.h: $(rescat_out)/$2.stamp ;
 

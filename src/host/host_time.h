@@ -25,6 +25,10 @@ int hostFileSetTime(hostFile* file, const hostFileTime* time, hostError* err);
 // 0, or negative with err filled (a missing file included).
 int hostPathSetTime(const char* path, const hostFileTime& time, hostError* err);
 
+// Sets the access and modification times of the file at path to the
+// present.  0, or negative with err filled.
+int hostPathSetTimeNow(const char* path, hostError* err);
+
 // The modification time of the file at path into *time.  0, or negative
 // with err filled (a missing file included).
 int hostPathTime(const char* path, hostFileTime* time, hostError* err);

@@ -176,5 +176,6 @@ bool rescatWriteSource(const rescatCatalog* catalog, const char* prefix, const r
     removeFile(header);
     return false;
   }
-  return true;
+  return sourceFile.empty() || !wanted ||
+         rescatTouchStamp(depfile.target_rescatDepfile, sourceFile, failure);
 }

@@ -8,6 +8,7 @@
 #include "diagnostics/messages.h"
 #include "host/host.h"
 #include "host/host_capture.h"
+#include "host/host_time.h"
 #include "image/fit.h"
 #include "image/layout.h"
 #include "image/name_order.h"
@@ -181,4 +182,21 @@ bool rescatPlaceSource(const std::string& file, const rescatSourceValues& values
                 static_cast<unsigned long long>(reserved > need ? reserved - need : 0),
                 said[static_cast<int>(*fate)]);
   return true;
+}
+
+bool rescatTouchStamp(const std::string& stamp, const std::string& source, rescatFailure* failure) {
+  if (stamp.empty() || stamp == source) {
+    return true;
+  }
+  hostError err{};
+  hostFileTime ignored;
+  if (hostPathTime(stamp.c_str(), &ignored, &err) == 0) {
+    if (hostPathSetTimeNow(stamp.c_str(), &err) == 0) {
+      return true;
+    }
+  } else if (hostFile* made = hostFileCreate(stamp.c_str(), &err)) {
+    hostFileClose(made, &err);
+    return true;
+  }
+  return rescatFail(failure, &err, "Error: Cannot touch the stamp %s\n", stamp.c_str());
 }

@@ -52,3 +52,10 @@ bool rescatSourceStays(const std::string& old, const rescatSourceValues& values,
 bool rescatPlaceSource(const std::string& file, const rescatSourceValues& values,
                        const rescatHeadroom& headroom, const rescatCatalog* catalog,
                        std::uint64_t need, rescatSourceFate* fate, rescatFailure* failure);
+
+// With RESCAT_SOURCE, the depfile's target is the step's stamp, which the
+// build compares with the names of the depfile: touched (made, when
+// missing) after every run that succeeded, whatever became of the source,
+// unless it is the source itself.  False, with failure's message, when it
+// cannot be.
+bool rescatTouchStamp(const std::string& stamp, const std::string& source, rescatFailure* failure);

@@ -57,6 +57,14 @@ int hostPathSetTime(const char* path, const hostFileTime& time, hostError* err) 
   return 0;
 }
 
+int hostPathSetTimeNow(const char* path, hostError* err) {
+  if (utimensat(AT_FDCWD, path, nullptr, 0) != 0) {
+    hostFailSystem(err, "cannot set the file's time", "utimensat", path);
+    return -1;
+  }
+  return 0;
+}
+
 int hostPathTime(const char* path, hostFileTime* time, hostError* err) {
   struct stat status;
   if (stat(path, &status) != 0) {

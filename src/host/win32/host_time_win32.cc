@@ -81,6 +81,12 @@ int hostPathSetTime(const char* path, const hostFileTime& time, hostError* err) 
   return set ? 0 : -1;
 }
 
+int hostPathSetTimeNow(const char* path, hostError* err) {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  return hostPathSetTime(path, timeOf(now), err);
+}
+
 int hostPathTime(const char* path, hostFileTime* time, hostError* err) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) {

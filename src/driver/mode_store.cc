@@ -101,7 +101,8 @@ void rescatStore(int argc, char** argv) {
     return;
   }
   hostFileTime before;
-  if (!rescatMarkUnstored(step, objectFile, &before, &failure)) {
+  if (!rescatCopyLinked(step, objectFile, &failure) ||
+      !rescatMarkUnstored(step, objectFile, &before, &failure)) {
     rescatFatal(failure, stream);
   }
   rescatCatalog* catalog = rescatNewCatalog("rescatStore", &failure);

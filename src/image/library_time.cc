@@ -30,10 +30,11 @@ bool rescatStoreStepRequested(rescatStoreStep* step, rescatFailure* failure) {
   *step = rescatStoreStep{};
   std::string time;
   if (!valueOf(RESCAT_LIBRARY_TIME_VARIABLE, &time) ||
-      !valueOf(RESCAT_LINKED_FROM_VARIABLE, &step->linkedFrom_rescatStoreStep)) {
-    return rescatFail(failure, nullptr, "Error: The value of %s or %s is longer than %d bytes\n",
+      !valueOf(RESCAT_LINKED_FROM_VARIABLE, &step->linkedFrom_rescatStoreStep) ||
+      !valueOf(RESCAT_COPY_FROM_VARIABLE, &step->copyFrom_rescatStoreStep)) {
+    return rescatFail(failure, nullptr, "Error: The value of %s, %s or %s is longer than %d bytes\n",
                       RESCAT_LIBRARY_TIME_VARIABLE, RESCAT_LINKED_FROM_VARIABLE,
-                      RESCAT_MAX_FILENAME - 1);
+                      RESCAT_COPY_FROM_VARIABLE, RESCAT_MAX_FILENAME - 1);
   }
   if (time == "now") {
     step->time_rescatStoreStep = rescatLibraryTime::now;
@@ -113,4 +114,35 @@ void rescatSayStored(const char* library, const rescatCatalog* catalog,
                 library, catalog->count_rescatCatalog,
                 static_cast<unsigned long long>(fit.total_rescatFit),
                 static_cast<unsigned long long>(rescatFitRoom(fit)));
+}
+
+bool rescatCopyLinked(const rescatStoreStep& step, const char* path, rescatFailure* failure) {
+  const std::string& linked = step.copyFrom_rescatStoreStep;
+  if (linked.empty()) {
+    return true;
+  }
+  hostError err{};
+  hostFile* from = hostFileOpen(linked.c_str(), HOST_FILE_READ, &err);
+  if (from == nullptr) {
+    return rescatFail(failure, &err, "Error: Cannot read file %s\n", linked.c_str());
+  }
+  const char* name = nullptr;
+  hostTree* tree = hostTreeOpenFor(path, &name, &err);
+  hostFile* part = tree != nullptr ? hostTreeCreate(tree, name, &err) : nullptr;
+  const std::int64_t size = hostFileSize(from, &err);
+  bool copied = part != nullptr && size >= 0 &&
+                hostFileCopy(from, part, static_cast<std::size_t>(size), &err) == size &&
+                hostFileSetTime(part, &RESCAT_UNSTORED_TIME, &err) == 0;
+  if (part != nullptr && !copied) {
+    hostTreeDiscard(tree, part);
+  } else if (part != nullptr) {
+    copied = hostTreeCommit(tree, part, &err) == 0;
+  }
+  hostTreeClose(tree);
+  hostError ignored{};
+  hostFileClose(from, &ignored);
+  if (!copied) {
+    return rescatFail(failure, &err, "Error: Cannot copy %s to %s\n", linked.c_str(), path);
+  }
+  return true;
 }

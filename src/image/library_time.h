@@ -15,6 +15,12 @@
 //         of the data alone, and an install still copies it.
 // Unset or empty, the store leaves the library's time to the system.
 //
+// RESCAT_COPY_FROM=LINKED makes the library a copy of LINKED, the library
+// as the linker wrote it, before the store: for a build whose link and
+// store are two steps with an output each (Meson, Bazel), so that the
+// stored library is a file of its own that no link overwrites.  The copy
+// is written beside the library, marked unstored and renamed over it.
+//
 // RESCAT_LINKED_FROM=SOURCE says the library is linked from SOURCE: when
 // the library is missing or older than SOURCE, a compile and a link are
 // about to follow, and the store that follows the link stores the tree, so
@@ -32,6 +38,7 @@
 
 inline constexpr const char* RESCAT_LIBRARY_TIME_VARIABLE = "RESCAT_LIBRARY_TIME";
 inline constexpr const char* RESCAT_LINKED_FROM_VARIABLE = "RESCAT_LINKED_FROM";
+inline constexpr const char* RESCAT_COPY_FROM_VARIABLE = "RESCAT_COPY_FROM";
 
 // What RESCAT_LIBRARY_TIME asks for.
 enum class rescatLibraryTime : int { system, now, link };
@@ -44,9 +51,15 @@ inline constexpr hostFileTime RESCAT_UNSTORED_TIME = {1, 0};
 struct rescatStoreStep {
   rescatLibraryTime time_rescatStoreStep = rescatLibraryTime::system;
   std::string linkedFrom_rescatStoreStep;  // RESCAT_LINKED_FROM, or empty
+  std::string copyFrom_rescatStoreStep;    // RESCAT_COPY_FROM, or empty
 };
 
-// Reads both variables into *step.  False, with failure's message, for a
+// With RESCAT_COPY_FROM, makes path a copy of that file, marked unstored.
+// False, with failure's message, when it cannot be read or the copy cannot
+// be written.
+bool rescatCopyLinked(const rescatStoreStep& step, const char* path, rescatFailure* failure);
+
+// Reads the three variables into *step.  False, with failure's message, for a
 // time other than "now" or "link", or a value too long.
 bool rescatStoreStepRequested(rescatStoreStep* step, rescatFailure* failure);
 

@@ -128,20 +128,6 @@ exercise() {
   [[ $(mtime "$source") != "$source_time" ]] ||
     fail "$generator: the source was not generated again for a grown file"
 
-  # A store killed halfway: the store version cleared (the store's first
-  # write).  The library says so; Make and Ninja delete what a step they
-  # interrupted was writing, and the next build links and stores it again.
-  local marker
-  marker=$("$prefix/bin/rescat-inspect" list "$library" | sed -n 's/^array: byte \([0-9]*\),.*/\1/p')
-  printf '\0\0\0\0' | dd of="$library" bs=1 seek=$((marker + 20)) conv=notrunc status=none
-  "$prefix/bin/rescat-inspect" list "$library" | grep -qx "state: incomplete store" ||
-    fail "$generator: a store stopped halfway does not show as incomplete"
-  rm "$library"
-  run "$dir/restore.log" "$CMAKE" --build "$dir/build"
-  "$prefix/bin/rescat-inspect" list "$library" | grep -qx "state: stored" ||
-    fail "$generator: the build after a stopped store did not store again" "$dir/restore.log"
-  check_example "$dir" "$generator: after a stopped store"
-
   mv "$data/zencore/zoneinfo/tzlarge.dat" "$dir/tzlarge.dat"
   "$CMAKE" --build "$dir/build" >"$dir/tz.log" 2>&1 &&
     fail "$generator: a build without the large time zone file succeeded" "$dir/tz.log"
@@ -185,18 +171,19 @@ least_work() {
       "${1:-}"
     inspect_check "$counted/build/libcatalog.so" "$counted/src/data"
   }
-  # Every step that runs walks the tree with -d first.
-  expect_work "$logs" "-c 1 -s 1 -d 1 compile 3 link 3" "$generator: first" build
+  # The data step runs -s ahead of every link as well, which then stores
+  # nothing: the store after the link does.
+  expect_work "$logs" "-c 1 -s 2 -d 0 compile 3 link 3" "$generator: first" build
   check
-  local store="-c 0 -s 1 -d 1 compile 0 link 0" kept="-c 1 -s 1 -d 1 compile 0 link 0"
-  local all="-c 1 -s 1 -d 1 compile 1 link 1"
-  data_loops "$logs" "$dir/src/data" check "$store" "$kept" "$all" build
+  local store="-c 1 -s 1 -d 0 compile 0 link 0"
+  local all="-c 1 -s 2 -d 0 compile 1 link 1"
+  data_loops "$logs" "$dir/src/data" check "$store" "$store" "$all" build
   local data=$dir/src/data file=$dir/src/data/mesg/app.msb
 
   # The library target, and a target that depends on it, give the current
   # data after a same-size edit; the build after it runs nothing.
   local target
-  for target in catalog embed_check; do
+  for target in catalog embed_check embed_linked; do
     printf 'Y' | dd of="$file" bs=1 seek=1 conv=notrunc status=none
     expect_work "$logs" "$store" "$generator: --target $target" \
       "$CMAKE" --build "$counted/build" --target "$target"
@@ -207,15 +194,37 @@ least_work() {
   # A directory of the list gone fails the build, naming the entry; made
   # again, the next build holds it without a clean.
   mv "$data/nls" "$dir/nls.away"
-  expect_failure "$logs" "-c 1 -s 0 -d 1 compile 0 link 0" \
+  expect_failure "$logs" "-c 1 -s 0 -d 0 compile 0 link 0" \
     "Error: The directory list's entry nls/*.nlb names the directory nls, which does not exist" \
     "$generator: nls gone" build
-  expect_failure "$logs" "-c 1 -s 0 -d 1 compile 0 link 0" "names the directory nls" \
+  expect_failure "$logs" "-c 1 -s 0 -d 0 compile 0 link 0" "names the directory nls" \
     "$generator: nls still gone" build
+  # Back as it was, with its files' times: the library, which the failed
+  # builds left alone, holds the tree, and nothing runs.
   mv "$dir/nls.away" "$data/nls"
-  expect_work "$logs" "$all" "$generator: nls back" build
+  expect_work "$logs" "$NOTHING" "$generator: nls back" build
   check lang_fr.nlb
   expect_work "$logs" "$NOTHING" "$generator: no-op after nls came back" build
+
+  # A store killed at a fixed point: the next build gives the current
+  # library, with a link, since the library's time says it is unstored.
+  kill_rows "$logs" check "$file" build
+  # And the store after a link, killed: the same.
+  local point
+  for point in $KILL_POINTS; do
+    printf 'killed\n' >"$data/nls/killed-$point.nlb"
+    # The data step's -s comes first and stores nothing: the kill is meant
+    # for the store after the link.
+    plan_kill "$logs" "$point" 1
+    build >"$logs/post-killed.log" 2>&1 && fail "$generator: a killed store after a link succeeded" \
+      "$logs/post-killed.log"
+    ran "$logs" >/dev/null
+    build >"$logs/post-after.log" 2>&1 || fail "$generator: the build after a killed store after a link failed" \
+      "$logs/post-after.log"
+    check "killed-$point.nlb"
+    ran "$logs" >/dev/null
+    expect_work "$logs" "$NOTHING" "$generator: no-op after a killed store after a link" build
+  done
 
   echo "$generator: each change built with the least work"
 }

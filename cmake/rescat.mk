@@ -40,10 +40,17 @@ RESCAT_EXTENSIONS ?= .msb .nlb .dat
 # $(call rescat_phase,<data>): the environment both phases run in, in <data>.
 rescat_phase = cd '$(abspath $1)' && $(if $(RESCAT_ALLOW_EMPTY),,RESCAT_STRICT=1 )ZENTRA_HOME='$(abspath $1)' $(if $(RESCAT_HEADROOM),RESCAT_HEADROOM='$(RESCAT_HEADROOM)' )
 
+# $(call rescat_settings,<file>,<text>): <file> holds <text>, written only
+# when it changed, so that a change of the call or of its variables
+# (HEADROOM, say) runs -c again, and nothing else does.
+rescat_settings = $(shell mkdir -p '$(dir $1)')$(if $(call rescat_equal,$(strip $(file <$1)),$(strip $2)),,$(file >$1,$(strip $2)))
+rescat_equal = $(and $(findstring x$1,x$2),$(findstring x$2,x$1))
+
 define rescat_library
 $(if $(strip $(RESCAT)),,$(error rescat.mk: no rescat: set PKG_CONFIG_PATH to <prefix>/lib/pkgconfig, or RESCAT))
 $(eval rescat_out := $(abspath $(dir $1)))
-$(rescat_out)/$2.stamp:
+$(call rescat_settings,$(rescat_out)/$2.settings,$(RESCAT) $(RESCAT_ALLOW_EMPTY) $(RESCAT_HEADROOM) $3 $4 $(RESCAT_EXTENSIONS) $5)
+$(rescat_out)/$2.stamp: $(rescat_out)/$2.settings
 	@mkdir -p '$(rescat_out)'
 	$(call rescat_phase,$3)RESCAT_SOURCE='$(rescat_out)/$2.c' RESCAT_HEADER='$(rescat_out)/$2.h' \
 	  RESCAT_DEPFILE='$(rescat_out)/$2.d $$@' '$(RESCAT)' -c '$4' '$(RESCAT_EXTENSIONS)' $2

@@ -232,14 +232,14 @@ data_loops() {
   printf 'g\n' >"$grown"
   expect_work "$logs" "$all" shrink "$@"
   "$check" grown.nlb
-  mv "$grown" "$data/nls/renamed.nlb"
+  mv "$grown" "$data/nls/renamed_to_a_name_longer_by_far.nlb"
   expect_work "$logs" "$all" rename "$@"
-  "$check" renamed.nlb
+  "$check" renamed_to_a_name_longer_by_far.nlb
   "$check" '!grown.nlb'
   expect_work "$logs" "$NOTHING" noop-after-rename "$@"
-  rm "$data/nls/renamed.nlb"
+  rm "$data/nls/renamed_to_a_name_longer_by_far.nlb"
   expect_work "$logs" "$all" remove "$@"
-  "$check" '!renamed.nlb'
+  "$check" '!renamed_to_a_name_longer_by_far.nlb'
   expect_work "$logs" "$NOTHING" noop-after-remove "$@"
 }
 

@@ -32,10 +32,10 @@ struct stepTree {
   stepTree() { fs::create_directories(dir.path / "out"); }
 
   rescatRunResult create(const std::string& headroom = "") const {
-    environment env = {{"ZENTRA_HOME", home.string()},
-                       {"RESCAT_SOURCE", source.string()},
-                       {"RESCAT_DEPFILE", (dir.path / "out" / "catalog.d").string() + " " +
-                                              stamp.string()}};
+    environment env = {
+        {"ZENTRA_HOME", home.string()},
+        {"RESCAT_SOURCE", source.string()},
+        {"RESCAT_DEPFILE", (dir.path / "out" / "catalog.d").string() + " " + stamp.string()}};
     if (!headroom.empty()) {
       env.emplace_back("RESCAT_HEADROOM", headroom);
     }

@@ -15,8 +15,7 @@ std::vector<std::string> said;
 }  // namespace
 
 void rescatNoteSkipped(std::string_view directory, std::string_view name) {
-  if (name == "." || name == ".." ||
-      std::find(said.begin(), said.end(), name) != said.end()) {
+  if (name == "." || name == ".." || std::find(said.begin(), said.end(), name) != said.end()) {
     return;
   }
   said.emplace_back(name);

@@ -139,7 +139,8 @@ void rescatStore(int argc, char** argv) {
     hostExit(RESCAT_FATAL_STATUS);
   }
 
-  if (!storeInto(marker, objectFile, catalog, headroom.set_rescatHeadroom, step, before, &failure)) {
+  if (!storeInto(marker, objectFile, catalog, headroom.set_rescatHeadroom, step, before,
+                 &failure)) {
     fatalWithLibrary(marker, failure);
   }
   hostError err{};
@@ -148,10 +149,10 @@ void rescatStore(int argc, char** argv) {
     rescatFatal(failure, stream);
   }
   if (step.time_rescatStoreStep != rescatLibraryTime::system) {
-    rescatSayStored(objectFile, catalog,
-                    std::span(storeBuffers.order_rescatStoreBuffers.data(),
-                              catalog->count_rescatCatalog),
-                    marker.numFiles_rescatMarker, marker.arrSize_rescatMarker);
+    rescatSayStored(
+        objectFile, catalog,
+        std::span(storeBuffers.order_rescatStoreBuffers.data(), catalog->count_rescatCatalog),
+        marker.numFiles_rescatMarker, marker.arrSize_rescatMarker);
   }
   rescatFreeCatalog(catalog);
 }

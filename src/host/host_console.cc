@@ -37,8 +37,8 @@ void hostCaptureStdout(std::string* into) {
 int hostPrintf(const char* format, ...) {
   std::va_list args;
   va_start(args, format);
-  const int written = captured != nullptr ? captureFormatted(format, args)
-                                          : std::vfprintf(stdout, format, args);
+  const int written =
+      captured != nullptr ? captureFormatted(format, args) : std::vfprintf(stdout, format, args);
   va_end(args);
   return written;
 }

@@ -32,7 +32,8 @@ bool rescatStoreStepRequested(rescatStoreStep* step, rescatFailure* failure) {
   if (!valueOf(RESCAT_LIBRARY_TIME_VARIABLE, &time) ||
       !valueOf(RESCAT_LINKED_FROM_VARIABLE, &step->linkedFrom_rescatStoreStep) ||
       !valueOf(RESCAT_COPY_FROM_VARIABLE, &step->copyFrom_rescatStoreStep)) {
-    return rescatFail(failure, nullptr, "Error: The value of %s, %s or %s is longer than %d bytes\n",
+    return rescatFail(failure, nullptr,
+                      "Error: The value of %s, %s or %s is longer than %d bytes\n",
                       RESCAT_LIBRARY_TIME_VARIABLE, RESCAT_LINKED_FROM_VARIABLE,
                       RESCAT_COPY_FROM_VARIABLE, RESCAT_MAX_FILENAME - 1);
   }

@@ -98,8 +98,9 @@ bool writeThrough(const std::string& file, const std::string& text, rescatFailur
 
 bool rescatSourceRequested(std::string* file, rescatFailure* failure) {
   std::string value(RESCAT_MAX_FILENAME, '\0');
-  const int length = hostGetEnv(RESCAT_SOURCE_VARIABLE, std::string_view(RESCAT_SOURCE_VARIABLE).size(),
-                                value.data(), value.size());
+  const int length =
+      hostGetEnv(RESCAT_SOURCE_VARIABLE, std::string_view(RESCAT_SOURCE_VARIABLE).size(),
+                 value.data(), value.size());
   file->clear();
   if (length < 0) {
     return rescatFail(failure, nullptr, "Error: The value of %s is longer than %d bytes\n",
@@ -131,7 +132,8 @@ bool rescatSourceStays(const std::string& old, const rescatSourceValues& values,
   std::uint32_t words = 0;
   const char* prefix = values.prefix_rescatSourceValues;
   if (!headroom.set_rescatHeadroom || !definedNumber(old, prefix, "_NUMFILES   ", &files) ||
-      !definedNumber(old, prefix, "_ARRSIZE    ", &words) || files != values.files_rescatSourceValues) {
+      !definedNumber(old, prefix, "_ARRSIZE    ", &words) ||
+      files != values.files_rescatSourceValues) {
     return false;
   }
   // The array must be one that this run, with these settings, reserves for
@@ -176,11 +178,11 @@ bool rescatPlaceSource(const std::string& file, const rescatSourceValues& values
     *fate = rescatSourceFate::written;
   }
   constexpr const char* said[] = {"written", "unchanged", "kept (the tree fits its array)"};
-  rescatMessage(HOST_STDERR,
-                "rescat: %s: %u files, %llu bytes, %llu bytes of room; the source %s\n",
-                file.c_str(), values.files_rescatSourceValues, static_cast<unsigned long long>(need),
-                static_cast<unsigned long long>(reserved > need ? reserved - need : 0),
-                said[static_cast<int>(*fate)]);
+  rescatMessage(
+      HOST_STDERR, "rescat: %s: %u files, %llu bytes, %llu bytes of room; the source %s\n",
+      file.c_str(), values.files_rescatSourceValues, static_cast<unsigned long long>(need),
+      static_cast<unsigned long long>(reserved > need ? reserved - need : 0),
+      said[static_cast<int>(*fate)]);
   return true;
 }
 

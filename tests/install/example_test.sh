@@ -94,7 +94,12 @@ strict_project() {
 # with VERIFY, so every store in it is checked by rescat-inspect as well.
 exercise() {
   local generator=$1 dir=$SCRATCH/$2
-  build_example "$dir" "$prefix" "$generator"
+  # Without LINK_DEPENDS_NO_SHARED: a store alone must not link the program
+  # again, and the build after an edit must run nothing.
+  EXAMPLE_EDIT='s/LINK_DEPENDS_NO_SHARED ON/LINK_DEPENDS_NO_SHARED OFF/' \
+    build_example "$dir" "$prefix" "$generator"
+  grep -q 'LINK_DEPENDS_NO_SHARED OFF' "$dir/src/CMakeLists.txt" ||
+    fail "$generator: the example's copy still has LINK_DEPENDS_NO_SHARED"
   check_example "$dir" "$generator: the first build"
   linked_example "$dir" "$generator: the first build"
   inspect_example "$dir/build/libcatalog.so" "$dir/src/data"
@@ -118,6 +123,9 @@ exercise() {
   same_time "$source" "$source_time" "$generator: an edit within the same size"
   grep -q "Building C" "$dir/edit.log" && fail "$generator: an edit compiled" "$dir/edit.log"
   grep -q "Linking C" "$dir/edit.log" && fail "$generator: an edit linked" "$dir/edit.log"
+  run "$dir/settled.log" "$CMAKE" --build "$dir/build"
+  grep -qE "Linking C|rescat -s|rescat -c" "$dir/settled.log" &&
+    fail "$generator: the build after an edit did more work" "$dir/settled.log"
 
   # Another size: a new source, a relink and a store.
   printf 'fr: merci\n' >>"$data/nls/lang_fr.nlb"
@@ -205,6 +213,22 @@ least_work() {
   expect_work "$logs" "$NOTHING" "$generator: nls back" build
   check lang_fr.nlb
   expect_work "$logs" "$NOTHING" "$generator: no-op after nls came back" build
+
+  # A typo in an entry of the list fails the build, naming the entry; mended,
+  # the build after it holds the tree.
+  sed -i 's|nls/\*\.nlb|nls/*.nbl|' "$dir/src/CMakeLists.txt"
+  expect_failure "$logs" "-c 1 -s 0 -d 0 compile 0 link 0" \
+    "Error: The directory list's entry nls/*.nbl catalogs no file" "$generator: typo" build
+  sed -i 's|nls/\*\.nbl|nls/*.nlb|' "$dir/src/CMakeLists.txt"
+  # Ninja finds every command as its log has it from before the typo, and the
+  # library, which the failed build left, holds the tree: nothing runs.  The
+  # Makefile generators run the steps whose rules were written again, the
+  # link and its store among them.
+  local mended="-c 1 -s 2 -d 0 compile 0 link 1"
+  [[ $generator == Ninja ]] && mended=$NOTHING
+  expect_work "$logs" "$mended" "$generator: typo mended" build
+  check lang_fr.nlb
+  expect_work "$logs" "$NOTHING" "$generator: no-op after the typo" build
 
   # A store killed at a fixed point: the next build gives the current
   # library, with a link, since the library's time says it is unstored.

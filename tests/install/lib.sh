@@ -51,10 +51,14 @@ mtime() {
 
 # Configures and builds a fresh copy of examples/embed in $1 against the
 # package under the prefix $2 with the generator $3; its data tree is $1/src/data.
+# EXAMPLE_EDIT, when set, is a sed script for the copy's CMakeLists.txt.
 build_example() {
   local dir=$1 prefix=$2 generator=$3
   mkdir -p "$dir"
   cp -R "$SOURCE_DIR/examples/embed" "$dir/src"
+  if [[ -n ${EXAMPLE_EDIT:-} ]]; then
+    sed -i "$EXAMPLE_EDIT" "$dir/src/CMakeLists.txt"
+  fi
   run "$dir/configure.log" "$CMAKE" -S "$dir/src" -B "$dir/build" -G "$generator" \
     -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_C_COMPILER="$C_COMPILER"
   run "$dir/build.log" "$CMAKE" --build "$dir/build"

@@ -81,6 +81,15 @@ expect_work "$logs" "$NOTHING" "nls back" build
 check lang_de.nlb
 expect_work "$logs" "$NOTHING" "no-op after nls came back" build
 
+# A typo in an entry of the list fails the build, naming the entry; mended,
+# the build after it runs -c again (the call changed) and holds the tree.
+expect_failure "$logs" "-c 1 -s 0 -d 0 compile 0 link 0" \
+  "Error: The directory list's entry nls/*.nbl catalogs no file" typo \
+  build LIST="mesg/ nls/*.nbl zencore/zoneinfo"
+expect_work "$logs" "$stored" "typo mended" build
+check lang_de.nlb
+expect_work "$logs" "$NOTHING" "no-op after the typo" build
+
 # A failed -c (a time zone file gone) fails the build and leaves no source
 # that a later build would take as made.
 mv "$data/zencore/zoneinfo/tzlarge.dat" "$SCRATCH/tzlarge.dat"

@@ -66,15 +66,20 @@ TEST(BuildStepTest, TheSourceFileHoldsWhatStandardOutputWouldAndChangesOnlyWhenI
   EXPECT_EQ(rescatReadFile(tree.source), tree.plain().out);
   ASSERT_TRUE(fs::exists(tree.stamp));
 
-  // The same tree: the source keeps its time, the stamp moves.
+  // The same tree: the source and the depfile keep their times, the stamp
+  // moves.
+  const fs::path depfile = tree.dir.path / "out" / "catalog.d";
   age(tree.source);
   age(tree.stamp);
+  age(depfile);
+  const auto depfileTime = fs::last_write_time(depfile);
   const auto sourceTime = fs::last_write_time(tree.source);
   const auto stampTime = fs::last_write_time(tree.stamp);
   const rescatRunResult again = tree.create();
   ASSERT_EQ(again.status, 0) << again.err;
   EXPECT_NE(again.err.find("the source unchanged"), std::string::npos) << again.err;
   EXPECT_EQ(fs::last_write_time(tree.source), sourceTime);
+  EXPECT_EQ(fs::last_write_time(depfile), depfileTime);
   EXPECT_GT(fs::last_write_time(tree.stamp), stampTime);
 
   // Another size: a new source.

@@ -130,12 +130,18 @@ bool rescatWriteSource(const rescatCatalog* catalog, const char* prefix, const r
   if (!header.empty() && !rescatWriteHeader(header, rescatHeaderText(prefix), failure)) {
     return false;
   }
+  // With RESCAT_SOURCE a depfile that holds the text already keeps its time.
+  bool kept = false;
   if (wanted) {
     const rescatDirList none;
     std::vector<std::string> names;
-    if (!rescatDepfileNames(catalog, dirs != nullptr ? *dirs : none, &names, failure) ||
-        !rescatDraftDepfile(depfile, rescatDepfileText(depfile.target_rescatDepfile, names), &draft,
-                            failure)) {
+    if (!rescatDepfileNames(catalog, dirs != nullptr ? *dirs : none, &names, failure)) {
+      removeFile(header);
+      return false;
+    }
+    const std::string text = rescatDepfileText(depfile.target_rescatDepfile, names);
+    kept = !sourceFile.empty() && rescatFileHolds(depfile.file_rescatDepfile, text);
+    if (!kept && !rescatDraftDepfile(depfile, text, &draft, failure)) {
       removeFile(header);
       return false;
     }
@@ -171,7 +177,7 @@ bool rescatWriteSource(const rescatCatalog* catalog, const char* prefix, const r
     removeFile(header);
     return rescatFail(failure, nullptr, "Error: cannot write to standard output\n");
   }
-  if (wanted && !rescatCommitDepfile(depfile, &draft, failure)) {
+  if (wanted && !kept && !rescatCommitDepfile(depfile, &draft, failure)) {
     rescatDropDepfile(depfile, &draft, true);
     removeFile(header);
     return false;

@@ -96,6 +96,11 @@ bool writeThrough(const std::string& file, const std::string& text, rescatFailur
 
 }  // namespace
 
+bool rescatFileHolds(const std::string& file, const std::string& text) {
+  std::string held;
+  return readWhole(file, &held) && held == text;
+}
+
 bool rescatSourceRequested(std::string* file, rescatFailure* failure) {
   std::string value(RESCAT_MAX_FILENAME, '\0');
   const int length =

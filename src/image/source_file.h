@@ -34,6 +34,9 @@ inline constexpr const char* RESCAT_SOURCE_VARIABLE = "RESCAT_SOURCE";
 // (hostPathArgumentRefusal).
 bool rescatSourceRequested(std::string* file, rescatFailure* failure);
 
+// Whether file holds exactly text (false when it cannot be read).
+bool rescatFileHolds(const std::string& file, const std::string& text);
+
 // What became of the file.
 enum class rescatSourceFate : int { written, same, kept };
 

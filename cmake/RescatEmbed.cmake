@@ -23,31 +23,32 @@
 # grows, shrinks or is renamed is one `rescat -s`, without a compile or a
 # link.
 #
-# What the build does, in <binary dir>/rescat/<target>/:
+# What the build does, in <binary dir>/rescat/<target>/, every rule of it
+# rescat's own (docs/builds.md, "The interface for build steps"):
 #   - a step driven by a depfile (create.d: every cataloged file, every
 #     directory the walk enumerated, the time zone files and the nearest
 #     existing directory above a missing one, as rescat's own RESCAT_DEPFILE
-#     writes it) runs when one of them, the tool or the scripts change; it
-#     runs `rescat -d` and runs `rescat -c` only when the catalog changed (a
-#     file added, removed or resized: record.txt), and replaces <prefix>.c,
-#     one of <target>'s sources, only when its text changed, and writes
-#     <prefix>.h, the accessors' declarations, whose directory is in
-#     <target>'s interface include directories.  A build that changed
-#     nothing runs no step at all;
+#     writes it) runs `rescat -c` when one of them or the tool changed;
+#     rescat replaces <prefix>.c, one of <target>'s sources, and <prefix>.h,
+#     the accessors' declarations (whose directory is in <target>'s interface
+#     include directories), only when their text changed, keeps the source
+#     while the tree fits it (HEADROOM), and touches the step's stamp.  A
+#     build that changed nothing runs no step at all;
 #   - `rescat -s` fills the library after every link (POST_BUILD), its
 #     report in store.txt, and a data step (<target>_rescat_data, which
 #     <target> depends on) stores into the library as it is after every
-#     run of the create step, unless a link is about to follow: building
-#     <target>, or anything that links it, gives a library that holds the
-#     tree, and a data file edited in place costs one `rescat -s`, no
-#     compile and no link.  A library that cannot be stored is removed, with the step's
-#     record, so the next build makes both again;
+#     run of the create step; rescat stores nothing there when a link is
+#     about to follow.  Building <target>, or anything that links it, gives
+#     a library that holds the tree, and a data file edited in place costs
+#     one `rescat -s`, no compile and no link.  A store that fails or is
+#     stopped leaves the library older than its objects, so the next build
+#     links and stores it again;
 #   - <target>_rescat_store is <target> under the name that earlier
 #     versions gave the store;
-#   - with VERIFY, every store is followed by `rescat-inspect check` with the
-#     same arguments, in the same directory and environment: a library that
-#     does not hold the tree fails the step with check's lines and is
-#     removed, as a library that cannot be stored is.
+#   - with VERIFY, every store that stored is followed by `rescat-inspect
+#     check` with the same arguments, in the same directory and environment:
+#     a library that does not hold the tree fails the step with check's
+#     lines and is removed.
 include_guard(GLOBAL)
 
 cmake_policy(PUSH)

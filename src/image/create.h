@@ -20,6 +20,7 @@
 // (image/header.h) is written just before the depfile, and taken away with
 // it.  With sourceFile not empty (RESCAT_SOURCE) the source goes into that
 // file instead, by the rules of image/source_file.h, standard output stays
-// empty, and a depfile that holds its text already keeps its time.  False on a failure, which failure then holds.
+// empty, and a depfile that holds its text already keeps its time.  False
+// on a failure, which failure then holds.
 bool rescatWriteSource(const rescatCatalog* catalog, const char* prefix, const rescatDirList* dirs,
                        int stream, rescatFailure* failure, const std::string& sourceFile = {});

@@ -110,6 +110,7 @@ strictRuns runAll(const strictTree& tree, const strictCase& c, const std::string
 }
 
 TEST(StrictTest, AnEntryThatCatalogsNothingFailsEachModeOnlyUnderRescatStrict) {
+  // (rescat-inspect check cannot tell without the variable either.)
   strictTree tree;
   const std::string a = tree.at("a");
   const hostError unreadable =
@@ -171,7 +172,9 @@ TEST(StrictTest, AnEntryThatCatalogsNothingFailsEachModeOnlyUnderRescatStrict) {
     EXPECT_EQ(before.create.status, 0);
     EXPECT_EQ(before.create.err, records + warnings);
     EXPECT_EQ(before.store.status, 0) << before.store.out;
-    EXPECT_EQ(before.check.status, 0) << before.check.out << before.check.err;
+    // check cannot tell when an entry catalogs no file, strict or not.
+    const bool catalogsNothing = std::string_view(c.name) != "a name whose status cannot be read";
+    EXPECT_EQ(before.check.status, catalogsNothing ? 2 : 0) << before.check.out << before.check.err;
 
     // "0" and nothing are no strict walk: every byte as without the variable.
     for (const char* value : {"0", ""}) {

@@ -14,8 +14,10 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "catalog/admission.h"
+#include "catalog/skip_note.h"
 #include "catalog/tzfiles.h"
 #include "diagnostics/diagnostics.h"
 #include "diagnostics/hints.h"
@@ -41,6 +43,7 @@ struct rescatWalk {
   bool missing_rescatWalk = false;   // the entry's own directory does not exist
   int depth_rescatWalk = 0;          // 1 while the entry's own directory is enumerated
   rescatWalkNotes notes_rescatWalk = {};
+  std::vector<std::string> skipped_rescatWalk = {};  // the skipped names it said
 };
 
 // Walks the one entry held in entry (a RESCAT_ENTRY_BUFFER-byte buffer).
@@ -204,6 +207,8 @@ bool walkLevel(char* entry, const char* selector, rescatWalk* walk) {
     }
     const std::string_view name = fieldText(record.name_hostDirEntry, nameField);
     if (rescatIsSkippedName(name)) {
+      rescatNoteSkipped(std::string_view(entry, directory), name, walk->sink_rescatWalk,
+                        &walk->skipped_rescatWalk);
       continue;
     }
     // The image and the directory list read '\\' as a separator, and so does

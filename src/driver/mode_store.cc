@@ -14,6 +14,7 @@
 #include "host/host_file.h"
 #include "image/create_version.h"
 #include "image/headroom.h"
+#include "image/library_time.h"
 #include "image/marker.h"
 #include "image/store_image.h"
 
@@ -52,6 +53,12 @@ int rescatStore(int argc, char** argv) {
     return rescatFatal(failure, sink);
   }
   const char* objectFile = argv[2];
+  // As a build step (image/library_time.h): nothing to store yet when a
+  // link is about to follow.
+  rescatStoreStep step;
+  if (!rescatStoreStepRequested(&step, &failure)) {
+    return rescatFatal(failure, sink);
+  }
   // The library is named as the system names it: a name the host would
   // read otherwise (or none at all) is refused, never stored into another.
   if (const char* refusal = hostPathArgumentRefusal(objectFile)) {
@@ -60,6 +67,16 @@ int rescatStore(int argc, char** argv) {
     } else {
       rescatFail(&failure, nullptr, "Error: The library file name %s %s\n", objectFile, refusal);
     }
+    return rescatFatal(failure, sink);
+  }
+  if (rescatLinkFollows(step, objectFile)) {
+    rescatMessage(sink.log_rescatSink,
+                  "rescat: %s: not stored now: the link that follows stores it\n", objectFile);
+    return 0;
+  }
+  hostFileTime before;
+  if (!rescatCopyLinked(step, objectFile, &failure) ||
+      !rescatMarkUnstored(step, objectFile, &before, &failure)) {
     return rescatFatal(failure, sink);
   }
   const rescatOwnedCatalog catalog(rescatNewCatalog("rescatStore", &failure));
@@ -94,13 +111,20 @@ int rescatStore(int argc, char** argv) {
   }
 
   if (!rescatStoreImage(marker, objectFile, catalog.get(), headroom.set_rescatHeadroom, buffers,
-                        sink, &failure)) {
+                        sink, &failure) ||
+      !rescatMarkStored(step, marker.file_rescatMarker, objectFile, before, &failure)) {
     return fatalWithLibrary(marker, failure);
   }
   hostError err{};
   if (hostFileClose(marker.file_rescatMarker, &err) < 0) {
     rescatFail(&failure, &err, "Error: Cannot close the target file %s\n", objectFile);
     return rescatFatal(failure, sink);
+  }
+  if (step.time_rescatStoreStep != rescatLibraryTime::system) {
+    rescatSayStored(
+        objectFile, catalog.get(),
+        std::span(buffers.order_rescatStoreBuffers.data(), catalog->count_rescatCatalog),
+        marker.numFiles_rescatMarker, marker.arrSize_rescatMarker, sink);
   }
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "catalog/catalog.h"
+#include "catalog/duplicates.h"
 #include "catalog/strict.h"
 #include "catalog/walk.h"
 #include "diagnostics/fatal.h"
@@ -62,6 +63,7 @@ void rescatCreates(int argc, char** argv) {
   catalog->entries_rescatCatalog = &entries;
   if (!rescatCatalogList(argv[2], argc > 3 ? argv[3] : nullptr, catalog, stream, &failure) ||
       !rescatCheckEntries(entries, &failure) ||
+      !rescatCheckDuplicates(*catalog, entries, &failure) ||
       !rescatWriteSource(catalog, prefix, &dirs, stream, &failure)) {
     rescatFatal(failure, stream);
   }

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "catalog/catalog.h"
+#include "catalog/duplicates.h"
 #include "catalog/strict.h"
 #include "catalog/walk.h"
 #include "diagnostics/fatal.h"
@@ -94,7 +95,8 @@ void rescatStore(int argc, char** argv) {
   rescatEntryList entries;
   catalog->entries_rescatCatalog = &entries;
   if (!rescatCatalogList(argv[3], argc > 4 ? argv[4] : nullptr, catalog, stream, &failure) ||
-      !rescatCheckEntries(entries, &failure)) {
+      !rescatCheckEntries(entries, &failure) ||
+      !rescatCheckDuplicates(*catalog, entries, &failure)) {
     rescatFatal(failure, stream);
   }
 

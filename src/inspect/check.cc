@@ -7,6 +7,7 @@
 #include <span>
 
 #include "catalog/catalog.h"
+#include "catalog/duplicates.h"
 #include "catalog/strict.h"
 #include "catalog/walk.h"
 #include "diagnostics/fatal.h"
@@ -107,7 +108,8 @@ rescatCatalog* walk(const char* list, const char* extensions) {
     catalog->entries_rescatCatalog = &entries;
   }
   if (catalog != nullptr && (!rescatCatalogList(list, extensions, catalog, HOST_STDERR, &failure) ||
-                             !rescatCheckEntries(entries, &failure))) {
+                             !rescatCheckEntries(entries, &failure) ||
+                             !rescatCheckDuplicates(*catalog, entries, &failure))) {
     rescatFreeCatalog(catalog);
     catalog = nullptr;
   }

@@ -885,6 +885,26 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
        .faults = {failingLast(hostCall::fileWrite, "write")},
        .library = madeFor,
        .after = inside},
+      // After the last write the path must still name the file stored into;
+      // when that cannot be told, the store cannot say it stored the path.
+      {.name = "StoreTheOpenLibrarysIdentityCannotBeHad",
+       .how = in,
+       .args = {"-s", library, store},
+       .expected = progress +
+                   "Error: Cannot tell whether $T/lib.so is still the library file stored into\n" +
+                   rescatPlannedLines("fstat"),
+       .faults = {failing(hostCall::fileIdentity, 1, "fstat")},
+       .library = madeFor,
+       .after = inside},
+      {.name = "StoreTheLibraryPathsIdentityCannotBeHad",
+       .how = in,
+       .args = {"-s", library, store},
+       .expected = progress +
+                   "Error: Cannot tell whether $T/lib.so is still the library file stored into\n" +
+                   rescatPlannedLines("stat"),
+       .faults = {failing(hostCall::pathIdentity, 1, "stat")},
+       .library = madeFor,
+       .after = inside},
       {.name = "StoreTheLibrarysCloseReportsALostWrite",
        .how = in,
        .args = {"-s", library, store},

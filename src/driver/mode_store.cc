@@ -15,6 +15,7 @@
 #include "image/headroom.h"
 #include "image/marker.h"
 #include "image/store.h"
+#include "image/stored_file.h"
 
 namespace {
 
@@ -52,7 +53,8 @@ bool storeInto(const rescatMarker& marker, const char* objectFile, const rescatC
          rescatStoreData(marker, dataStart, catalog, order, records, storeBuffers, headroom,
                          failure) &&
          rescatStoreRecords(marker, records, storeBuffers, failure) &&
-         rescatStoreVersion(marker, hostLibVersion(), failure);
+         rescatStoreVersion(marker, hostLibVersion(), failure) &&
+         rescatCheckStoredFile(marker, objectFile, failure);
 }
 
 // Ends the run after a failure with the library open: closed first.

@@ -246,6 +246,80 @@ TEST(DepfileTest, AFailedRunLeavesNoNewDepfile) {
   EXPECT_EQ(rescatReadFile(old), "old rule\n");
 }
 
+// The depfile, the header and the source are three files: two names of one
+// file leave it holding whichever was written last (a "header" that holds
+// the depfile), so -c refuses them before it writes anything.
+TEST(DepfileTest, TheDepfileTheHeaderAndTheSourceMustBeThreeFiles) {
+  depfileTree tree;
+  tree.dir.mkdir("deps");
+  const struct {
+    const char* name;
+    const char* depfile;
+    const char* header;
+    const char* existing;  // a file there before the run, or null
+    bool posixOnly;
+  } cases[] = {
+      {"the same text, nothing there yet", "x.d", "x.d", nullptr, false},
+      {"two spellings of one directory", "deps/x.d", "deps/../deps/./x.d", nullptr, false},
+      {"two spellings of a file that is there", "deps/x.d", "./deps/x.d", "deps/x.d", false},
+      {"a hard link", "deps/x.d", "deps/h.h", "deps/x.d", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.posixOnly && RESCAT_WINDOWS_PATHS) {
+      continue;
+    }
+    std::filesystem::remove(tree.dir.path / "x.d");
+    std::filesystem::remove(tree.dir.path / "deps/x.d");
+    std::filesystem::remove(tree.dir.path / "deps/h.h");
+    if (c.existing != nullptr) {
+      tree.dir.write(c.existing, "old\n");
+    }
+    if (c.posixOnly) {
+      std::filesystem::create_hard_link(tree.dir.path / "deps/x.d", tree.dir.path / "deps/h.h");
+    }
+    const rescatRunResult run = rescatRunBinary(
+        {"-c", "*.msb"}, tree.dir.path,
+        {{"ZENTRA_HOME", tree.home()}, {"RESCAT_DEPFILE", c.depfile}, {"RESCAT_HEADER", c.header}});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, std::string("Error: RESCAT_DEPFILE and RESCAT_HEADER name one file, ") +
+                           c.depfile + " and " + c.header + "; each needs a file of its own\n");
+    if (c.existing != nullptr) {
+      EXPECT_EQ(rescatReadFile(tree.dir.path / c.existing), "old\n");
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(tree.dir.path / c.depfile));
+    }
+    EXPECT_TRUE(noDraftLeft(tree.dir.path));
+    EXPECT_TRUE(noDraftLeft(tree.dir.path / "deps"));
+  }
+  // Two files are two files, whatever their names share.
+  const rescatRunResult apart = rescatRunBinary(
+      {"-c", "*.msb"}, tree.dir.path,
+      {{"ZENTRA_HOME", tree.home()}, {"RESCAT_DEPFILE", "deps/x.d"}, {"RESCAT_HEADER", "x.d"}});
+  EXPECT_EQ(apart.status, 0) << apart.err;
+  EXPECT_NE(rescatReadFile(tree.dir.path / "x.d").find("vtxeiInit"), std::string::npos);
+  EXPECT_TRUE(rescatReadFile(tree.dir.path / "deps/x.d").starts_with("deps/x:"));
+
+  // Standard output redirected into the depfile or the header: the source
+  // would be replaced by it.
+  if (!RESCAT_WINDOWS_PATHS) {
+    for (const char* variable : {"RESCAT_DEPFILE", "RESCAT_HEADER"}) {
+      SCOPED_TRACE(variable);
+      std::string command = "cd";
+      rescatAppendWord(command, tree.dir.path.string());
+      command += " && ZENTRA_HOME=" + rescatShellQuote(tree.home()) + " " + variable + "=vtxei.c " +
+                 rescatShellQuote(rescatBinary().string()) + " -c '*.msb' > vtxei.c";
+      const rescatShellResult run = rescatShell(command);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.output, std::string("Error: ") + variable +
+                                " names vtxei.c, the file that standard output writes the source "
+                                "into; each needs a file of its own\n");
+      EXPECT_EQ(rescatReadFile(tree.dir.path / "vtxei.c"), "");
+    }
+  }
+}
+
 // A create or write that fails comes before the source: the depfile keeps
 // its old text and standard output stays empty.  A close or rename that
 // fails comes after the whole source: the old depfile is taken away, since

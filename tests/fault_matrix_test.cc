@@ -702,6 +702,23 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
        .hints = "rescat: hint: RESCAT_HEADROOM is a percentage of the files' need (25%) or a size "
                 "in bytes with an optional K, M or G (64K)\n",
        .env = {{"ZENTRA_HOME", "$T/home"}, {"RESCAT_HEADROOM", "-5%"}}},
+      // -c tells its outputs apart before it writes any; when it cannot, it
+      // writes none.
+      {.name = "CreateTheDepfilesFileCannotBeTold",
+       .how = in,
+       .args = {"-c", list},
+       .expected = "Error: Cannot tell which file $T/d.d names\n" + rescatPlannedLines("stat"),
+       .to = streams::err,
+       .faults = {failing(hostCall::pathIdentity, 1, "stat")},
+       .env = {{"ZENTRA_HOME", "$T/home"}, {"RESCAT_DEPFILE", "$T/d.d"}}},
+      {.name = "CreateStandardOutputsFileCannotBeTold",
+       .how = in,
+       .args = {"-c", list},
+       .expected =
+           "Error: Cannot tell which file standard output writes\n" + rescatPlannedLines("fstat"),
+       .to = streams::err,
+       .faults = {failing(hostCall::stdoutIdentity, 1, "fstat")},
+       .env = {{"ZENTRA_HOME", "$T/home"}, {"RESCAT_HEADER", "$T/d.h"}}},
       {.name = "StoreTheNamesDoNotFit",
        .how = program,
        .args = {"-s", "lib.so", "d/"},

@@ -14,6 +14,7 @@
 #include "image/header.h"
 #include "image/headroom.h"
 #include "image/layout.h"
+#include "image/outputs.h"
 #include "image/source_text.h"
 
 namespace {
@@ -123,7 +124,9 @@ bool rescatWriteSource(const rescatCatalog* catalog, const char* prefix, const r
   bool wanted = false;
   std::string header;
   if (!rescatDepfileRequested(depfile, &wanted, failure) ||
-      !rescatHeaderRequested(&header, failure)) {
+      !rescatHeaderRequested(&header, failure) ||
+      !rescatCheckDistinctOutputs(wanted ? depfile.file_rescatDepfile : std::string(), header,
+                                  failure)) {
     return false;
   }
   if (!header.empty() && !rescatWriteHeader(header, rescatHeaderText(prefix), failure)) {

@@ -320,6 +320,56 @@ TEST(DepfileTest, TheDepfileTheHeaderAndTheSourceMustBeThreeFiles) {
   }
 }
 
+// A run killed while it wrote the depfile or the header leaves its
+// temporary file behind.  The next run that writes there removes it once
+// the host proves its writer gone (no lock held on POSIX, the process ended
+// on Windows), and keeps one that a live run is writing, whatever its age.
+TEST(DepfileTest, ATemporaryOfAStoppedRunIsRemovedAndALiveOneKept) {
+  namespace fs = std::filesystem;
+  depfileTree tree;
+  // What a killed run leaves: a whole temporary, no writer behind it.
+  const fs::path stopped = tree.dir.write("deps/.rescat-4000000000-3.tmp", std::string(5000, 'd'));
+  const fs::path stoppedHeader = tree.dir.write("inc/.rescat-4000000000-0.tmp", "#ifndef");
+  // Names of other kinds stay.
+  const fs::path notes = tree.dir.write("deps/.rescat-notes.tmp", "mine");
+  const fs::path odd = tree.dir.write("deps/.rescat-12-x.tmp", "mine");
+  // One that this process is writing, through the host as a run writes it.
+  hostError err{};
+  const std::string livePath = (tree.dir.path / "deps/live.d").string();
+  const char* name = nullptr;
+  hostTree* live = hostTreeOpenFor(livePath.c_str(), &name, &err);
+  ASSERT_NE(live, nullptr);
+  hostFile* writing = hostTreeCreate(live, name, &err);
+  ASSERT_NE(writing, nullptr);
+  ASSERT_EQ(hostFileWrite(writing, "live", 4, &err), 4);
+  std::vector<fs::path> liveOnes;
+  for (const auto& entry : fs::directory_iterator(tree.dir.path / "deps")) {
+    const std::string file = entry.path().filename().string();
+    if (file.starts_with(".rescat-") && entry.path() != stopped && entry.path() != notes &&
+        entry.path() != odd) {
+      liveOnes.push_back(entry.path());
+    }
+  }
+  ASSERT_EQ(liveOnes.size(), 1u);
+
+  const rescatRunResult run = rescatRunBinary(
+      {"-c", "*.msb"}, tree.dir.path,
+      {{"ZENTRA_HOME", tree.home()}, {"RESCAT_DEPFILE", "deps/x.d"}, {"RESCAT_HEADER", "inc/x.h"}});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_FALSE(fs::exists(stopped));
+  EXPECT_FALSE(fs::exists(stoppedHeader));
+  EXPECT_TRUE(fs::exists(liveOnes[0]));
+  EXPECT_TRUE(fs::exists(notes));
+  EXPECT_TRUE(fs::exists(odd));
+  EXPECT_TRUE(fs::exists(tree.dir.path / "deps/x.d"));
+
+  // The live run ends as it would: its file named, nothing left beside it.
+  EXPECT_EQ(hostTreeCommit(live, writing, &err), 0);
+  hostTreeClose(live);
+  EXPECT_EQ(rescatReadFile(livePath), "live");
+  EXPECT_FALSE(fs::exists(liveOnes[0]));
+}
+
 // A create or write that fails comes before the source: the depfile keeps
 // its old text and standard output stays empty.  A close or rename that
 // fails comes after the whole source: the old depfile is taken away, since

@@ -719,6 +719,17 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
        .to = streams::err,
        .faults = {failing(hostCall::stdoutIdentity, 1, "fstat")},
        .env = {{"ZENTRA_HOME", "$T/home"}, {"RESCAT_HEADER", "$T/d.h"}}},
+      // Sweeping the temporaries of stopped runs is only tidying: a
+      // directory that cannot be read for it keeps them, and the run goes on.
+      {.name = "CreateTheSweepOfStoppedRunsFails",
+       .how = in,
+       .args = {"-c", list},
+       .expected = "",
+       .status = 0,
+       .to = streams::err,
+       .faults = {failing(hostCall::treeSweep, 1, "opendir")},
+       .env = {{"ZENTRA_HOME", "$T/home"}, {"RESCAT_DEPFILE", "$T/d.d"}},
+       .sourceFollows = true},
       {.name = "StoreTheNamesDoNotFit",
        .how = program,
        .args = {"-s", "lib.so", "d/"},

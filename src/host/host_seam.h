@@ -65,7 +65,8 @@
   X(treeCommit, "hostTreeCommit")         \
   X(fileIdentity, "hostFileIdentity")     \
   X(pathIdentity, "hostPathIdentity")     \
-  X(stdoutIdentity, "hostStdoutIdentity")
+  X(stdoutIdentity, "hostStdoutIdentity") \
+  X(treeSweep, "hostTreeSweep")
 
 enum class hostCall : int {
 #define HOST_CALL_ENUMERATOR(call, name) call,

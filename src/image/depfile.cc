@@ -6,6 +6,7 @@
 
 #include "diagnostics/limits.h"
 #include "host/host.h"
+#include "image/temporaries.h"
 
 namespace {
 
@@ -214,6 +215,7 @@ bool rescatDraftDepfile(const rescatDepfile& depfile, const std::string& text,
   hostError err{};
   const char* name = nullptr;
   hostTree* tree = hostTreeOpenFor(file, &name, &err);
+  rescatSweepTemporaries(tree);
   hostFile* part = tree != nullptr ? hostTreeCreate(tree, name, &err) : nullptr;
   if (part == nullptr) {
     hostTreeClose(tree);

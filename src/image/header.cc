@@ -2,6 +2,7 @@
 
 #include "diagnostics/limits.h"
 #include "host/host.h"
+#include "image/temporaries.h"
 
 namespace {
 
@@ -97,6 +98,7 @@ bool rescatWriteHeader(const std::string& file, const std::string& text, rescatF
   hostError err{};
   const char* name = nullptr;
   hostTree* tree = hostTreeOpenFor(file.c_str(), &name, &err);
+  rescatSweepTemporaries(tree);
   hostFile* part = tree != nullptr ? hostTreeCreate(tree, name, &err) : nullptr;
   bool written = part != nullptr;
   if (written &&

@@ -1,0 +1,9 @@
+#include "image/temporaries.h"
+
+void rescatSweepTemporaries(hostTree* tree) {
+  if (tree != nullptr) {
+    // Only tidying: a sweep that fails costs nothing but the space.
+    hostError ignored{};
+    hostTreeSweep(tree, &ignored);
+  }
+}

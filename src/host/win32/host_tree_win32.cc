@@ -92,8 +92,8 @@ DWORD attributesOf(HANDLE handle) {
 
 // The top, held; a link named as the top is followed.
 HANDLE holdTop(const std::string& path) {
-  return CreateFileA(path.c_str(), DIRECTORY_ACCESS | SYNCHRONIZE, SHARE_HELD, nullptr,
-                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  return CreateFileW(hostWin32Path(path).c_str(), DIRECTORY_ACCESS | SYNCHRONIZE, SHARE_HELD,
+                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
 std::string below(const hostTree* tree, std::string_view name) {
@@ -122,12 +122,8 @@ hostTree* newTree(HANDLE handle, const std::string& path, hostError* err) {
 
 hostTree* hostSysTreeOpen(const char* path, bool make, hostError* err) {
   const std::string top(path);
-  if (top.size() + 1 >= MAX_PATH) {
-    hostFail(err, HOST_ERROR_TOO_LONG, "path too long", "CreateFileA", top,
-             ERROR_FILENAME_EXCED_RANGE);
-    return nullptr;
-  }
-  if (make && !CreateDirectoryA(path, nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+  if (make && !CreateDirectoryW(hostWin32Path(top).c_str(), nullptr) &&
+      GetLastError() != ERROR_ALREADY_EXISTS) {
     hostFailWin32(err, "mkdir failed", "CreateDirectoryA", top);
     return nullptr;
   }
@@ -174,11 +170,6 @@ hostTree* hostSysTreeOpenFor(const char* path, const char** name, hostError* err
 
 int hostSysTreeEnter(hostTree* tree, const char* name, hostError* err) {
   const std::string path = below(tree, name);
-  if (path.size() + 1 >= MAX_PATH) {
-    hostFail(err, HOST_ERROR_TOO_LONG, "path too long", "CreateDirectoryA", path,
-             ERROR_FILENAME_EXCED_RANGE);
-    return -1;
-  }
   HANDLE handle = nullptr;
   bool created = false;
   const DWORD error = openAt(tree->handles_hostTree.back(), name, DIRECTORY_ACCESS, SHARE_HELD,
@@ -351,24 +342,16 @@ void hostSysTreeClose(hostTree* tree) {
   delete tree;
 }
 
-const char* hostSysTreeRefusal(std::size_t topLength, const char* name) {
+const char* hostSysTreeRefusal(std::size_t /*topLength*/, const char* name) {
+  // Each name is opened relative to its directory's handle, and the top in
+  // the \\?\ form when it is long, so only a single name is limited, not the
+  // path.
   std::size_t run = 0;
-  std::size_t directory = 0;  // the length of name up to its last separator
-  std::size_t length = 0;
-  for (const char* c = name; *c != '\0'; ++c, ++length) {
-    if (isSeparator(*c)) {
-      run = 0;
-      directory = length;
-    } else if (++run > nameMax) {
+  for (const char* c = name; *c != '\0'; ++c) {
+    run = isSeparator(*c) ? 0 : run + 1;
+    if (run > nameMax) {
       return "has a component longer than Windows file names can be";
     }
-  }
-  // The ANSI calls reach no path of MAX_PATH characters or more: neither
-  // the file's nor the temporary file's beside it.
-  const std::size_t file = topLength + 1 + length;
-  const std::size_t temp = topLength + 1 + directory + 1 + tempMax;
-  if (file + 1 > MAX_PATH || temp + 1 > MAX_PATH) {
-    return "makes a path longer than Windows reaches (MAX_PATH)";
   }
   return nullptr;
 }
@@ -384,7 +367,8 @@ bool temporaryPid(std::wstring_view name, DWORD* pid) {
       name.substr(name.size() - tail.size()) != tail) {
     return false;
   }
-  const std::wstring_view middle = name.substr(head.size(), name.size() - head.size() - tail.size());
+  const std::wstring_view middle =
+      name.substr(head.size(), name.size() - head.size() - tail.size());
   const std::size_t dash = middle.find(L'-');
   if (dash == 0 || dash == std::wstring_view::npos || dash + 1 == middle.size() || dash > 10) {
     return false;

@@ -5,12 +5,13 @@
 // which reaches such paths on every platform (the \\?\ form on Windows).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "host/host.h"
 #include "kit/product_home.h"
-#include "kit/shell.h"
 #include "kit/temp_dir.h"
 #include "kit/tool_run.h"
 #include "support/library_file.h"
@@ -67,12 +68,17 @@ std::string readThroughHost(const std::string& path) {
 }
 
 // A temporary directory whose tree can be longer than the system's plain
-// paths: removed by the shell in the long form on Windows.
+// paths: removed in the long form on Windows.
 struct longTree {
   ~longTree() {
+    // The long form reaches what the plain one cannot (std::filesystem
+    // does not make it on its own); what is left, the temporary
+    // directory's own removal leaves.
     if (WINDOWS) {
       for (const char* top : {"deep", "away"}) {
-        rescatShell("rd /s /q \"\\\\?\\" + dir.path.string() + "\\" + top + "\"");
+        std::error_code ignored;
+        std::filesystem::remove_all(
+            std::filesystem::path("\\\\?\\" + dir.path.string() + "\\" + top), ignored);
       }
     }
   }

@@ -22,11 +22,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
+#ifdef _WIN32
+constexpr bool WINDOWS = true;
+#else
+constexpr bool WINDOWS = false;
+#endif
+
 // A tree of two files and an unstored library reserved for them.
 struct replacedTree {
   replacedTree() {
     for (const char* name : {"a.msb", "b.msb"}) {
-      image.push_back({(dir.path / "d" / name).string(), std::string(3000, name[0])});
+      image.push_back({(dir.path / "d/").string() + name, std::string(3000, name[0])});
       dir.write(std::string("d/") + name, image.back().bytes);
     }
     fresh = rescatLibraryFile(rescatShapeFor(image));
@@ -88,9 +94,17 @@ TEST(StoreReplacedTest, ALibraryReplacedOrRemovedDuringTheStoreFailsTheStore) {
         }
       }
     });
+    // Windows removes a file that is open only when its last handle closes:
+    // until the store closes it, the path still names it.
+    if (c.removed && WINDOWS) {
+      continue;
+    }
     if (moved) {
-      // Windows may refuse to rename over a file that is open.
-      GTEST_SKIP() << "the path could not be changed under the open library: " << moved.message();
+      // Windows may refuse to rename over a file that is open, or to remove
+      // it: then the store is not disturbed, and must succeed.
+      EXPECT_TRUE(WINDOWS) << moved.message();
+      EXPECT_EQ(run.status, 0) << run.out;
+      continue;
     }
     EXPECT_EQ(run.status, 1);
     const std::string message =

@@ -289,7 +289,7 @@ TEST(StrictTest, APathCatalogedTwiceFailsEachModeOnlyUnderRescatStrict) {
         rescatRunBinary({"-s", library.string(), c.list}, tree.dir.path, classic);
     EXPECT_EQ(stored.status, 0) << stored.out;
     const fs::path checkedLibrary = tree.dir.path / "libstored.so";
-    fs::copy_file(library, checkedLibrary, fs::copy_options::overwrite_existing);
+    rescatWriteFile(checkedLibrary, rescatReadFile(library));
 
     std::string errors;
     for (const std::string& line : c.errors) {

@@ -255,15 +255,15 @@ hostFile* hostSysTreeCreate(hostTree* tree, const char* name, hostError* err) {
     // away before the lock leaves another name at it, or none: then the
     // next name.
     const int hold = dup(fd);
-    if (hold < 0 || !lockFile(hold, true)) {
-      hostFailSystem(err, "create failed", "flock", below(tree, temp));
-      if (hold >= 0) {
-        close(hold);
-      }
+    if (hold < 0) {
+      hostFailSystem(err, "create failed", "dup", below(tree, temp));
       close(fd);
       unlinkat(innermost(tree), temp, 0);
       return nullptr;
     }
+    // A file system without flock leaves the file unlocked: a sweep there
+    // cannot take a lock either, and keeps it.
+    lockFile(hold, true);
     if (!isAt(innermost(tree), temp, fd)) {
       close(hold);
       close(fd);
@@ -351,6 +351,7 @@ int hostSysTreeSweep(hostTree* tree, hostError* err) {
     // Its writer holds the lock while it lives, and the system lets go of
     // it when the writer dies, however it dies.  Taken here, the writer is
     // gone; the name must still be this file, not one a new run made since.
+    // A lock that cannot be had for any reason keeps the file.
     struct stat status;
     if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && lockFile(fd, false) &&
         isAt(dir, name.c_str(), fd) && unlinkat(dir, name.c_str(), 0) == 0) {

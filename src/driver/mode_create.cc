@@ -5,6 +5,7 @@
 
 #include "catalog/build_catalog.h"
 #include "catalog/catalog.h"
+#include "catalog/duplicates.h"
 #include "catalog/strict.h"
 #include "diagnostics/fatal.h"
 #include "diagnostics/hints.h"
@@ -14,6 +15,7 @@
 #include "image/depfile.h"
 #include "image/header.h"
 #include "image/headroom.h"
+#include "image/outputs.h"
 #include "image/source_file.h"
 
 namespace {
@@ -82,6 +84,11 @@ int rescatCreates(int argc, char** argv) {
       !rescatDepfileRequested(settings.depfile_rescatSourceSettings,
                               &settings.depfileWanted_rescatSourceSettings, &failure) ||
       !rescatHeaderRequested(&settings.header_rescatSourceSettings, &failure) ||
+      !rescatCheckDistinctOutputs(settings.depfileWanted_rescatSourceSettings
+                                      ? settings.depfile_rescatSourceSettings.file_rescatDepfile
+                                      : std::string(),
+                                  settings.header_rescatSourceSettings,
+                                  settings.source_rescatSourceSettings, &failure) ||
       !rescatWriteSource(catalog.get(), prefix, plan, settings,
                          &cataloged.dirs_rescatCatalogOutcome, &failure)) {
     return rescatFatal(failure, sink);

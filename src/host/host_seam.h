@@ -66,7 +66,11 @@
   X(treeOpen, "hostTreeOpen")             \
   X(treeEnter, "hostTreeEnter")           \
   X(treeCreate, "hostTreeCreate")         \
-  X(treeCommit, "hostTreeCommit")
+  X(treeCommit, "hostTreeCommit")         \
+  X(fileIdentity, "hostFileIdentity")     \
+  X(pathIdentity, "hostPathIdentity")     \
+  X(stdoutIdentity, "hostStdoutIdentity") \
+  X(treeSweep, "hostTreeSweep")
 
 enum class hostCall : int {
 #define HOST_CALL_ENUMERATOR(call, name) call,

@@ -246,6 +246,39 @@ int hostFileRemove(const char* path, hostError* err) {
   return hostSysFileRemove(path, err);
 }
 
+int hostFileIdentity(hostFile* file, hostFileId* id, hostError* err) {
+  if (const hostFault* fault = hostSeamEnter(hostCall::fileIdentity, err)) {
+    return faultResult(*fault, -1);
+  }
+  if (file == nullptr || id == nullptr) {
+    failArgument(err, hostSysNames.fileIdentity_hostSysNaming, infoOf(file));
+    return -1;
+  }
+  return hostSysFileIdentity(file, id, err);
+}
+
+int hostPathIdentity(const char* path, hostFileId* id, hostError* err) {
+  if (const hostFault* fault = hostSeamEnter(hostCall::pathIdentity, err)) {
+    return faultResult(*fault, -1);
+  }
+  if (path == nullptr || path[0] == '\0' || id == nullptr) {
+    failArgument(err, hostSysNames.pathIdentity_hostSysNaming, hostTextOf(path));
+    return -1;
+  }
+  return hostSysPathIdentity(path, id, err);
+}
+
+int hostStdoutIdentity(hostFileId* id, hostError* err) {
+  if (const hostFault* fault = hostSeamEnter(hostCall::stdoutIdentity, err)) {
+    return faultResult(*fault, -1);
+  }
+  if (id == nullptr) {
+    failArgument(err, hostSysNames.stdoutIdentity_hostSysNaming, "");
+    return -1;
+  }
+  return hostSysStdoutIdentity(id, err);
+}
+
 hostDir* hostDirOpen(const char* pattern, hostError* err) {
   if (hostSeamEnter(hostCall::dirOpen, err) != nullptr) {
     return nullptr;

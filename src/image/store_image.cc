@@ -4,6 +4,7 @@
 #include <span>
 
 #include "host/host_version.h"
+#include "image/stored_file.h"
 
 // The store version says that the last store ran to its end: it is cleared
 // before the first write and set after the last, so a store that is stopped
@@ -28,5 +29,6 @@ bool rescatStoreImage(const rescatMarker& marker, const char* objectFile,
          rescatStoreData(marker, dataStart, catalog, order, records, buffers, headroom, sink,
                          failure) &&
          rescatStoreRecords(marker, records, buffers, failure) &&
-         rescatStoreVersion(marker, hostLibVersion(), failure);
+         rescatStoreVersion(marker, hostLibVersion(), failure) &&
+         rescatCheckStoredFile(marker, objectFile, failure);
 }

@@ -8,6 +8,7 @@
 
 #include "catalog/build_catalog.h"
 #include "catalog/catalog.h"
+#include "catalog/duplicates.h"
 #include "catalog/strict.h"
 #include "catalog/walk.h"
 #include "diagnostics/fatal.h"

@@ -28,10 +28,10 @@ const char* formatText(rescatLibraryFormat format) {
 }  // namespace
 
 rescatArrayPlace rescatCheckArraySection(hostFile* file, std::uint64_t fileSize,
-                                         std::uint64_t start, std::uint64_t bytes, char* why,
-                                         hostError* err) {
+                                         std::span<const std::uint8_t> head, std::uint64_t start,
+                                         std::uint64_t bytes, char* why, hostError* err) {
   rescatHolder holder;
-  const rescatHolderSearch search = rescatFindHolder(file, fileSize, start, &holder, err);
+  const rescatHolderSearch search = rescatFindHolder(file, fileSize, head, start, &holder, err);
   if (search == rescatHolderSearch::neither) {
     return rescatArrayPlace::fits;
   }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "host/host.h"
 
@@ -26,6 +27,8 @@ inline constexpr std::size_t RESCAT_ARRAY_PLACE_TEXT = 512;
 // (RESCAT_ARRAY_PLACE_TEXT bytes) then holds a clause that follows "the
 // array in <library> ": "runs past the end of its section 8 (.rodata): ...".
 // Reads only the headers; the file's position is left anywhere.
+// head: the file's first bytes as the marker scan read them
+// (rescatFindHolder), so that a file that is neither costs no read.
 rescatArrayPlace rescatCheckArraySection(hostFile* file, std::uint64_t fileSize,
-                                         std::uint64_t start, std::uint64_t bytes, char* why,
-                                         hostError* err);
+                                         std::span<const std::uint8_t> head, std::uint64_t start,
+                                         std::uint64_t bytes, char* why, hostError* err);

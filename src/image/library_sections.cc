@@ -433,7 +433,8 @@ rescatHolderSearch peHolder(hostFile* file, std::uint64_t fileSize, std::uint64_
 
 }  // namespace
 
-rescatHolderSearch rescatFindHolder(hostFile* file, std::uint64_t fileSize, std::uint64_t offset,
+rescatHolderSearch rescatFindHolder(hostFile* file, std::uint64_t fileSize,
+                                    std::span<const std::uint8_t> given, std::uint64_t offset,
                                     rescatHolder* holder, hostError* err) {
   *holder = rescatHolder{};
   std::array<std::uint8_t, DOS_HEADER> head{};
@@ -441,7 +442,9 @@ rescatHolderSearch rescatFindHolder(hostFile* file, std::uint64_t fileSize, std:
   if (first < sizeof ELF_MAGIC) {
     return rescatHolderSearch::neither;
   }
-  if (!readAt(file, 0, head.data(), first, err)) {
+  if (given.size() >= first) {
+    std::memcpy(head.data(), given.data(), first);
+  } else if (!readAt(file, 0, head.data(), first, err)) {
     return rescatHolderSearch::unreadable;
   }
   if (std::memcmp(head.data(), ELF_MAGIC, sizeof ELF_MAGIC) == 0) {

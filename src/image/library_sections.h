@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "host/host.h"
 
@@ -61,5 +62,9 @@ enum class rescatHolderSearch : int {
 // is given first, else the one that ends first; a section without bytes is
 // given only when no section with bytes holds it.  Reads from anywhere and
 // leaves the file's position anywhere; never writes.
-rescatHolderSearch rescatFindHolder(hostFile* file, std::uint64_t fileSize, std::uint64_t offset,
+// head holds the file's first bytes as the caller read them (as many as it
+// has, up to 64): a file that is neither ELF nor PE is told from them alone,
+// without a read of its own, unless head holds fewer than the file has.
+rescatHolderSearch rescatFindHolder(hostFile* file, std::uint64_t fileSize,
+                                    std::span<const std::uint8_t> head, std::uint64_t offset,
                                     rescatHolder* holder, hostError* err);

@@ -235,8 +235,10 @@ bool rescatCheckArray(const rescatMarker& marker, const char* path, rescatFailur
   }
   // Nothing of the store belongs outside the section that holds the array.
   char why[RESCAT_ARRAY_PLACE_TEXT];
+  const std::span<const std::uint8_t> head(marker.head_rescatMarker.data(),
+                                           marker.headLength_rescatMarker);
   switch (rescatCheckArraySection(marker.file_rescatMarker, static_cast<std::uint64_t>(length),
-                                  start, 4 * words, why, &err)) {
+                                  head, start, 4 * words, why, &err)) {
     case rescatArrayPlace::unreadable:
       return rescatFail(failure, err.code_hostError != 0 ? &err : nullptr,
                         "Error: Cannot read the target file %s\n", path);

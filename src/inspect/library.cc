@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 
 #include "image/array_section.h"
 #include "image/layout.h"
@@ -30,7 +31,9 @@ bool rescatInspectArrayPlaced(const char* path, rescatImage* image, char* why) {
     reason[0] = '\0';
     return true;
   }
-  switch (rescatCheckArraySection(image->file_rescatImage, image->fileSize_rescatImage,
+  const std::span<const std::uint8_t> head(image->head_rescatImage.data(),
+                                           image->headLength_rescatImage);
+  switch (rescatCheckArraySection(image->file_rescatImage, image->fileSize_rescatImage, head,
                                   image->marker_rescatImage, bytes, reason, &err)) {
     case rescatArrayPlace::fits:
       reason[0] = '\0';

@@ -322,8 +322,10 @@ rescatHolderSearch elfSections(hostFile* file, std::uint64_t fileSize, std::uint
   return rescatHolderSearch::found;
 }
 
+// head: the file's first headLength bytes.
 rescatHolderSearch elfHolder(hostFile* file, std::uint64_t fileSize, std::uint64_t offset,
-                             const std::uint8_t* ident, rescatHolder* holder, hostError* err) {
+                             const std::uint8_t* ident, std::size_t headLength,
+                             rescatHolder* holder, hostError* err) {
   holder->format_rescatHolder = rescatLibraryFormat::elf;
   const std::uint8_t elfClass = ident[4];
   const std::uint8_t order = ident[5];
@@ -339,7 +341,9 @@ rescatHolderSearch elfHolder(hostFile* file, std::uint64_t fileSize, std::uint64
     return damaged(holder, "the file ends inside its ELF header");
   }
   std::array<std::uint8_t, ELF64_HEADER> bytes{};
-  if (!readAt(file, 0, bytes.data(), size, err)) {
+  if (headLength >= size) {
+    std::memcpy(bytes.data(), ident, size);
+  } else if (!readAt(file, 0, bytes.data(), size, err)) {
     return rescatHolderSearch::unreadable;
   }
   const std::uint8_t* h = bytes.data();
@@ -451,7 +455,7 @@ rescatHolderSearch rescatFindHolder(hostFile* file, std::uint64_t fileSize,
     if (first < 6) {
       return damaged(holder, "the file ends inside its ELF header");
     }
-    return elfHolder(file, fileSize, offset, head.data(), holder, err);
+    return elfHolder(file, fileSize, offset, head.data(), first, holder, err);
   }
   // A DOS header that points at a PE signature; a DOS program without one,
   // or any other file that begins with "MZ", is neither.

@@ -224,6 +224,9 @@ void sectionsSeeds(const std::filesystem::path& dir) {
   };
   rescatWriteFile(dir / "pe", sectionsInput(2100, 200, rescatPeFile(body, pe)));
   rescatWriteFile(dir / "neither", sectionsInput(100, 64, rescatFiller(300, 4)));
+  rescatWriteFile(dir / "elf-magic-only", sectionsInput(0x835, 0x190,
+                                                        "\x7f"
+                                                        "ELF"));
 }
 
 }  // namespace

@@ -453,6 +453,7 @@ rescatHolderSearch rescatFindHolder(hostFile* file, std::uint64_t fileSize,
   }
   if (std::memcmp(head.data(), ELF_MAGIC, sizeof ELF_MAGIC) == 0) {
     if (first < 6) {
+      holder->format_rescatHolder = rescatLibraryFormat::elf;
       return damaged(holder, "the file ends inside its ELF header");
     }
     return elfHolder(file, fileSize, offset, head.data(), first, holder, err);

@@ -13,6 +13,7 @@
 #include "host/host.h"
 #include "image/array_section.h"
 #include "image/library_sections.h"
+#include "kit/faults.h"
 #include "kit/files.h"
 #include "kit/header_tables.h"
 #include "kit/library_bytes.h"
@@ -260,6 +261,51 @@ TEST(LibrarySectionsTest, SaysWhyTheArrayLeavesItsPlace) {
       EXPECT_EQ(std::string(why), c.why);
     }
     hostFileClose(file, &err);
+  }
+}
+
+// Each read and seek of the parse fails in turn, and each read comes up
+// short in turn, in a 64-bit ELF file and in a PE file: the parse says that
+// it cannot read, with the failed call's record (cleared for a short read),
+// and the check gives unreadable.
+TEST(LibrarySectionsTest, AFailedOrShortReadIsSaidAsOne) {
+  const std::vector<rescatPeSection> pe = {
+      {".rdata", 300, 512, 2048, RESCAT_SCN_CNT_INITIALIZED_DATA | RESCAT_SCN_MEM_READ}};
+  const rescatTempDir dir;
+  for (const std::string& bytes : {elf(true, false, librarySections()), rescatPeFile(body(), pe)}) {
+    const fs::path path = dir.write("library", bytes);
+    for (const hostCall call : {hostCall::fileRead, hostCall::fileSeek}) {
+      for (const bool shortRead : {false, true}) {
+        if (shortRead && call == hostCall::fileSeek) {
+          continue;
+        }
+        for (int nth = 1;; ++nth) {
+          SCOPED_TRACE(std::string(bytes[0] == 'M' ? "PE" : "ELF") + ", call " +
+                       std::to_string(nth) + (shortRead ? ", short" : ""));
+          hostError err{};
+          hostFile* file = hostFileOpen(path.string().c_str(), HOST_FILE_READ, &err);
+          ASSERT_NE(file, nullptr);
+          hostSeam seam;
+          seam.faults_hostSeam = {shortRead ? rescatAnswering(call, nth, 1)
+                                            : rescatPlannedFailure(call, nth, "read")};
+          rescatArrayPlace place = rescatArrayPlace::fits;
+          char why[RESCAT_ARRAY_PLACE_TEXT] = "";
+          {
+            hostSeamScope scope(seam);
+            place = rescatCheckArraySection(file, bytes.size(), {}, OFFSET, 100, why, &err);
+          }
+          hostError ignored{};
+          hostFileClose(file, &ignored);
+          if (rescatCalls(seam, call) < nth) {
+            EXPECT_EQ(place, rescatArrayPlace::fits);
+            EXPECT_GT(nth, 2) << "the parse made no such call";
+            break;
+          }
+          EXPECT_EQ(place, rescatArrayPlace::unreadable);
+          EXPECT_EQ(err.code_hostError, shortRead ? 0 : HOST_ERROR_SYSTEM);
+        }
+      }
+    }
   }
 }
 

@@ -394,7 +394,8 @@ bool printJson(const char* path, const char* list, const char* extensions,
 
 int checkOpen(const char* path, const char* list, const char* extensions, bool json) {
   rescatInspectPass pass;
-  if (!rescatInspectNeedStored(path, image) ||
+  // An array that `rescat -s` would not store into is no image to compare.
+  if (!rescatInspectArrayPlaced(path, &image, nullptr) || !rescatInspectNeedStored(path, image) ||
       !rescatInspectVerify(path, &image, &cursor, &pass, nullptr)) {
     return RESCAT_INSPECT_TROUBLE;
   }

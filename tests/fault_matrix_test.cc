@@ -936,6 +936,28 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
        .faults = {failing(hostCall::pathIdentity, 1, "stat")},
        .library = madeFor,
        .after = inside},
+      // As a build step the store marks the library unstored by its time
+      // before the first write and stored after the last.
+      {.name = "StoreTheLibrarysTimeCannotBeSetBeforeTheFirstWrite",
+       .how = in,
+       .args = {"-s", library, store},
+       .expected = "Error: Cannot set the time of the target file $T/lib.so\n" +
+                   rescatPlannedLines("utimensat"),
+       .faults = {failing(hostCall::pathSetTime, 1, "utimensat")},
+       .env = {{"RESCAT_LIBRARY_TIME", "now"}},
+       .library = madeFor,
+       .after = unchanged,
+       .onWindows = false},
+      {.name = "StoreTheLibrarysTimeCannotBeSetAfterTheLastWrite",
+       .how = in,
+       .args = {"-s", library, store},
+       .expected = progress + "Error: Cannot set the time of the target file $T/lib.so\n" +
+                   rescatPlannedLines("futimens"),
+       .faults = {failing(hostCall::fileSetTime, 1, "futimens")},
+       .env = {{"RESCAT_LIBRARY_TIME", "now"}},
+       .library = madeFor,
+       .after = inside,
+       .onWindows = false},
       {.name = "StoreTheLibrarysCloseReportsALostWrite",
        .how = in,
        .args = {"-s", library, store},

@@ -70,7 +70,12 @@
   X(fileIdentity, "hostFileIdentity")     \
   X(pathIdentity, "hostPathIdentity")     \
   X(stdoutIdentity, "hostStdoutIdentity") \
-  X(treeSweep, "hostTreeSweep")
+  X(treeSweep, "hostTreeSweep")           \
+  X(fileGetTime, "hostFileGetTime")       \
+  X(fileSetTime, "hostFileSetTime")       \
+  X(pathSetTime, "hostPathSetTime")       \
+  X(pathSetTimeNow, "hostPathSetTimeNow") \
+  X(pathTime, "hostPathTime")
 
 enum class hostCall : int {
 #define HOST_CALL_ENUMERATOR(call, name) call,

@@ -111,7 +111,11 @@ int hostSysSysInfoLine(int index, char* buffer, std::size_t size);
   X(fileIdentity, "fstat", "GetFileInformationByHandle")   \
   X(pathIdentity, "stat", "CreateFileA")                   \
   X(stdoutIdentity, "fstat", "GetFileInformationByHandle") \
-  X(treeSweep, "opendir", "FindFirstFileA")
+  X(treeSweep, "opendir", "FindFirstFileA")                \
+  X(fileGetTime, "fstat", "GetFileTime")                   \
+  X(fileSetTime, "futimens", "SetFileTime")                \
+  X(pathSetTime, "utimensat", "SetFileTime")               \
+  X(pathTime, "stat", "GetFileAttributesEx")
 
 struct hostSysNaming {
 #define HOST_SYS_REASON_FIELD(reason, posix, win32) int reason##_hostSysNaming;

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "host/host_file_sys.h"
-#include "host/host_time.h"
+#include "host/host_time_sys.h"
 #include "host/posix/host_posix.h"
 
 namespace {
@@ -18,7 +18,7 @@ hostFileTime timeOf(const struct stat& status) {
 
 }  // namespace
 
-int hostFileGetTime(hostFile* file, hostFileTime* time, hostError* err) {
+int hostSysFileGetTime(hostFile* file, hostFileTime* time, hostError* err) {
   struct stat status;
   if (fstat(file->handle_hostFile, &status) != 0) {
     hostFailSystem(err, "stat failed", "fstat", file->info_hostFile);
@@ -28,7 +28,7 @@ int hostFileGetTime(hostFile* file, hostFileTime* time, hostError* err) {
   return 0;
 }
 
-int hostFileSetTime(hostFile* file, const hostFileTime* time, hostError* err) {
+int hostSysFileSetTime(hostFile* file, const hostFileTime* time, hostError* err) {
   struct timespec times[2];
   if (time == nullptr) {
     times[0].tv_sec = 0;
@@ -45,7 +45,7 @@ int hostFileSetTime(hostFile* file, const hostFileTime* time, hostError* err) {
   return 0;
 }
 
-int hostPathSetTime(const char* path, const hostFileTime& time, hostError* err) {
+int hostSysPathSetTime(const char* path, const hostFileTime& time, hostError* err) {
   struct timespec times[2];
   times[0].tv_sec = static_cast<time_t>(time.seconds_hostFileTime);
   times[0].tv_nsec = time.nanoseconds_hostFileTime;
@@ -57,7 +57,7 @@ int hostPathSetTime(const char* path, const hostFileTime& time, hostError* err) 
   return 0;
 }
 
-int hostPathSetTimeNow(const char* path, hostError* err) {
+int hostSysPathSetTimeNow(const char* path, hostError* err) {
   if (utimensat(AT_FDCWD, path, nullptr, 0) != 0) {
     hostFailSystem(err, "cannot set the file's time", "utimensat", path);
     return -1;
@@ -65,7 +65,7 @@ int hostPathSetTimeNow(const char* path, hostError* err) {
   return 0;
 }
 
-int hostPathTime(const char* path, hostFileTime* time, hostError* err) {
+int hostSysPathTime(const char* path, hostFileTime* time, hostError* err) {
   struct stat status;
   if (stat(path, &status) != 0) {
     hostFailSystem(err, "stat failed", "stat", path);

@@ -1,7 +1,7 @@
 // Only Win32 calls here.  File times as FILETIME, 100-nanosecond steps
 // since 1601, turned into the host's seconds and nanoseconds since 1970.
 #include "host/host_file_sys.h"
-#include "host/host_time.h"
+#include "host/host_time_sys.h"
 #include "host/win32/host_win32.h"
 
 namespace {
@@ -40,7 +40,7 @@ FILETIME filetimeOf(const hostFileTime& time) {
 
 }  // namespace
 
-int hostFileGetTime(hostFile* file, hostFileTime* time, hostError* err) {
+int hostSysFileGetTime(hostFile* file, hostFileTime* time, hostError* err) {
   FILETIME written;
   if (!GetFileTime(file->handle_hostFile, nullptr, nullptr, &written)) {
     hostFailWin32(err, "stat failed", "GetFileTime", file->info_hostFile);
@@ -50,7 +50,7 @@ int hostFileGetTime(hostFile* file, hostFileTime* time, hostError* err) {
   return 0;
 }
 
-int hostFileSetTime(hostFile* file, const hostFileTime* time, hostError* err) {
+int hostSysFileSetTime(hostFile* file, const hostFileTime* time, hostError* err) {
   FILETIME when;
   if (time == nullptr) {
     GetSystemTimeAsFileTime(&when);
@@ -64,7 +64,7 @@ int hostFileSetTime(hostFile* file, const hostFileTime* time, hostError* err) {
   return 0;
 }
 
-int hostPathSetTime(const char* path, const hostFileTime& time, hostError* err) {
+int hostSysPathSetTime(const char* path, const hostFileTime& time, hostError* err) {
   HANDLE handle = CreateFileA(path, FILE_WRITE_ATTRIBUTES,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -81,13 +81,13 @@ int hostPathSetTime(const char* path, const hostFileTime& time, hostError* err) 
   return set ? 0 : -1;
 }
 
-int hostPathSetTimeNow(const char* path, hostError* err) {
+int hostSysPathSetTimeNow(const char* path, hostError* err) {
   FILETIME now;
   GetSystemTimeAsFileTime(&now);
   return hostPathSetTime(path, timeOf(now), err);
 }
 
-int hostPathTime(const char* path, hostFileTime* time, hostError* err) {
+int hostSysPathTime(const char* path, hostFileTime* time, hostError* err) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) {
     hostFailWin32(err, "stat failed", "GetFileAttributesEx", path);

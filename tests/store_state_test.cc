@@ -65,15 +65,19 @@ struct stateTree {
 
   // One -s into the library, with the state when withState; the files it
   // wrote.
-  int store(bool withState = true) const {
+  int store(bool withState = true, const char* libraryTime = nullptr) const {
     rescatScopedEnv env{
-        {"RESCAT_STATE", withState ? std::optional(state().string()) : std::nullopt}};
+        {"RESCAT_STATE", withState ? std::optional(state().string()) : std::nullopt},
+        {"RESCAT_LIBRARY_TIME",
+         libraryTime != nullptr ? std::optional(std::string(libraryTime)) : std::nullopt}};
     hostSeam seam;
     seam.copy_hostSeam = hostCopyRoute::system;
     const rescatRunResult run =
         rescatRunInProcess({"rescat", "-s", library().string(), list()}, seam);
     EXPECT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_EQ(run.err, "");
+    if (libraryTime == nullptr) {
+      EXPECT_EQ(run.err, "");
+    }
     return seam.calls_hostSeam[static_cast<int>(hostCall::fileCopy)];
   }
 
@@ -217,6 +221,21 @@ TEST(StoreStateTest, AFileAsFreshAsTheStoreIsWrittenAgain) {
   EXPECT_EQ(tree.store(), 1);
   EXPECT_EQ(tree.store(), 0);
   EXPECT_TRUE(rescatSameBytes(rescatReadFile(tree.library()), tree.fullImage(), HEAD));
+}
+
+// As a build step the store sets the library's time before its first
+// write and after its last: the state is of the library as the step leaves
+// it, so the next step's store is incremental still.
+TEST(StoreStateTest, AStoreThatSetsTheLibrarysTimeKeepsItsState) {
+  for (const char* libraryTime : {"now", "link"}) {
+    SCOPED_TRACE(libraryTime);
+    const stateTree tree;
+    EXPECT_EQ(tree.store(true, libraryTime), FILES);
+    EXPECT_EQ(tree.store(true, libraryTime), 0);
+    tree.overwrite(2, 'T');
+    EXPECT_EQ(tree.store(true, libraryTime), 1);
+    EXPECT_TRUE(rescatSameBytes(rescatReadFile(tree.library()), tree.fullImage(), HEAD));
+  }
 }
 
 // A state that names the library itself, or a file it stores, would be

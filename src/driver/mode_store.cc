@@ -7,6 +7,7 @@
 
 #include "catalog/build_catalog.h"
 #include "catalog/catalog.h"
+#include "catalog/duplicates.h"
 #include "catalog/strict.h"
 #include "diagnostics/fatal.h"
 #include "diagnostics/limits.h"
@@ -19,6 +20,7 @@
 #include "host/host_file.h"
 #include "image/create_version.h"
 #include "image/headroom.h"
+#include "image/library_time.h"
 #include "image/marker.h"
 #include "image/store_image.h"
 #include "image/store_incremental.h"
@@ -106,6 +108,12 @@ int rescatStore(int argc, char** argv) {
     return rescatFatal(failure, sink);
   }
   const char* objectFile = argv[2];
+  // As a build step (image/library_time.h): nothing to store yet when a
+  // link is about to follow.
+  rescatStoreStep step;
+  if (!rescatStoreStepRequested(&step, &failure)) {
+    return rescatFatal(failure, sink);
+  }
   // The library is named as the system names it: a name the host would
   // read otherwise (or none at all) is refused, never stored into another.
   if (const char* refusal = hostPathArgumentRefusal(objectFile)) {
@@ -114,6 +122,23 @@ int rescatStore(int argc, char** argv) {
     } else {
       rescatFail(&failure, nullptr, "Error: The library file name %s %s\n", objectFile, refusal);
     }
+    return rescatFatal(failure, sink);
+  }
+  if (rescatLinkFollows(step, objectFile)) {
+    rescatMessage(sink.log_rescatSink,
+                  "rescat: %s: not stored now: the link that follows stores it\n", objectFile);
+    return 0;
+  }
+  if (!rescatCopyLinked(step, objectFile, &failure)) {
+    return rescatFatal(failure, sink);
+  }
+  // The library as the run found it, for the state to prove: before its
+  // time is set, which changes its stamp.
+  hostStamp found{};
+  hostError unstamped{};
+  const bool haveFound = withState && hostPathStamp(objectFile, &found, &unstamped) == 0;
+  hostFileTime before;
+  if (!rescatMarkUnstored(step, objectFile, &before, &failure)) {
     return rescatFatal(failure, sink);
   }
   const rescatOwnedCatalog catalog(rescatNewCatalog("rescatStore", &failure));
@@ -150,13 +175,17 @@ int rescatStore(int argc, char** argv) {
   rescatStoreState next;
   rescatStateOutcome outcome;
   const bool stored =
-      withState ? rescatStoreImageWithState(marker, objectFile, catalog.get(),
-                                            headroom.set_rescatHeadroom, statePath.c_str(), buffers,
-                                            sink, &next, &outcome, &failure)
-                : rescatStoreImage(marker, objectFile, catalog.get(), headroom.set_rescatHeadroom,
-                                   buffers, sink, &failure);
-  if (!stored) {
+      withState
+          ? rescatStoreImageWithState(
+                marker, objectFile, catalog.get(), headroom.set_rescatHeadroom, statePath.c_str(),
+                haveFound ? &found : nullptr, buffers, sink, &next, &outcome, &failure)
+          : rescatStoreImage(marker, objectFile, catalog.get(), headroom.set_rescatHeadroom,
+                             buffers, sink, &failure);
+  if (!stored || !rescatMarkStored(step, marker.file_rescatMarker, objectFile, before, &failure)) {
     return fatalWithLibrary(marker, failure);
+  }
+  if (withState) {
+    rescatSealState(marker.file_rescatMarker, &next, &outcome);
   }
   hostError err{};
   if (hostFileClose(marker.file_rescatMarker, &err) < 0) {
@@ -165,6 +194,12 @@ int rescatStore(int argc, char** argv) {
   }
   if (withState) {
     keepState(statePath.c_str(), next, outcome);
+  }
+  if (step.time_rescatStoreStep != rescatLibraryTime::system) {
+    rescatSayStored(
+        objectFile, catalog.get(),
+        std::span(buffers.order_rescatStoreBuffers.data(), catalog->count_rescatCatalog),
+        marker.numFiles_rescatMarker, marker.arrSize_rescatMarker, sink);
   }
   return 0;
 }

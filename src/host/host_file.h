@@ -71,6 +71,31 @@ int hostFileRename(const char* from, const char* to, hostError* err);
 // Removes the file path.  0, or negative on failure.
 int hostFileRemove(const char* path, hostError* err);
 
+// --- File identity -------------------------------------------------------
+
+// What tells one file from every other on the machine while it exists: the
+// device and the inode on POSIX, the volume's serial number and the file's
+// index on Windows.  A file that is renamed keeps it; another file renamed
+// over a name brings its own.
+struct hostFileId {
+  std::uint64_t volume_hostFileId;
+  std::uint64_t file_hostFileId;
+};
+
+// hostPathIdentity's answer when nothing is at the path.
+inline constexpr int HOST_PATH_ABSENT = 1;
+
+// The identity of the open file into *id.  0, or negative on failure.
+int hostFileIdentity(hostFile* file, hostFileId* id, hostError* err);
+// The identity of what is at path now (a file or a directory, links
+// followed) into *id.  0; HOST_PATH_ABSENT when nothing is there (neither
+// the name nor a directory on the way to it); negative on failure.
+int hostPathIdentity(const char* path, hostFileId* id, hostError* err);
+// The identity of the file standard output writes into, when it is a
+// regular file, into *id.  0; HOST_PATH_ABSENT when it is no file (a pipe,
+// a terminal, a device); negative on failure.
+int hostStdoutIdentity(hostFileId* id, hostError* err);
+
 // What the system tells of a file without reading it: which file it is
 // (the device and the file's number on it), its size and when its
 // contents (modified) and its status (changed) last changed, in

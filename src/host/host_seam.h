@@ -67,6 +67,15 @@
   X(treeEnter, "hostTreeEnter")           \
   X(treeCreate, "hostTreeCreate")         \
   X(treeCommit, "hostTreeCommit")         \
+  X(fileIdentity, "hostFileIdentity")     \
+  X(pathIdentity, "hostPathIdentity")     \
+  X(stdoutIdentity, "hostStdoutIdentity") \
+  X(treeSweep, "hostTreeSweep")           \
+  X(fileGetTime, "hostFileGetTime")       \
+  X(fileSetTime, "hostFileSetTime")       \
+  X(pathSetTime, "hostPathSetTime")       \
+  X(pathSetTimeNow, "hostPathSetTimeNow") \
+  X(pathTime, "hostPathTime")             \
   X(fileStamp, "hostFileStamp")           \
   X(pathStamp, "hostPathStamp")
 

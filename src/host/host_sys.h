@@ -36,6 +36,9 @@ int hostSysFileAccess(const char* path, int mode, hostError* err);
 hostFile* hostSysFileCreate(const char* path, hostError* err);
 int hostSysFileRename(const char* from, const char* to, hostError* err);
 int hostSysFileRemove(const char* path, hostError* err);
+int hostSysFileIdentity(hostFile* file, hostFileId* id, hostError* err);
+int hostSysPathIdentity(const char* path, hostFileId* id, hostError* err);
+int hostSysStdoutIdentity(hostFileId* id, hostError* err);
 int hostSysFileStamp(hostFile* file, hostStamp* stamp, hostError* err);
 int hostSysPathStamp(const char* path, hostStamp* stamp, hostError* err);
 
@@ -84,30 +87,38 @@ int hostSysSysInfoLine(int index, char* buffer, std::size_t size);
   X(loop, ELOOP, ERROR_CANT_RESOLVE_FILENAME)
 
 // The calls, one row a service.
-#define HOST_SYS_CALLS(X)                             \
-  X(fileOpen, "open", "CreateFileA")                  \
-  X(fileRead, "read", "ReadFile")                     \
-  X(fileWrite, "write", "WriteFile")                  \
-  X(fileCopy, "copy", "copy")                         \
-  X(fileSeek, "lseek", "SetFilePointerEx")            \
-  X(fileTell, "lseek", "SetFilePointerEx")            \
-  X(fileSize, "fstat", "GetFileSizeEx")               \
-  X(fileLock, "fcntl", "LockFileEx")                  \
-  X(fileClose, "close", "CloseHandle")                \
-  X(fileAccess, "access", "CreateFileA")              \
-  X(fileCreate, "open", "CreateFileA")                \
-  X(fileRename, "rename", "MoveFileExA")              \
-  X(fileRemove, "unlink", "DeleteFileA")              \
-  X(dirOpen, "opendir", "FindFirstFileA")             \
-  X(dirRead, "readdir", "FindNextFileA")              \
-  X(dirClose, "closedir", "FindClose")                \
-  X(dirMake, "mkdir", "CreateDirectoryA")             \
-  X(changeDirectory, "chdir", "SetCurrentDirectoryA") \
-  X(treeOpen, "open", "CreateFileA")                  \
-  X(treeEnter, "mkdir", "CreateDirectoryA")           \
-  X(treeCreate, "open", "CreateFileA")                \
-  X(treeCommit, "rename", "NtCreateFile")             \
-  X(fileStamp, "fstat", "GetFileInformationByHandle") \
+#define HOST_SYS_CALLS(X)                                  \
+  X(fileOpen, "open", "CreateFileA")                       \
+  X(fileRead, "read", "ReadFile")                          \
+  X(fileWrite, "write", "WriteFile")                       \
+  X(fileCopy, "copy", "copy")                              \
+  X(fileSeek, "lseek", "SetFilePointerEx")                 \
+  X(fileTell, "lseek", "SetFilePointerEx")                 \
+  X(fileSize, "fstat", "GetFileSizeEx")                    \
+  X(fileLock, "fcntl", "LockFileEx")                       \
+  X(fileClose, "close", "CloseHandle")                     \
+  X(fileAccess, "access", "CreateFileA")                   \
+  X(fileCreate, "open", "CreateFileA")                     \
+  X(fileRename, "rename", "MoveFileExA")                   \
+  X(fileRemove, "unlink", "DeleteFileA")                   \
+  X(dirOpen, "opendir", "FindFirstFileA")                  \
+  X(dirRead, "readdir", "FindNextFileA")                   \
+  X(dirClose, "closedir", "FindClose")                     \
+  X(dirMake, "mkdir", "CreateDirectoryA")                  \
+  X(changeDirectory, "chdir", "SetCurrentDirectoryA")      \
+  X(treeOpen, "open", "CreateFileA")                       \
+  X(treeEnter, "mkdir", "CreateDirectoryA")                \
+  X(treeCreate, "open", "CreateFileA")                     \
+  X(treeCommit, "rename", "NtCreateFile")                  \
+  X(fileIdentity, "fstat", "GetFileInformationByHandle")   \
+  X(pathIdentity, "stat", "CreateFileA")                   \
+  X(stdoutIdentity, "fstat", "GetFileInformationByHandle") \
+  X(treeSweep, "opendir", "FindFirstFileA")                \
+  X(fileGetTime, "fstat", "GetFileTime")                   \
+  X(fileSetTime, "futimens", "SetFileTime")                \
+  X(pathSetTime, "utimensat", "SetFileTime")               \
+  X(pathTime, "stat", "GetFileAttributesEx")               \
+  X(fileStamp, "fstat", "GetFileInformationByHandle")      \
   X(pathStamp, "stat", "GetFileInformationByHandle")
 
 struct hostSysNaming {

@@ -49,6 +49,14 @@ int hostTreeCommit(hostTree* tree, hostFile* file, hostError* err);
 void hostTreeDiscard(hostTree* tree, hostFile* file);
 // Closes the directories of the tree and frees it; null is ignored.
 void hostTreeClose(hostTree* tree);
+// Removes from the innermost directory the temporary files of the tree
+// services (".rescat-<pid>-<n>.tmp") whose writer is proven gone: on POSIX
+// their writer's lock, which the system drops when a process ends however
+// it ends, can be taken; on Windows the process of the pid in the name has
+// ended and no handle holds the file.  A file whose writer may live is
+// kept, whatever its age.  The number removed, or negative when the
+// directory cannot be read.
+int hostTreeSweep(hostTree* tree, hostError* err);
 // Why the relative path name ('\\' and '/' separate its components) cannot
 // be written below a top of topLength bytes on this system (a component
 // longer than the system's names, or, on Windows, a path past MAX_PATH), or

@@ -81,6 +81,11 @@ rescatMarkerScan rescatScanMarker(hostFile* file, hostError* err) {
       return scan;
     }
     const auto length = std::min(static_cast<std::size_t>(got), want);
+    if (consumed == 0) {
+      scan.headLength_rescatMarkerScan = std::min(length, RESCAT_FILE_HEAD);
+      std::memcpy(scan.head_rescatMarkerScan.data(), chunk.data(),
+                  scan.headLength_rescatMarkerScan);
+    }
     std::size_t k = 0;
     while (k < length) {
       if (matched == 0) {
@@ -206,5 +211,7 @@ rescatSearch rescatFindMarker(const char* path, rescatMarker* found, rescatFailu
   marker.storeVersion_rescatMarker = scan.header_rescatMarkerScan[RESCAT_HDR_STORE_VERSION];
   marker.numFiles_rescatMarker = scan.header_rescatMarkerScan[RESCAT_HDR_NUMFILES];
   marker.arrSize_rescatMarker = scan.header_rescatMarkerScan[RESCAT_HDR_ARRSIZE];
+  marker.head_rescatMarker = scan.head_rescatMarkerScan;
+  marker.headLength_rescatMarker = scan.headLength_rescatMarkerScan;
   return rescatSearch::found;
 }

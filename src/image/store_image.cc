@@ -4,6 +4,7 @@
 #include <span>
 
 #include "host/host_version.h"
+#include "image/stored_file.h"
 
 bool rescatCheckImage(const rescatMarker& marker, const char* objectFile,
                       const rescatCatalog* catalog, bool headroom, rescatStoreBuffers& buffers,
@@ -50,5 +51,6 @@ bool rescatStoreImage(const rescatMarker& marker, const char* objectFile,
                       const rescatCatalog* catalog, bool headroom, rescatStoreBuffers& buffers,
                       const rescatSink& sink, rescatFailure* failure) {
   return rescatCheckImage(marker, objectFile, catalog, headroom, buffers, failure) &&
-         rescatWriteImage(marker, catalog, headroom, buffers, sink, nullptr, failure);
+         rescatWriteImage(marker, catalog, headroom, buffers, sink, nullptr, failure) &&
+         rescatCheckStoredFile(marker, objectFile, failure);
 }

@@ -11,7 +11,8 @@
 // Checks the array that marker found in objectFile and the tree in catalog
 // against it, then writes the image: rescatCheckArray, rescatOrderNames,
 // rescatCheckStoreFit, then the store version cleared, the names, the data,
-// the records and the store version set (hostLibVersion).  headroom: the
+// the records and the store version set (hostLibVersion), and last
+// rescatCheckStoredFile: the path still names the file written.  headroom: the
 // store was asked for RESCAT_HEADROOM (it only changes what the store says).
 // The store's lines go to the sink's messages.  The library stays open, the
 // caller's to close.  False at the first failed step, which failure then

@@ -10,6 +10,7 @@
 #include "host/host_version.h"
 #include "image/layout.h"
 #include "image/store_image.h"
+#include "image/stored_file.h"
 
 namespace {
 
@@ -39,13 +40,18 @@ bool stampFiles(const rescatCatalog* catalog, std::span<const std::uint32_t> ord
 // Whether old proves what the library holds for this tree, whose files'
 // stamps now are in files (see store_incremental.h).
 bool proves(const rescatStoreState& old, const rescatMarker& marker, const char* objectFile,
-            const rescatCatalog* catalog, std::span<const std::uint32_t> order,
-            const std::vector<rescatStateFile>& files) {
+            const hostStamp& found, const rescatCatalog* catalog,
+            std::span<const std::uint32_t> order, const std::vector<rescatStateFile>& files) {
   hostStamp library{};
   hostError ignored{};
+  // found is the library before this run set its time; the file open now
+  // must be that one, of that size.
   if (old.library_rescatStoreState != objectFile ||
       hostFileStamp(marker.file_rescatMarker, &library, &ignored) < 0 ||
-      !sameStamp(library, old.libraryStamp_rescatStoreState) ||
+      library.device_hostStamp != found.device_hostStamp ||
+      library.inode_hostStamp != found.inode_hostStamp ||
+      library.size_hostStamp != found.size_hostStamp ||
+      !sameStamp(found, old.libraryStamp_rescatStoreState) ||
       old.version_rescatStoreState != hostLibVersion() ||
       marker.storeVersion_rescatMarker != old.version_rescatStoreState ||
       old.records_rescatStoreState != marker.records_rescatMarker ||
@@ -195,9 +201,9 @@ bool stateApart(const rescatMarker& marker, const char* statePath,
 
 bool rescatStoreImageWithState(const rescatMarker& marker, const char* objectFile,
                                const rescatCatalog* catalog, bool headroom, const char* statePath,
-                               rescatStoreBuffers& buffers, const rescatSink& sink,
-                               rescatStoreState* next, rescatStateOutcome* outcome,
-                               rescatFailure* failure) {
+                               const hostStamp* found, rescatStoreBuffers& buffers,
+                               const rescatSink& sink, rescatStoreState* next,
+                               rescatStateOutcome* outcome, rescatFailure* failure) {
   *outcome = rescatStateOutcome{};
   *next = rescatStoreState{};
   if (!rescatCheckImage(marker, objectFile, catalog, headroom, buffers, failure)) {
@@ -211,8 +217,9 @@ bool rescatStoreImageWithState(const rescatMarker& marker, const char* objectFil
   }
   rescatStoreState old;
   const bool loaded = rescatLoadState(statePath, &old);
-  const bool proven = loaded && stamped &&
-                      proves(old, marker, objectFile, catalog, order, next->files_rescatStoreState);
+  const bool proven =
+      loaded && stamped && found != nullptr &&
+      proves(old, marker, objectFile, *found, catalog, order, next->files_rescatStoreState);
   // From here on the library changes: a state of an earlier store would
   // describe another library if this one stopped midway.
   hostError ignored{};
@@ -234,6 +241,9 @@ bool rescatStoreImageWithState(const rescatMarker& marker, const char* objectFil
     if (!rescatWriteImage(marker, catalog, headroom, buffers, sink, &seen, failure)) {
       return false;
     }
+  }
+  if (!rescatCheckStoredFile(marker, objectFile, failure)) {
+    return false;
   }
   std::vector<rescatStateFile>& files = next->files_rescatStoreState;
   std::uint64_t end = 0;
@@ -262,8 +272,13 @@ bool rescatStoreImageWithState(const rescatMarker& marker, const char* objectFil
   next->version_rescatStoreState = hostLibVersion();
   next->end_rescatStoreState = end;
   next->seen_rescatStoreState = seen.modified_hostStamp;
-  outcome->saved_rescatStateOutcome =
-      stamped && seen.modified_hostStamp != 0 &&
-      hostFileStamp(marker.file_rescatMarker, &next->libraryStamp_rescatStoreState, &ignored) == 0;
+  outcome->saved_rescatStateOutcome = stamped && seen.modified_hostStamp != 0;
   return true;
+}
+
+void rescatSealState(hostFile* library, rescatStoreState* next, rescatStateOutcome* outcome) {
+  hostError ignored{};
+  if (hostFileStamp(library, &next->libraryStamp_rescatStoreState, &ignored) < 0) {
+    outcome->saved_rescatStateOutcome = false;
+  }
 }

@@ -43,11 +43,21 @@ struct rescatStateOutcome {
 
 // The store of rescatStoreImage with the state file statePath: its checks,
 // the old state removed before the first write (a store stopped anywhere
-// leaves none), then the writes above.  *next: the state of this store,
-// to be saved (rescatSaveState) once the library is closed, when the
-// outcome says so.  False at the first failed step, which failure holds.
+// leaves none), then the writes above and rescatCheckStoredFile.  found:
+// the library's stamp as the run found it, taken before the run changed
+// anything of it (its time, under RESCAT_LIBRARY_TIME), or null when it
+// could not be had; the library open now must be that file still.  *next:
+// the state of this store, to be sealed (rescatSealState) after the
+// library's last change and saved (rescatSaveState) once it is closed.
+// False at the first failed step, which failure holds.
 bool rescatStoreImageWithState(const rescatMarker& marker, const char* objectFile,
                                const rescatCatalog* catalog, bool headroom, const char* statePath,
-                               rescatStoreBuffers& buffers, const rescatSink& sink,
-                               rescatStoreState* next, rescatStateOutcome* outcome,
-                               rescatFailure* failure);
+                               const hostStamp* found, rescatStoreBuffers& buffers,
+                               const rescatSink& sink, rescatStoreState* next,
+                               rescatStateOutcome* outcome, rescatFailure* failure);
+
+// After the library's last change (the last write, and its time set as the
+// build step asks): its stamp into *next, which the next store must find.
+// The outcome then says the state is to be kept, unless the store could
+// not stamp what it read.
+void rescatSealState(hostFile* library, rescatStoreState* next, rescatStateOutcome* outcome);

@@ -213,8 +213,9 @@ TEST(BuildStepTest, AStoredCopyNewerThanTheLinkIsStoredIntoAsItIs) {
     EXPECT_EQ(run.status, 0) << run.out << run.err;
   };
   const auto copied = [&] {
-    return rescatSameBytes(rescatReadFile(stored), rescatStoredLibrary(rescatReadFile(tree.library),
-                                                                       RESCAT_ARRAY_AT, tree.files));
+    return rescatSameBytes(
+        rescatReadFile(stored),
+        rescatStoredLibrary(rescatReadFile(tree.library), RESCAT_ARRAY_AT, tree.files));
   };
   storeCopy();
   ASSERT_TRUE(copied());

@@ -25,6 +25,7 @@
 #include "image/store_image.h"
 #include "image/store_incremental.h"
 #include "image/store_state.h"
+#include "image/store_workers.h"
 
 namespace {
 
@@ -99,6 +100,11 @@ int rescatStore(int argc, char** argv) {
   // that does not parse stops the run before any work.
   rescatHeadroom headroom;
   if (!rescatHeadroomRequested(&headroom, &failure)) {
+    return rescatFatal(failure, sink);
+  }
+  // The threads that read the files: a value that is no number stops the
+  // run before any work, as RESCAT_HEADROOM's does.
+  if (!rescatStoreWorkersRequested(&buffers.workers_rescatStoreBuffers, &failure)) {
     return rescatFatal(failure, sink);
   }
   std::string statePath;

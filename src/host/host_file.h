@@ -31,6 +31,13 @@ hostFile* hostFileOpen(const char* path, int mode, hostError* err);
 int hostFileRead(hostFile* file, void* buffer, std::size_t count, hostError* err);
 // Writes count bytes at the current position.  count, or negative on failure.
 int hostFileWrite(hostFile* file, const void* bytes, std::size_t count, hostError* err);
+// Writes count bytes at position (from the file's start), whatever the
+// current position, which it leaves where it was on POSIX and may move on
+// Windows: a caller that writes at positions seeks before its next
+// hostFileWrite.  Writes at positions that do not overlap may come from
+// several threads at once.  count, or negative on failure.
+int hostFileWriteAt(hostFile* file, const void* bytes, std::size_t count, std::int64_t position,
+                    hostError* err);
 // Moves to offset from HOST_SEEK_SET or HOST_SEEK_END.  0, or nonzero on failure.
 int hostFileSeek(hostFile* file, int origin, std::int64_t offset, hostError* err);
 // The current position, negative on failure (also for positions past 2 GiB - 1).

@@ -13,6 +13,8 @@ namespace {
 
 // The seam of the innermost hostSeamScope; the test owns what it points to.
 hostSeam* installedSeam = nullptr;
+// Several threads may call the services while a seam is installed.
+std::recursive_mutex seamMutex;
 
 constexpr std::array<const char*, HOST_CALL_COUNT> callNames = {
 #define HOST_CALL_NAME(call, name) name,
@@ -53,6 +55,10 @@ hostSeam* hostSeamInstalled() {
   return installedSeam;
 }
 
+std::unique_lock<std::recursive_mutex> hostSeamLock() {
+  return std::unique_lock<std::recursive_mutex>(seamMutex);
+}
+
 int hostSeamGiveText(const hostFault& fault, char* buffer, std::size_t size) {
   const std::string& text = *fault.text_hostFault;
   if (buffer != nullptr && size > 0) {
@@ -69,6 +75,7 @@ const hostFault* hostSeamEnter(hostCall call, hostError* err) {
   if (seam == nullptr) {
     return nullptr;
   }
+  const std::lock_guard<std::recursive_mutex> hold(seamMutex);
   const int n = ++seam->calls_hostSeam[static_cast<std::size_t>(call)];
   seam->log_hostSeam.push_back(call);
   if (seam->watch_hostSeam) {

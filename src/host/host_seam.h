@@ -14,12 +14,14 @@
 // (blocks, files, enumerations) when it is removed.
 //
 // With no seam installed (the shipped tool never installs one) each service
-// pays one pointer test.
+// pays one pointer test.  Calls from several threads at once (the store's
+// workers) are counted and logged one at a time, in the order they come.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -77,7 +79,9 @@
   X(pathSetTimeNow, "hostPathSetTimeNow") \
   X(pathTime, "hostPathTime")             \
   X(fileStamp, "hostFileStamp")           \
-  X(pathStamp, "hostPathStamp")
+  X(pathStamp, "hostPathStamp")           \
+  X(fileWriteAt, "hostFileWriteAt")       \
+  X(processorCount, "hostProcessorCount")
 
 enum class hostCall : int {
 #define HOST_CALL_ENUMERATOR(call, name) call,
@@ -146,6 +150,10 @@ struct hostSeam {
   // has reached standard output by the n-th open, say).
   std::function<void(hostCall, int)> watch_hostSeam;
   hostCopyRoute copy_hostSeam = hostCopyRoute::services;
+  // What hostProcessorCount gives while the seam is installed: one, unless
+  // the test asks for more, so that a run's calls come one after another
+  // in the one order the seam numbers them by.
+  int processors_hostSeam = 1;
 };
 
 // Installs seam for the lifetime of the scope; on the way out it closes the
@@ -179,6 +187,9 @@ hostError hostSeamError(std::int32_t code, const char* message, const char* deta
 const hostFault* hostSeamEnter(hostCall call, hostError* err);
 // The installed seam, or null.
 hostSeam* hostSeamInstalled();
+// Holds the seam's counts, log and lists for one thread while it updates
+// them; taken only while a seam is installed.
+std::unique_lock<std::recursive_mutex> hostSeamLock();
 // Copies fault's planned text into buffer (size bytes) the way the platform
 // would: cut to fit and terminated.  The planned result, or the text's length.
 int hostSeamGiveText(const hostFault& fault, char* buffer, std::size_t size);

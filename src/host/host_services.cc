@@ -61,6 +61,7 @@ void* hostMemAlloc(std::size_t size) {
   }
   void* block = std::malloc(size != 0 ? size : 1);
   if (hostSeam* seam = hostSeamInstalled(); seam != nullptr && block != nullptr) {
+    const auto hold = hostSeamLock();
     seam->blocks_hostSeam.push_back(block);
   }
   return block;
@@ -71,6 +72,7 @@ void hostMemFree(void* block) {
     return;
   }
   if (hostSeam* seam = hostSeamInstalled()) {
+    const auto hold = hostSeamLock();
     forget(seam->blocks_hostSeam, block);
   }
   std::free(block);
@@ -86,6 +88,7 @@ hostFile* hostFileOpen(const char* path, int mode, hostError* err) {
   }
   hostFile* file = hostSysFileOpen(path, mode, err);
   if (hostSeam* seam = hostSeamInstalled(); seam != nullptr && file != nullptr) {
+    const auto hold = hostSeamLock();
     seam->files_hostSeam.push_back(file);
   }
   return file;
@@ -111,6 +114,18 @@ int hostFileWrite(hostFile* file, const void* bytes, std::size_t count, hostErro
     return -1;
   }
   return hostSysFileWrite(file, bytes, count, err);
+}
+
+int hostFileWriteAt(hostFile* file, const void* bytes, std::size_t count, std::int64_t position,
+                    hostError* err) {
+  if (const hostFault* fault = hostSeamEnter(hostCall::fileWriteAt, err)) {
+    return faultResult(*fault, -1);
+  }
+  if (!transferable(file, bytes, count) || position < 0) {
+    failArgument(err, hostSysNames.fileWriteAt_hostSysNaming, infoOf(file));
+    return -1;
+  }
+  return hostSysFileWriteAt(file, bytes, count, position, err);
 }
 
 std::int64_t hostFileCopy(hostFile* from, hostFile* to, std::size_t count, hostError* err) {
@@ -185,6 +200,7 @@ int hostFileLock(hostFile* file, hostError* err) {
 
 int hostFileClose(hostFile* file, hostError* err) {
   if (hostSeam* seam = hostSeamInstalled(); seam != nullptr && file != nullptr) {
+    const auto hold = hostSeamLock();
     forget(seam->files_hostSeam, file);
   }
   // A planned failure still closes the file: the handle is gone either way.
@@ -243,6 +259,7 @@ hostFile* hostFileCreate(const char* path, hostError* err) {
   }
   hostFile* file = hostSysFileCreate(path, err);
   if (hostSeam* seam = hostSeamInstalled(); seam != nullptr && file != nullptr) {
+    const auto hold = hostSeamLock();
     seam->files_hostSeam.push_back(file);
   }
   return file;
@@ -443,6 +460,16 @@ int hostOsErrorMessage(std::uint32_t oserr, char* buffer, std::size_t size) {
     return 0;
   }
   return hostSysOsErrorMessage(oserr, buffer, size);
+}
+
+int hostProcessorCount() {
+  if (const hostFault* fault = hostSeamEnter(hostCall::processorCount, nullptr)) {
+    return std::max(1, faultResult(*fault, 1));
+  }
+  if (hostSeam* seam = hostSeamInstalled()) {
+    return std::max(1, seam->processors_hostSeam);
+  }
+  return std::max(1, hostSysProcessorCount());
 }
 
 int hostSysInfoLine(int index, char* buffer, std::size_t size) {

@@ -23,6 +23,8 @@
 hostFile* hostSysFileOpen(const char* path, int mode, hostError* err);
 int hostSysFileRead(hostFile* file, void* buffer, std::size_t count, hostError* err);
 int hostSysFileWrite(hostFile* file, const void* bytes, std::size_t count, hostError* err);
+int hostSysFileWriteAt(hostFile* file, const void* bytes, std::size_t count, std::int64_t position,
+                       hostError* err);
 int hostSysFileSeek(hostFile* file, int origin, std::int64_t offset, hostError* err);
 // kernel false: the read-and-write copy only, as where the system has no
 // copy of its own.
@@ -71,6 +73,8 @@ int hostSysFileStatus(const char* path, std::uint64_t* size, bool* regular);
 int hostSysProgramDirectory(char* buffer, std::size_t size);
 // Line index of the system description; see hostSysInfoLine.
 int hostSysSysInfoLine(int index, char* buffer, std::size_t size);
+// The processors this process may run on, at least 1.
+int hostSysProcessorCount();
 
 // How the platform words the records of the failures that the portable code
 // finds itself: its error numbers for their reasons, and the system call a
@@ -119,7 +123,8 @@ int hostSysSysInfoLine(int index, char* buffer, std::size_t size);
   X(pathSetTime, "utimensat", "SetFileTime")               \
   X(pathTime, "stat", "GetFileAttributesEx")               \
   X(fileStamp, "fstat", "GetFileInformationByHandle")      \
-  X(pathStamp, "stat", "GetFileInformationByHandle")
+  X(pathStamp, "stat", "GetFileInformationByHandle")       \
+  X(fileWriteAt, "pwrite", "WriteFile")
 
 struct hostSysNaming {
 #define HOST_SYS_REASON_FIELD(reason, posix, win32) int reason##_hostSysNaming;

@@ -25,3 +25,6 @@ std::uint32_t hostLibVersion();
 // terminated when it fits), each line with its own line end.  The line's
 // length, 0 after the last line.
 int hostSysInfoLine(int index, char* buffer, std::size_t size);
+// The number of processors this process may run on (the system's affinity
+// where it has one), at least 1: how many threads work in parallel pays.
+int hostProcessorCount();

@@ -15,6 +15,8 @@
 #include "image/fit.h"
 #include "image/grown.h"
 #include "image/name_order.h"
+#include "image/store_parallel.h"
+#include "image/work_pool.h"
 
 namespace {
 
@@ -257,16 +259,39 @@ bool rescatCheckArray(const rescatMarker& marker, const char* path, rescatFailur
 }
 
 bool rescatOrderNames(const rescatCatalog* catalog, std::span<std::uint32_t> order,
-                      rescatFailure* failure) {
-  hostError err;
-  for (std::uint32_t i = 0; i < catalog->count_rescatCatalog; ++i) {
-    clear(&err);
-    const char* path = catalog->name_rescatCatalog[i];
-    if (hostFileAccess(path, HOST_ACCESS_READ, &err) < 0) {
-      char hint[RESCAT_TZ_HINT];
-      return rescatFailHinted(failure, &err, rescatTzPlaceHint(path, hint),
-                              "Error: Cannot open file %s\n", path);
-    }
+                      rescatFailure* failure, unsigned workers) {
+  // The files are checked a group at a time; the first refusal in catalog
+  // order stops the run, wherever the threads are.
+  constexpr std::size_t GROUP = 64;
+  struct refusal {
+    std::uint32_t index = 0;
+    hostError err{};
+  };
+  const std::uint32_t count = catalog->count_rescatCatalog;
+  std::vector<refusal> refusals(workers > 1 ? (count + GROUP - 1) / GROUP : 1);
+  const std::size_t groups = workers > 1 ? refusals.size() : count;
+  const std::size_t per = workers > 1 ? GROUP : 1;
+  const std::size_t refused = rescatRunTasks(
+      workers, groups,
+      [&](std::size_t k, unsigned) {
+        refusal& mine = refusals[workers > 1 ? k : 0];
+        const std::size_t last = std::min<std::size_t>(count, (k + 1) * per);
+        for (std::size_t i = k * per; i < last; ++i) {
+          clear(&mine.err);
+          if (hostFileAccess(catalog->name_rescatCatalog[i], HOST_ACCESS_READ, &mine.err) < 0) {
+            mine.index = static_cast<std::uint32_t>(i);
+            return false;
+          }
+        }
+        return true;
+      },
+      {});
+  if (refused < groups) {
+    const refusal& first = refusals[workers > 1 ? refused : 0];
+    const char* path = catalog->name_rescatCatalog[first.index];
+    char hint[RESCAT_TZ_HINT];
+    return rescatFailHinted(failure, &first.err, rescatTzPlaceHint(path, hint),
+                            "Error: Cannot open file %s\n", path);
   }
   rescatSortNames(catalog, order);
   return true;
@@ -407,11 +432,18 @@ bool rescatStoreData(const rescatMarker& marker, std::uint64_t dataStart,
   // Where the array ends, from SrcOff.
   const std::uint64_t arrayEnd = capacity - RESCAT_SRC_OFF;
   std::uint64_t offset = dataStart;
+  std::size_t from = 0;
+  if (buffers.workers_rescatStoreBuffers > 1 && order.size() > 1 &&
+      rescatStoreDataInParallel(marker, dataStart, catalog, order, records,
+                                buffers.workers_rescatStoreBuffers, sink, &from, &offset,
+                                failure) == rescatParallelStore::failed) {
+    return false;
+  }
   // One seek: each file's padding ends where the next file goes.
   if (!seekTo(marker, offset, &err, failure)) {
     return false;
   }
-  for (std::size_t i = 0; i < order.size(); ++i) {
+  for (std::size_t i = from; i < order.size(); ++i) {
     const char* path = catalog->name_rescatCatalog[order[i]];
     hostFile* file = hostFileOpen(path, HOST_FILE_READ, &err);
     if (file == nullptr) {

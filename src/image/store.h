@@ -51,6 +51,9 @@ struct rescatStoreBuffers {
   std::array<std::uint8_t, RESCAT_FR_SIZE * RESCAT_MAX_FILES> records_rescatStoreBuffers;
   std::array<std::uint32_t, RESCAT_MAX_FILES> order_rescatStoreBuffers;
   std::array<rescatFR, RESCAT_MAX_FILES> frs_rescatStoreBuffers;
+  // The threads that check and read the files (image/store_workers.h); one
+  // reads them one after another, as the steps' own tests do.
+  unsigned workers_rescatStoreBuffers = 1;
 };
 
 // Every step below gives false on a failure, which failure then holds.
@@ -60,9 +63,11 @@ struct rescatStoreBuffers {
 bool rescatCheckArray(const rescatMarker& marker, const char* path, rescatFailure* failure);
 
 // Checks that every cataloged file can be read, then puts order (one catalog
-// index per entry) into image order.
+// index per entry) into image order.  With more than one worker the files
+// are checked on that many threads; a refusal is the first one in catalog
+// order, as one thread would find it.
 bool rescatOrderNames(const rescatCatalog* catalog, std::span<std::uint32_t> order,
-                      rescatFailure* failure);
+                      rescatFailure* failure, unsigned workers = 1);
 
 // The checks that need no write (image/fit.h), as the store says them: the
 // file count against the records reserved, the names against the array,
@@ -93,7 +98,10 @@ bool rescatStoreNames(const rescatMarker& marker, const rescatCatalog* catalog,
 // array's end go in one hostFileCopy; what follows them is read
 // RESCAT_COPY_BUFFER bytes at a time and written with one write per read,
 // and the chunks of a file that would end past the array are refused as if
-// the file had been read one chunk at a time.
+// the file had been read one chunk at a time.  With more than one worker in
+// buffers, the files are read on that many threads (image/store_parallel.h)
+// as long as each has the walk's size; from a file that has not on, one at
+// a time as above.
 bool rescatStoreData(const rescatMarker& marker, std::uint64_t dataStart,
                      const rescatCatalog* catalog, std::span<const std::uint32_t> order,
                      std::span<rescatFR> records, rescatStoreBuffers& buffers, bool headroom,

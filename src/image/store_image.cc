@@ -12,7 +12,7 @@ bool rescatCheckImage(const rescatMarker& marker, const char* objectFile,
   const std::span<std::uint32_t> order(buffers.order_rescatStoreBuffers.data(),
                                        catalog->count_rescatCatalog);
   return rescatCheckArray(marker, objectFile, failure) &&
-         rescatOrderNames(catalog, order, failure) &&
+         rescatOrderNames(catalog, order, failure, buffers.workers_rescatStoreBuffers) &&
          rescatCheckStoreFit(marker, catalog, order, headroom, failure);
 }
 

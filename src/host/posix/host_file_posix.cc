@@ -153,6 +153,34 @@ int hostSysFileWrite(hostFile* file, const void* bytes, std::size_t count, hostE
   return static_cast<int>(done);
 }
 
+int hostSysFileWriteAt(hostFile* file, const void* bytes, std::size_t count, std::int64_t position,
+                       hostError* err) {
+  const auto* data = static_cast<const char*>(bytes);
+  std::size_t done = 0;
+  while (done < count) {
+    const std::int64_t at = position + static_cast<std::int64_t>(done);
+    if (!std::in_range<off_t>(at)) {
+      errno = EOVERFLOW;
+      hostFailSystem(err, "write failed", "pwrite", file->info_hostFile);
+      return -1;
+    }
+    const ssize_t put =
+        pwrite(file->handle_hostFile, data + done, count - done, static_cast<off_t>(at));
+    if (put < 0 && errno == EINTR) {
+      continue;
+    }
+    if (put <= 0) {
+      if (put == 0) {
+        errno = EIO;
+      }
+      hostFailSystem(err, "write failed", "pwrite", file->info_hostFile);
+      return -1;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  return static_cast<int>(done);
+}
+
 std::int64_t hostSysFileCopy(hostFile* from, hostFile* to, std::size_t count, bool kernel,
                              hostError* err) {
   std::size_t done = 0;

@@ -4,6 +4,10 @@
 //
 // Generic POSIX code only.
 #include <sys/utsname.h>
+#include <unistd.h>
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -25,4 +29,21 @@ int hostSysSysInfoLine(int index, char* buffer, std::size_t size) {
                                                names.machine, names.nodename};
     hostSysLineAdd(line, fields[static_cast<std::size_t>(field)]);
   });
+}
+
+int hostSysProcessorCount() {
+#if defined(__linux__)
+  // The processors the process may run on (taskset, a container's cpuset),
+  // not every processor the machine has.
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) {
+      return count;
+    }
+  }
+#endif
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<int>(std::min<long>(online, 1024)) : 1;
 }

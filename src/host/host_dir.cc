@@ -3,10 +3,14 @@
 // open while the caller descends; the loop check over the live
 // enumerations.  The system's calls are the platform's (host_dir_sys.h).
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -14,6 +18,7 @@
 #include "host/host_dir_sys.h"
 #include "host/host_error.h"
 #include "host/host_record.h"
+#include "host/host_seam.h"
 #include "host/host_sys.h"
 
 // An enumeration: the directory's listing, how far it has been read, and its
@@ -22,6 +27,10 @@ struct hostDir {
   hostDirListing listing_hostDir;
   std::size_t next_hostDir;
   hostDir* older_hostDir;  // the next older live enumeration
+  // The statuses read ahead (see readAhead): the records of those that
+  // failed, by the name's index, handed out when the caller reaches it.
+  bool readAhead_hostDir = false;
+  std::vector<std::unique_ptr<hostError>> failed_hostDir = {};
 };
 
 namespace {
@@ -68,6 +77,63 @@ bool listDirectory(std::string_view pattern, hostDirListing& listing, hostError*
     return a.name_hostDirName < b.name_hostDirName;
   });
   return true;
+}
+
+// A directory of many names has their statuses read on a few threads at
+// once, as soon as the caller reads the first of them: each status costs a
+// system call of its own, and the calls for different names do not wait for
+// each other.  The statuses are those of the moment of that first read
+// rather than each of its own; a status that fails is reported when the
+// caller reaches its name, as it would be without the read ahead.  Under a
+// test seam every status is read as the caller reaches it.
+constexpr std::size_t READ_AHEAD_LEAST = 64;  // fewer names: one at a time
+constexpr unsigned READ_AHEAD_THREADS = 8;
+
+void readAhead(hostDir* dir) {
+  dir->readAhead_hostDir = true;
+  std::vector<hostDirName>& names = dir->listing_hostDir.names_hostDirListing;
+  const std::size_t from = dir->next_hostDir;
+  if (names.size() - from < READ_AHEAD_LEAST || hostSeamInstalled() != nullptr) {
+    return;
+  }
+  const unsigned threads = std::min<unsigned>(
+      READ_AHEAD_THREADS, static_cast<unsigned>(std::max(1, hostSysProcessorCount())));
+  if (threads < 2) {
+    return;
+  }
+  try {
+    dir->failed_hostDir.resize(names.size());
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  std::atomic<std::size_t> next{from};
+  const auto work = [&] {
+    for (std::size_t i = next++; i < names.size(); i = next++) {
+      if (!names[i].follow_hostDirName) {
+        continue;
+      }
+      hostError err{};
+      if (hostSysDirFollow(dir->listing_hostDir, names[i], &err)) {
+        names[i].follow_hostDirName = false;
+      } else {
+        dir->failed_hostDir[i].reset(new (std::nothrow) hostError(err));
+      }
+    }
+  };
+  std::vector<std::thread> pool;
+  for (unsigned t = 1; t < threads; ++t) {
+    try {
+      pool.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;
+    } catch (const std::bad_alloc&) {
+      break;
+    }
+  }
+  work();
+  for (std::thread& thread : pool) {
+    thread.join();
+  }
 }
 
 }  // namespace
@@ -133,10 +199,18 @@ int hostSysDirRead(hostDir* dir, hostError* err, hostDirEntry* entry) {
   if (dir->next_hostDir >= names.size()) {
     return 1;
   }
-  hostDirName& found = names[dir->next_hostDir++];
+  if (!dir->readAhead_hostDir) {
+    readAhead(dir);
+  }
+  const std::size_t index = dir->next_hostDir++;
+  hostDirName& found = names[index];
   // Named even when its status fails, so that the caller can tell a name it
   // passes over anyway.
   hostCopyField(entry->name_hostDirEntry, found.name_hostDirName);
+  if (index < dir->failed_hostDir.size() && dir->failed_hostDir[index] != nullptr) {
+    *err = *dir->failed_hostDir[index];
+    return -1;
+  }
   if (found.follow_hostDirName && !hostSysDirFollow(dir->listing_hostDir, found, err)) {
     return -1;
   }

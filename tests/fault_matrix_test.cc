@@ -69,6 +69,13 @@ matrixFault failing(hostCall call, int nth, const char* detail,
   return planned;
 }
 
+// The same for call nth and every one after it.
+matrixFault failingEvery(hostCall call, int nth, const char* detail) {
+  matrixFault planned = failing(call, nth, detail);
+  planned.fault.times_hostFault = 0;
+  return planned;
+}
+
 matrixFault failingNear(placeFrom from, hostCall call, int nth, hostCall anchor, int anchorNth,
                         const char* detail) {
   matrixFault planned = failing(call, nth, detail);
@@ -885,7 +892,8 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
        .after = inside},
       // On several threads (RESCAT_STORE_THREADS) the three files go out in
       // one batch, with one write at its place: a failed write names the
-      // batch's first file, a failed read the file it reads.
+      // batch's first file; a file that cannot be opened is stored, or
+      // refused, by the copy of one file at a time, which opens it again.
       {.name = "StoreOnThreadsABatchCannotBeWritten",
        .how = in,
        .args = {"-s", library, store},
@@ -899,7 +907,7 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
        .how = in,
        .args = {"-s", library, store},
        .expected = progressA + "Error: Cannot read file $T/d/b.msb\n" + rescatPlannedLines("open"),
-       .faults = {failing(openCall, 3, "open")},
+       .faults = {failingEvery(openCall, 3, "open")},
        .env = {{"RESCAT_STORE_THREADS", "2"}},
        .library = madeFor,
        .after = inside},

@@ -18,13 +18,19 @@ inline constexpr std::size_t HOST_COPY_BUFFER = 256 * 1024;
 // File modes, seek origins and access modes.
 inline constexpr int HOST_FILE_READ = 0;    // read only
 inline constexpr int HOST_FILE_UPDATE = 1;  // read and overwrite in place; never created or cut
+// Read only, a file that the caller has found to be a regular file: no
+// status is read at the open.  What has been swapped in for it since (a
+// FIFO, a device, a directory) is opened where the system opens it without
+// blocking, and the caller must tell it by what it reads: a read that fails,
+// or that does not give the size the caller knows.
+inline constexpr int HOST_FILE_READ_KNOWN = 2;
 inline constexpr int HOST_SEEK_SET = 0;
 inline constexpr int HOST_SEEK_END = 2;
 inline constexpr int HOST_ACCESS_READ = 4;
 
-// Opens path in HOST_FILE_READ or HOST_FILE_UPDATE mode.  Null on failure,
-// and for anything but a regular file (a directory, a FIFO, a device), so
-// that no open can block.
+// Opens path in HOST_FILE_READ, HOST_FILE_UPDATE or HOST_FILE_READ_KNOWN
+// mode.  Null on failure, and (but with HOST_FILE_READ_KNOWN) for anything
+// but a regular file (a directory, a FIFO, a device); no open can block.
 hostFile* hostFileOpen(const char* path, int mode, hostError* err);
 // Reads up to count bytes.  The number read (fewer only at the end of the
 // file), 0 at the end, negative on failure.

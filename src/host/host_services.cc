@@ -82,7 +82,8 @@ hostFile* hostFileOpen(const char* path, int mode, hostError* err) {
   if (hostSeamEnter(hostCall::fileOpen, err) != nullptr) {
     return nullptr;
   }
-  if (path == nullptr || (mode != HOST_FILE_READ && mode != HOST_FILE_UPDATE)) {
+  if (path == nullptr ||
+      (mode != HOST_FILE_READ && mode != HOST_FILE_UPDATE && mode != HOST_FILE_READ_KNOWN)) {
     failArgument(err, hostSysNames.fileOpen_hostSysNaming, hostTextOf(path));
     return nullptr;
   }

@@ -21,7 +21,11 @@ struct batch {
   std::uint64_t end;    // the end of the last file's padding, inside the array
 };
 
-enum class what : int { none, open, read, write, changed };
+// How a batch ended.  A file that cannot be opened or read, or has not the
+// walk's size, is the one-file-at-a-time copy's to store or to report, so
+// that its message and record are that copy's own: only a failed write of
+// the library is said here.
+enum class what : int { none, write, handOver };
 
 // How a batch ended: the file at index failed in the way kind says.
 struct ending {
@@ -96,9 +100,9 @@ rescatParallelStore rescatStoreDataInParallel(const rescatMarker& marker, std::u
   // A large file, a buffer at a time, its padding with its last bytes.
   const auto storeLarge = [&](const batch& b, std::uint8_t* buffer, ending& end) {
     const std::size_t i = b.first;
-    hostFile* file = hostFileOpen(pathOf(i), HOST_FILE_READ, &end.err);
+    hostFile* file = hostFileOpen(pathOf(i), HOST_FILE_READ_KNOWN, &end.err);
     if (file == nullptr) {
-      end.kind = what::open;
+      end.kind = what::handOver;
       end.index = i;
       return false;
     }
@@ -111,13 +115,13 @@ rescatParallelStore rescatStoreDataInParallel(const rescatMarker& marker, std::u
       // Past the walk's size, one byte must meet the end of the file.
       const int got = hostFileRead(file, buffer, want > 0 ? want : 1, &end.err);
       if (got < 0) {
-        end.kind = what::read;
+        end.kind = what::handOver;
         ok = false;
         break;
       }
       if (want == 0 || static_cast<std::size_t>(got) != want) {
         if (want != 0 || got != 0) {
-          end.kind = what::changed;
+          end.kind = what::handOver;
           ok = false;
         }
         break;
@@ -150,9 +154,9 @@ rescatParallelStore rescatStoreDataInParallel(const rescatMarker& marker, std::u
     for (std::size_t i = b.first; i < b.last && end.kind == what::none; ++i) {
       const std::size_t size = static_cast<std::size_t>(sizeOf(i));
       const std::size_t place = static_cast<std::size_t>(places[i] - b.start);
-      hostFile* file = hostFileOpen(pathOf(i), HOST_FILE_READ, &end.err);
+      hostFile* file = hostFileOpen(pathOf(i), HOST_FILE_READ_KNOWN, &end.err);
       if (file == nullptr) {
-        end.kind = what::open;
+        end.kind = what::handOver;
         end.index = i;
         break;
       }
@@ -160,7 +164,7 @@ rescatParallelStore rescatStoreDataInParallel(const rescatMarker& marker, std::u
       hostError ignored{};
       hostFileClose(file, &ignored);
       if (got < 0 || static_cast<std::size_t>(got) != size) {
-        end.kind = got < 0 ? what::read : what::changed;
+        end.kind = what::handOver;
         end.index = i;
         break;
       }
@@ -214,10 +218,6 @@ rescatParallelStore rescatStoreDataInParallel(const rescatMarker& marker, std::u
   *from = end.index;
   *offset = places[end.index];
   const char* path = pathOf(end.index);
-  if (end.kind == what::open || end.kind == what::read) {
-    rescatFail(failure, &end.err, "Error: Cannot read file %s\n", path);
-    return rescatParallelStore::failed;
-  }
   if (end.kind == what::write) {
     rescatFail(failure, &end.err, "Error: Cannot write %s in the target file\n", path);
     return rescatParallelStore::failed;

@@ -23,18 +23,18 @@ inline constexpr std::size_t RESCAT_BATCH_BYTES = 256 * 1024;
 enum class rescatParallelStore : int {
   stored,   // every file, at the walk's size; *from is the count
   failed,   // failure holds the message of the file that failed
-  changed,  // file *from no longer has the walk's size: the files in front of it are stored
+  changed,  // file *from is the one-at-a-time copy's: the files in front of it are stored
 };
 
 // Stores the files in order (order, records as for rescatStoreData) from
 // dataStart on, each with its padding, on workers threads, and prints their
 // lines.  *from and *offset: the first file not stored and where it goes.
-// A file that cannot be opened, read or written fails the step with the
-// message the one-file-at-a-time copy gives for it (a batch that cannot be
-// written names its first file), after the lines of the files in front of
-// it; files behind it may have been written, inside the array.  A file
-// whose size is not the walk's any more stops the step at that file
-// (changed), for the caller to store from there one file at a time.
+// A batch that cannot be written fails the step (its message names the
+// batch's first file), after the lines of the files in front of it; batches
+// behind it may have been written, inside the array.  A file that cannot be
+// opened or read, or whose size is not the walk's any more, stops the step
+// at that file (changed), for the caller to store from there one file at a
+// time, with that copy's checks and messages.
 rescatParallelStore rescatStoreDataInParallel(const rescatMarker& marker, std::uint64_t dataStart,
                                               const rescatCatalog* catalog,
                                               std::span<const std::uint32_t> order,

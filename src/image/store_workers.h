@@ -7,8 +7,9 @@
 #include "diagnostics/failure.h"
 
 inline constexpr const char* RESCAT_STORE_THREADS_VARIABLE = "RESCAT_STORE_THREADS";
-// Past this many the copies into one library only wait for each other.
-inline constexpr unsigned RESCAT_STORE_THREADS_DEFAULT_MOST = 8;
+// Past this many the writes into the one library wait for each other in
+// the system more than the reads gain (bench/README.md).
+inline constexpr unsigned RESCAT_STORE_THREADS_DEFAULT_MOST = 4;
 // The most the variable may ask for.
 inline constexpr unsigned RESCAT_STORE_THREADS_MOST = 64;
 

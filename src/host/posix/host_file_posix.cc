@@ -69,7 +69,7 @@ hostFile* hostSysFileOpen(const char* path, int mode, hostError* err) {
   // O_NONBLOCK keeps a FIFO or a device from hanging the open; only regular
   // files are served, and for them the flag changes nothing.
   const int flags =
-      (mode == HOST_FILE_READ ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+      (mode != HOST_FILE_UPDATE ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   int fd;
   do {
     fd = openat(at.dir_hostSysAt, at.path_hostSysAt, flags);
@@ -77,6 +77,9 @@ hostFile* hostSysFileOpen(const char* path, int mode, hostError* err) {
   if (fd < 0) {
     hostFailSystem(err, "open failed", "open", path);
     return nullptr;
+  }
+  if (mode == HOST_FILE_READ_KNOWN) {
+    return hostSysFileAdopt(fd, path, err);
   }
   return adoptRegular(fd, path, "open failed", false, err);
 }

@@ -69,7 +69,7 @@ hostFile* hostSysFileOpen(const char* path, int mode, hostError* err) {
   }
   // OPEN_EXISTING: an update rewrites bytes of an existing file, never
   // creates or cuts one.
-  const DWORD access = mode == HOST_FILE_READ ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+  const DWORD access = mode != HOST_FILE_UPDATE ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
   HANDLE handle = CreateFileW(system.c_str(), access, SHARE_ALL, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {

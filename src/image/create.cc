@@ -2,6 +2,7 @@
 // source text, with the depfile in front of it.
 #include "image/create.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "image/layout.h"
 #include "image/source_file.h"
 #include "image/source_text.h"
+#include "image/work_pool.h"
 
 namespace {
 
@@ -61,6 +63,41 @@ bool measureFile(const rescatCatalog* catalog, std::uint32_t i, int stream, std:
   return true;
 }
 
+// The measuring on several threads: the files a task measures, and at most
+// how many threads (the opens and closes of one process wait for each other
+// past a few).  One thread, as under a test seam, measures as above.
+constexpr std::size_t MEASURE_GROUP = 64;
+constexpr unsigned MEASURE_THREADS = 4;
+
+// A file's length as a thread measured it; a file that could not be: where,
+// whether it had been opened (its end could not be found), and the record.
+struct measured {
+  std::int32_t told = 0;
+};
+struct refusal {
+  std::uint32_t index = 0;
+  bool opened = false;
+  hostError err{};
+};
+
+// measureFile's calls, with what it says left to the caller.
+bool lengthOf(const char* path, measured* length, refusal* refused) {
+  hostFile* file = hostFileOpen(path, HOST_FILE_READ, &refused->err);
+  if (file == nullptr) {
+    return false;
+  }
+  if (hostFileSeek(file, HOST_SEEK_END, 0, &refused->err) != 0) {
+    refused->opened = true;
+    hostError ignored{};
+    hostFileClose(file, &ignored);
+    return false;
+  }
+  hostError err{};
+  length->told = hostFileTell(file, &err);
+  hostFileClose(file, &err);
+  return true;
+}
+
 // Takes away what a failed run wrote; an empty path names nothing.
 void removeFile(const std::string& path) {
   if (!path.empty()) {
@@ -77,12 +114,59 @@ bool rescatMeasureSource(const rescatCatalog* catalog, const rescatHeadroom& hea
   err.code_hostError = 0;
   err.info_hostError[0] = '\0';
   rescatImageTotals totals;
-  for (std::uint32_t i = 0; i < catalog->count_rescatCatalog; ++i) {
-    std::uint64_t size = 0;
-    if (!measureFile(catalog, i, sink.messages_rescatSink, &size, &err, failure)) {
-      return false;
+  const std::uint32_t count = catalog->count_rescatCatalog;
+  const unsigned workers =
+      std::min<unsigned>(MEASURE_THREADS, static_cast<unsigned>(hostProcessorCount()));
+  if (workers > 1 && count >= 2 * MEASURE_GROUP) {
+    // Each file's length on a few threads, then what one thread would say
+    // of them, in order: a warning where the length is not the listed size,
+    // the failure of the first file that cannot be measured.
+    const std::size_t groups = (count + MEASURE_GROUP - 1) / MEASURE_GROUP;
+    std::vector<measured> lengths(count);
+    std::vector<refusal> refusals(groups);
+    const std::size_t stopped = rescatRunTasks(
+        workers, groups,
+        [&](std::size_t k, unsigned) {
+          const std::size_t last = std::min<std::size_t>(count, (k + 1) * MEASURE_GROUP);
+          for (std::size_t i = k * MEASURE_GROUP; i < last; ++i) {
+            if (!lengthOf(catalog->name_rescatCatalog[i], &lengths[i], &refusals[k])) {
+              refusals[k].index = static_cast<std::uint32_t>(i);
+              return false;
+            }
+          }
+          return true;
+        },
+        {});
+    const std::size_t end = stopped < groups ? refusals[stopped].index : count;
+    for (std::uint32_t i = 0; i < end; ++i) {
+      const std::uint32_t listed = catalog->size_rescatCatalog[i];
+      const std::int32_t told = lengths[i].told;
+      if (told < 0 || static_cast<std::uint32_t>(told) != listed) {
+        rescatMessage(sink.messages_rescatSink,
+                      "Error: File %s, index number %d has size = %u, but ftell returns %d\n",
+                      catalog->name_rescatCatalog[i], static_cast<int>(i), listed, told);
+      }
+      rescatCountFile(totals, std::strlen(catalog->name_rescatCatalog[i]),
+                      told >= 0 ? static_cast<std::uint64_t>(told) : listed);
     }
-    rescatCountFile(totals, std::strlen(catalog->name_rescatCatalog[i]), size);
+    if (stopped < groups) {
+      const refusal& first = refusals[stopped];
+      const char* path = catalog->name_rescatCatalog[first.index];
+      if (first.opened) {
+        return rescatFail(failure, &first.err, "Error: Cannot seek to the end of file %s\n", path);
+      }
+      char hint[RESCAT_TZ_HINT];
+      return rescatFailHinted(failure, &first.err, rescatTzPlaceHint(path, hint),
+                              "Error: Cannot open file %s\n", path);
+    }
+  } else {
+    for (std::uint32_t i = 0; i < count; ++i) {
+      std::uint64_t size = 0;
+      if (!measureFile(catalog, i, sink.messages_rescatSink, &size, &err, failure)) {
+        return false;
+      }
+      rescatCountFile(totals, std::strlen(catalog->name_rescatCatalog[i]), size);
+    }
   }
   const std::uint64_t totalBytes = rescatTotalBytes(totals);
   if (totalBytes > RESCAT_MAX_IMAGE_BYTES) {

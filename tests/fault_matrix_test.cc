@@ -980,10 +980,10 @@ void expectLibrary(libraryAfter after, const std::string& before, const std::str
       << "a byte after the array changed";
 }
 
-// A generated source: 157 lines, from the ownership notice to the closing
+// A generated source: 158 lines, from the ownership notice to the closing
 // brace of the last accessor.
 void expectWholeSource(const std::string& text) {
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 157) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 158) << text;
   EXPECT_TRUE(text.starts_with("/* ")) << text;
   EXPECT_TRUE(text.ends_with("  return((ub1 *)0);\n}\n")) << text;
 }

@@ -15,6 +15,7 @@
 #include "image/create_version.h"
 #include "image/headroom.h"
 #include "image/marker.h"
+#include "image/name_folding.h"
 #include "image/store_image.h"
 
 namespace {
@@ -70,7 +71,9 @@ int rescatStore(int argc, char** argv) {
   // the library is opened.
   const rescatCatalogRequest request{argv[3], argc > 4 ? argv[4] : nullptr, rescatStrictWanted(),
                                      sink};
-  if (!rescatBuildCatalog(request, catalog.get(), &failure).ok_rescatCatalogOutcome) {
+  // Names the lookup cannot tell apart would leave a file out of reach.
+  if (!rescatBuildCatalog(request, catalog.get(), &failure).ok_rescatCatalogOutcome ||
+      !rescatCheckNameFolding(catalog.get(), &failure)) {
     return rescatFatal(failure, sink);
   }
 

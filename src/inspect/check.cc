@@ -20,6 +20,7 @@
 #include "image/create_version.h"
 #include "image/fit.h"
 #include "image/layout.h"
+#include "image/name_folding.h"
 #include "image/name_order.h"
 #include "image/reader.h"
 #include "inspect/json.h"
@@ -104,14 +105,15 @@ rescatRecordCursor& cursor = state.cursor;
 // (a directory loop, more than 4096 files, a missing time zone file, no
 // memory) mean that check cannot tell: they are said on standard error with
 // every other message of the walk, and give null.  So does an entry that
-// RESCAT_STRICT refuses, as -s would.
+// RESCAT_STRICT refuses, and names the lookup cannot tell apart, as -s would.
 rescatCatalog* walk(const char* list, const char* extensions) {
   rescatFailure failure;
   rescatCatalog* catalog = rescatNewCatalog("rescatInspectCheck", &failure);
   if (catalog != nullptr &&
-      !rescatBuildCatalog({list, extensions, rescatStrictWanted(), {HOST_STDERR, HOST_STDERR}},
-                          catalog, &failure)
-           .ok_rescatCatalogOutcome) {
+      (!rescatBuildCatalog({list, extensions, rescatStrictWanted(), {HOST_STDERR, HOST_STDERR}},
+                           catalog, &failure)
+            .ok_rescatCatalogOutcome ||
+       !rescatCheckNameFolding(catalog, &failure))) {
     rescatFreeCatalog(catalog);
     catalog = nullptr;
   }

@@ -105,8 +105,10 @@ if(NOT current)
   set(ENV{RESCAT_DEPFILE} "${DEPFILE} ${STAMP}")
   set(OUTPUT "${SOURCE}")
   if(NOT headroom STREQUAL "" AND EXISTS "${SOURCE}")
-    # Beside the current source first: it may stay.
-    set(OUTPUT "${SOURCE}.next")
+    # Beside the current source first, under a name of the run's own: it
+    # may stay.
+    string(RANDOM LENGTH 16 ALPHABET 0123456789abcdef next_token)
+    set(OUTPUT "${SOURCE}.${next_token}.next")
   endif()
   set(IF_DIFFERENT ON)
   include("${CMAKE_CURRENT_LIST_DIR}/rescat_run.cmake")

@@ -3,9 +3,11 @@
 #
 #   cmake -DOUTPUT=<file> -P rescat_run.cmake -- <command> [<argument>...]
 #
-# The output goes to <file>.part first and replaces <file> only when the
-# command succeeds; otherwise the step fails with the command's standard
-# output and status, and <file> is removed.
+# The output goes to a file of the run's own first, <file>.<token>.part with
+# a random token, and replaces <file> only when the command succeeds;
+# otherwise the step fails with the command's standard output and status,
+# and <file> is removed.  Two builds of one directory at once each write and
+# read their own: a shared name was renamed away under the other.
 #
 # With -DIF_DIFFERENT=ON, <file> keeps its contents and time when the
 # command wrote the same bytes again (as `cmake -E copy_if_different` does),
@@ -29,17 +31,19 @@ endif()
 
 get_filename_component(directory "${OUTPUT}" DIRECTORY)
 file(MAKE_DIRECTORY "${directory}")
+string(RANDOM LENGTH 16 ALPHABET 0123456789abcdef run_token)
+set(part "${OUTPUT}.${run_token}.part")
 execute_process(
   COMMAND ${command}
-  OUTPUT_FILE "${OUTPUT}.part"
+  OUTPUT_FILE "${part}"
   RESULT_VARIABLE status
 )
 if(NOT status EQUAL 0)
   set(said "")
-  if(EXISTS "${OUTPUT}.part")
-    file(READ "${OUTPUT}.part" said)
+  if(EXISTS "${part}")
+    file(READ "${part}" said)
   endif()
-  file(REMOVE "${OUTPUT}.part" "${OUTPUT}")
+  file(REMOVE "${part}" "${OUTPUT}")
   list(JOIN command " " shown)
   set(removed "")
   if(ALSO_REMOVE)
@@ -52,11 +56,11 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "${said}command failed with status ${status}: ${shown}${removed}")
 endif()
 if(IF_DIFFERENT AND EXISTS "${OUTPUT}")
-  file(SHA256 "${OUTPUT}.part" new_hash)
+  file(SHA256 "${part}" new_hash)
   file(SHA256 "${OUTPUT}" old_hash)
   if(new_hash STREQUAL old_hash)
-    file(REMOVE "${OUTPUT}.part")
+    file(REMOVE "${part}")
     return()
   endif()
 endif()
-file(RENAME "${OUTPUT}.part" "${OUTPUT}")
+file(RENAME "${part}" "${OUTPUT}")

@@ -363,8 +363,7 @@ TEST(CompileTest, AnImageThatIsNotStoredFailsInit) {
   const rescatRunResult generated = generate();
   ASSERT_EQ(generated.status, 0) << generated.out;
   const rescatTempDir dir;
-  const fs::path library =
-      rescatCompileLibrary(dir, RESCAT_C_COMPILER, "-O2", generated.out);
+  const fs::path library = rescatCompileLibrary(dir, RESCAT_C_COMPILER, "-O2", generated.out);
   ASSERT_FALSE(testing::Test::HasFailure());
   ASSERT_EQ(rescatLoader().build.status, 0) << rescatLoader().build.output;
   EXPECT_EQ(rescatRunLoader(library, "vtxei").output, UNSTORED_REPORT);

@@ -347,6 +347,49 @@ rescatShellResult storeStep(const fs::path& tree, const fs::path& library, const
   return rescatShell(command);
 }
 
+// Whether directory holds no temporary of rescat_run.cmake.
+bool noPartLeft(const fs::path& directory) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
+    if (entry.path().extension() == ".part") {
+      ADD_FAILURE() << entry.path() << " was left behind";
+      return false;
+    }
+  }
+  return true;
+}
+
+// Two builds of one build directory at once run the same step: each run of
+// cmake/rescat_run.cmake writes a temporary of its own, so none reads a file
+// the other renamed away, and every run ends with the one output.
+TEST_F(DemoTest, RunsOfOneStepAtOnceEachKeepTheirOwnTemporary) {
+  if (!rescatHaveProgram("cmake")) {
+    GTEST_SKIP() << "cmake not found";
+  }
+  const exampleCopy copy;
+  const fs::path output = copy.dir.path / "out" / "vtxei.c";
+  std::string one =
+      "ZENTRA_HOME=" + rescatShellQuote(copy.tree.string()) + " cmake -DIF_DIFFERENT=ON";
+  rescatAppendWord(one, "-DOUTPUT=" + output.string());
+  one += " -P";
+  rescatAppendWord(one, (rescatSourceDir() / "cmake/rescat_run.cmake").string());
+  one += " --";
+  for (const std::string& word :
+       {rescatBinary().string(), std::string("-c"), DEMO_LIST, DEMO_EXTENSIONS}) {
+    rescatAppendWord(one, word);
+  }
+  std::string command = "cd " + rescatShellQuote(copy.tree.string()) +
+                        " && for i in 1 2 3 4 5 6 7 8; do ( " + one +
+                        " >log$i 2>&1 || { echo \"run $i failed:\"; cat log$i; } ) & done; wait";
+  const rescatShellResult runs = rescatShell(command);
+  EXPECT_EQ(runs.status, 0);
+  EXPECT_EQ(runs.output, "");
+  const rescatRunResult alone = rescatRunBinary({"-c", DEMO_LIST, DEMO_EXTENSIONS}, copy.tree,
+                                                {{"ZENTRA_HOME", copy.tree.string()}});
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  EXPECT_EQ(rescatReadFile(output), alone.out);
+  EXPECT_TRUE(noPartLeft(output.parent_path()));
+}
+
 // A store that fails must fail the step with the tool's message and take the
 // half-stored library and the report with it; a store that succeeds keeps
 // both.
@@ -364,7 +407,7 @@ TEST_F(DemoTest, TheBuildScriptRemovesALibraryThatFailedToStore) {
   EXPECT_TRUE(fs::exists(library));
   EXPECT_NE(rescatReadFile(output).find("Files rsvd = 6\n"), std::string::npos)
       << rescatReadFile(output);
-  EXPECT_FALSE(fs::exists(output.string() + ".part"));
+  EXPECT_TRUE(noPartLeft(output.parent_path()));
   EXPECT_EQ(runChecker({library.string(), PREFIX, copy.tree.string()}).status, 0);
 
   // A seventh file that the create phase did not reserve room for.
@@ -377,7 +420,7 @@ TEST_F(DemoTest, TheBuildScriptRemovesALibraryThatFailedToStore) {
   EXPECT_NE(failed.output.find("reserved: 6 storing: 7"), std::string::npos) << failed.output;
   EXPECT_FALSE(fs::exists(library)) << "a half-stored library was left behind";
   EXPECT_FALSE(fs::exists(output));
-  EXPECT_FALSE(fs::exists(output.string() + ".part"));
+  EXPECT_TRUE(noPartLeft(output.parent_path()));
   // The create step's record and stamp go too, so the next build runs -c.
   EXPECT_FALSE(fs::exists(output.parent_path() / "record.txt"));
   EXPECT_FALSE(fs::exists(output.parent_path() / "create.stamp"));

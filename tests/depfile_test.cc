@@ -426,6 +426,11 @@ TEST(DepfileTest, EveryNameIsAbsolute) {
   depfileTree tree;
   tree.dir.write("mesg/m.msb", "m");
   const std::string top = std::filesystem::canonical(tree.dir.path).string();
+  tree.dir.write("home/h.msb", "h");
+  std::filesystem::create_directory_symlink(tree.dir.path / "home/zencore", tree.dir.path / "ln");
+  // "none" enumerates the working directory and catalogs nothing.
+  const std::vector<std::string> tzNames = {top, top + "/home/zencore/zoneinfo/tzsmall.dat",
+                                            top + "/home/zencore/zoneinfo/tzlarge.dat"};
   const struct {
     const char* name;
     std::string list;
@@ -447,17 +452,36 @@ TEST(DepfileTest, EveryNameIsAbsolute) {
        {top + "/mesg"}},
       {"a missing directory of the working directory", "gone/*", "", "home", {top}},
       {"a missing absolute directory", top + "/gone/deeper/*", "", "home", {top}},
+      // The home as people write it: each time zone file once, by one name.
+      {"a home with a trailing //", "none", "", nullptr, tzNames},
+      {"a home with a trailing /./", "none", "", nullptr, tzNames},
+      {"a home reached through ..", "none", "", nullptr, tzNames},
+      {"a list with .. and //",
+       "mesg/..//mesg/./*.msb",
+       "",
+       "home",
+       {top + "/mesg/m.msb", top + "/mesg"}},
+      // ".." after a link is the parent of the link's target, as the walk
+      // found it, not the directory that holds the link.
+      {"a list with .. after a link",
+       "ln/../*.msb",
+       "",
+       "home",
+       {top + "/home/h.msb", top + "/home"}},
   };
+  const std::vector<std::string> homes = {top + "/home//", top + "/home/./", top + "/mesg/../home"};
+  std::size_t nextHome = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::filesystem::path where = tree.dir.path / c.where;
+    const std::string home = c.home != nullptr ? c.home : homes.at(nextHome++);
     const rescatRunResult run = rescatRunBinary(
-        {"-c", c.list}, where, {{"ZENTRA_HOME", c.home}, {"RESCAT_DEPFILE", top + "/v.d"}});
+        {"-c", c.list}, where, {{"ZENTRA_HOME", home}, {"RESCAT_DEPFILE", top + "/v.d"}});
     ASSERT_EQ(run.status, 0) << run.err;
     std::vector<std::string> names = ruleNames(rescatReadFile(tree.dir.path / "v.d"));
     // The time zone files, which every depfile names, only where the case
     // is about them.
-    if (c.list != "zencore/zoneinfo") {
+    if (c.list != "zencore/zoneinfo" && c.home != nullptr) {
       std::erase_if(names, [](const std::string& name) {
         return name.find("/home/zencore/zoneinfo/") != std::string::npos;
       });

@@ -30,10 +30,10 @@ struct foldingCase {
 const foldingCase CASES[] = {
     {{"m/X.msb", "m/x.msb"}, "m/X.msb", "m/x.msb"},
     {{"m/a.msb", "m/b.msb", "m/AB.msb", "m/c.msb", "m/aB.msb"}, "m/AB.msb", "m/aB.msb"},
-    {{"M/x.msb", "m/x.msb"}, "M/x.msb", "m/x.msb"},   // a directory's case counts too
-    {{"m/x.msb", "m/x.msb"}, nullptr, nullptr},        // one path twice: one file's bytes
+    {{"M/x.msb", "m/x.msb"}, "M/x.msb", "m/x.msb"},            // a directory's case counts too
+    {{"m/x.msb", "m/x.msb"}, nullptr, nullptr},                // one path twice: one file's bytes
     {{"m/\xc3\x89.msb", "m/\xc3\xa9.msb"}, nullptr, nullptr},  // the lookup folds A-Z only
-    {{"m/[.msb", "m/{.msb"}, nullptr, nullptr},        // 0x5B and 0x7B: not letters
+    {{"m/[.msb", "m/{.msb"}, nullptr, nullptr},                // 0x5B and 0x7B: not letters
     {{"m/x.msb", "m/x.msbx", "m/X.msbx"}, "m/X.msbx", "m/x.msbx"},
 };
 
@@ -70,7 +70,8 @@ TEST(NameFoldingTest, EveryBuildModeRefusesTheTreeBeforeItWrites) {
   const std::string library =
       rescatStoredLibraryBytes(stored, rescatLibraryHead(), rescatLibraryTail());
   const fs::path path = dir.write("lib.so", library);
-  const rescatRunResult store = rescatRunBinary({"-s", path.string(), "m/*", ".msb"}, dir.path, env);
+  const rescatRunResult store =
+      rescatRunBinary({"-s", path.string(), "m/*", ".msb"}, dir.path, env);
   EXPECT_EQ(store.status, 1);
   EXPECT_NE(store.out.find(said), std::string::npos) << store.out;
   EXPECT_EQ(rescatReadFile(path), library);

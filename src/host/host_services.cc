@@ -359,6 +359,14 @@ int hostWorkingDirectory(char* buffer, std::size_t size) {
   return hostSysWorkingDirectory(buffer, size);
 }
 
+// No seam entry: a name that cannot be resolved is spelled by its text.
+int hostResolvedDirectory(const char* path, char* buffer, std::size_t size) {
+  if (path == nullptr || path[0] == '\0' || buffer == nullptr || size == 0) {
+    return -1;
+  }
+  return hostSysResolvedDirectory(path, buffer, size);
+}
+
 void hostOsErrorText(std::uint32_t oserr, char* buffer, std::size_t size) {
   if (const hostFault* fault = hostSeamEnter(hostCall::osErrorText, nullptr)) {
     if (fault->text_hostFault) {

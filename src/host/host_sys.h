@@ -48,6 +48,7 @@ int hostSysGetEnv(const char* key, char* buffer, std::size_t size);
 int hostSysSetEnv(const char* name, const char* value);
 // buffer holds at least one byte.
 int hostSysWorkingDirectory(char* buffer, std::size_t size);
+int hostSysResolvedDirectory(const char* path, char* buffer, std::size_t size);
 // name is terminated.
 bool hostSysEnvSet(const char* name);
 // path is neither null nor empty.

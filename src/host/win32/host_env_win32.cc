@@ -74,6 +74,15 @@ int hostSysChangeDirectory(const char* path, hostError* err) {
   return 0;
 }
 
+int hostSysResolvedDirectory(const char* path, char* buffer, std::size_t size) {
+  // Win32 takes ".." by the text, as GetFullPathName does.
+  if (size > MAXDWORD || GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) {
+    return -1;
+  }
+  const DWORD length = GetFullPathNameA(path, static_cast<DWORD>(size), buffer, nullptr);
+  return length == 0 || length >= size ? -1 : static_cast<int>(length);
+}
+
 int hostSysWorkingDirectory(char* buffer, std::size_t size) {
   if (size > MAXDWORD) {
     return -1;

@@ -17,6 +17,7 @@
 
 #include "catalog/admission.h"
 #include "catalog/tzfiles.h"
+#include "catalog/windows_names.h"
 #include "diagnostics/diagnostics.h"
 #include "diagnostics/hints.h"
 #include "diagnostics/limits.h"
@@ -216,6 +217,14 @@ bool walkLevel(char* entry, const char* selector, rescatWalk* walk) {
                         "separator; rename the file\n",
                         static_cast<int>(directory), entry, static_cast<int>(name.size()),
                         name.data());
+    }
+    if (const char* refusal = rescatUnopenableName(name)) {
+      closeEnumeration(&record);
+      return rescatFail(walk->failure_rescatWalk, nullptr,
+                        "Error: The file name %.*s%.*s %s, so Windows cannot open the file by "
+                        "its name; rename the file\n",
+                        static_cast<int>(directory), entry, static_cast<int>(name.size()),
+                        name.data(), refusal);
     }
     const bool isDirectory = (record.attrib_hostDirEntry & HOST_ATTRIB_DIRECTORY) != 0;
     const std::size_t tail = isDirectory ? 2 : 0;  // "<sep>*"

@@ -54,7 +54,10 @@ TEST(WindowsNamesTest, TellsANameAsWin32ReadsIt) {
 
 // Writes bytes to dir/relative by the name exactly, also one that Win32
 // would change: on Windows through a \\?\ path, which it takes as it is.
-void writeExactly(const rescatTempDir& dir, const std::string& relative, const std::string& bytes) {
+// The path written, which the test removes by the same spelling: the
+// temporary directory's own clean-up reads names as Win32 does.
+fs::path writeExactly(const rescatTempDir& dir, const std::string& relative,
+                      const std::string& bytes) {
   fs::path path =
       fs::absolute(dir.path) / fs::path(std::u8string(relative.begin(), relative.end()));
   fs::create_directories(path.parent_path());
@@ -62,6 +65,7 @@ void writeExactly(const rescatTempDir& dir, const std::string& relative, const s
   path = fs::path(L"\\\\?\\" + path.make_preferred().wstring());
 #endif
   std::ofstream(path, std::ios::binary) << bytes;
+  return path;
 }
 
 // Every build mode refuses, on Windows, a name Windows cannot open, and
@@ -81,7 +85,7 @@ TEST(WindowsNamesTest, ANameWindowsCannotOpenIsRefusedByEveryBuildMode) {
     SCOPED_TRACE(c.name);
     const rescatTempDir dir;
     rescatProductHome(dir.path);
-    writeExactly(dir, std::string("m/") + c.name, "x");
+    const fs::path written = writeExactly(dir, std::string("m/") + c.name, "x");
     const std::vector<std::pair<std::string, std::string>> env = {
         {"ZENTRA_HOME", dir.path.string()}};
     const std::string said = std::string("Error: The file name m\\") + c.name + " " + c.why +
@@ -104,6 +108,7 @@ TEST(WindowsNamesTest, ANameWindowsCannotOpenIsRefusedByEveryBuildMode) {
       EXPECT_EQ(created.status, 0) << created.err;
     }
     EXPECT_EQ(rescatReadFile(library), "not stored into");
+    EXPECT_TRUE(fs::remove(written));
   }
 }
 

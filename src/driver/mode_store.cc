@@ -16,6 +16,7 @@
 #include "image/headroom.h"
 #include "image/marker.h"
 #include "image/name_folding.h"
+#include "image/replace.h"
 #include "image/store_image.h"
 
 namespace {
@@ -77,8 +78,11 @@ int rescatStore(int argc, char** argv) {
     return rescatFatal(failure, sink);
   }
 
+  // RESCAT_REPLACE: the store writes a new file and renames it over the
+  // library, so that a process that has it loaded keeps a whole image.
+  const bool replace = rescatReplaceWanted();
   rescatMarker marker;
-  const rescatSearch search = rescatFindMarker(objectFile, &marker, &failure);
+  const rescatSearch search = rescatFindCurrentMarker(objectFile, &marker, &failure);
   if (search == rescatSearch::failed) {
     return rescatFatal(failure, sink);
   }
@@ -96,8 +100,9 @@ int rescatStore(int argc, char** argv) {
     return RESCAT_FATAL_STATUS;
   }
 
-  if (!rescatStoreImage(marker, objectFile, catalog.get(), headroom.set_rescatHeadroom, buffers,
-                        sink, &failure)) {
+  if (!(replace ? rescatStoreReplacing : rescatStoreImage)(marker, objectFile, catalog.get(),
+                                                           headroom.set_rescatHeadroom, buffers,
+                                                           sink, &failure)) {
     return fatalWithLibrary(marker, failure);
   }
   hostError err{};

@@ -70,3 +70,25 @@ hostFile* hostFileCreate(const char* path, hostError* err);
 int hostFileRename(const char* from, const char* to, hostError* err);
 // Removes the file path.  0, or negative on failure.
 int hostFileRemove(const char* path, hostError* err);
+
+// Creates a new, empty file beside path (in its directory, under a name no
+// other file has, ".rescat-<pid>-<n>.tmp"), open for reading and writing,
+// and copies that name into temp (size bytes).  Null on failure.  The caller
+// renames it over path (hostFileRename) or removes it.
+hostFile* hostFileCreateBeside(const char* path, char* temp, std::size_t size, hostError* err);
+
+// What hostFileClone did.
+inline constexpr int HOST_CLONE_COPIED = 0;  // the bytes were copied
+inline constexpr int HOST_CLONE_SHARED = 1;  // the file system shares from's extents with to
+
+// Makes to, a file just created and still empty, a copy of the whole of
+// from, with from's permission bits (on POSIX): its extents shared with
+// from where the file system can (FICLONE on Linux: no byte is copied, and
+// the two files part at the first write to either), else copied.
+// HOST_CLONE_SHARED or HOST_CLONE_COPIED, both files at their start;
+// negative on failure.
+int hostFileClone(hostFile* from, hostFile* to, hostError* err);
+// 1 when file is the file that path names now; 0 when path names another
+// file or none (it was replaced or removed since file was opened); negative
+// when path's status cannot be read for another reason.
+int hostFileIsAt(hostFile* file, const char* path, hostError* err);

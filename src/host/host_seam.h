@@ -66,7 +66,10 @@
   X(treeOpen, "hostTreeOpen")             \
   X(treeEnter, "hostTreeEnter")           \
   X(treeCreate, "hostTreeCreate")         \
-  X(treeCommit, "hostTreeCommit")
+  X(treeCommit, "hostTreeCommit")         \
+  X(fileClone, "hostFileClone")           \
+  X(fileIsAt, "hostFileIsAt")             \
+  X(fileCreateBeside, "hostFileCreateBeside")
 
 enum class hostCall : int {
 #define HOST_CALL_ENUMERATOR(call, name) call,

@@ -181,6 +181,44 @@ int hostFileLock(hostFile* file, hostError* err) {
   return hostSysFileLock(file, err);
 }
 
+hostFile* hostFileCreateBeside(const char* path, char* temp, std::size_t size, hostError* err) {
+  if (const hostFault* fault = hostSeamEnter(hostCall::fileCreateBeside, err)) {
+    (void)fault;
+    return nullptr;
+  }
+  if (path == nullptr || path[0] == '\0' || temp == nullptr || size == 0) {
+    failArgument(err, "open", hostTextOf(path));
+    return nullptr;
+  }
+  hostFile* file = hostSysFileCreateBeside(path, temp, size, err);
+  if (hostSeam* seam = hostSeamInstalled(); seam != nullptr && file != nullptr) {
+    seam->files_hostSeam.push_back(file);
+  }
+  return file;
+}
+
+int hostFileClone(hostFile* from, hostFile* to, hostError* err) {
+  if (const hostFault* fault = hostSeamEnter(hostCall::fileClone, err)) {
+    return faultResult(*fault, -1);
+  }
+  if (from == nullptr || to == nullptr) {
+    failArgument(err, "clone", "");
+    return -1;
+  }
+  return hostSysFileClone(from, to, err);
+}
+
+int hostFileIsAt(hostFile* file, const char* path, hostError* err) {
+  if (const hostFault* fault = hostSeamEnter(hostCall::fileIsAt, err)) {
+    return faultResult(*fault, -1);
+  }
+  if (file == nullptr || path == nullptr || path[0] == '\0') {
+    failArgument(err, "stat", hostTextOf(path));
+    return -1;
+  }
+  return hostSysFileIsAt(file, path, err);
+}
+
 int hostFileClose(hostFile* file, hostError* err) {
   if (hostSeam* seam = hostSeamInstalled(); seam != nullptr && file != nullptr) {
     forget(seam->files_hostSeam, file);

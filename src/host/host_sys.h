@@ -36,6 +36,10 @@ int hostSysFileAccess(const char* path, int mode, hostError* err);
 hostFile* hostSysFileCreate(const char* path, hostError* err);
 int hostSysFileRename(const char* from, const char* to, hostError* err);
 int hostSysFileRemove(const char* path, hostError* err);
+// temp holds at least one byte.
+hostFile* hostSysFileCreateBeside(const char* path, char* temp, std::size_t size, hostError* err);
+int hostSysFileClone(hostFile* from, hostFile* to, hostError* err);
+int hostSysFileIsAt(hostFile* file, const char* path, hostError* err);
 
 hostDir* hostSysDirOpen(const char* pattern, hostError* err);
 int hostSysDirRead(hostDir* dir, hostError* err, hostDirEntry* entry);

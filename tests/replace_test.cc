@@ -173,4 +173,32 @@ TEST(ReplaceTest, AReaderThatHoldsTheLibraryKeepsAWholeImageThroughEveryStore) {
   }
 }
 
+// Stores at once, in place and replacing by turns, take the lock in turn;
+// one that waited for a library another replaced meanwhile finds the new
+// file and stores into it, never into the old one that no name reaches.
+TEST(ReplaceTest, StoresAtOnceEachStoreIntoTheLibraryAtItsName) {
+  const rescatTempDir dir;
+  rescatProductHome(dir.path);
+  writeTree(dir.path, 'B');
+  const rescatRunResult generated =
+      rescatRunBinary({"-c", "m/*"}, dir.path, {{"ZENTRA_HOME", dir.path.string()}});
+  ASSERT_EQ(generated.status, 0) << generated.err;
+  const fs::path library = rescatCompileLibrary(dir, RESCAT_C_COMPILER, "", generated.out);
+  ASSERT_FALSE(HasFailure());
+  std::string script = "cd " + rescatShellQuote(dir.path.string()) +
+                       " && export ZENTRA_HOME=$PWD && for i in 1 2 3 4 5 6 7 8; do"
+                       " ( RESCAT_REPLACE=$((i % 2))";
+  rescatAppendWord(script, rescatBinary().string());
+  script += " -s " + rescatShellQuote(library.string()) +
+            " 'm/*' >out$i || echo store $i failed ) & done; wait";
+  const rescatShellResult run = rescatShell(script);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, "");
+  ASSERT_EQ(rescatLoader().build.status, 0) << rescatLoader().build.output;
+  EXPECT_EQ(rescatRunLoader(library, "vtxei").output.rfind("init=0 files=8", 0), 0u);
+  const rescatRunResult checked = rescatRunInspect({"check", library.string(), "m/*"}, dir.path,
+                                                   {{"ZENTRA_HOME", dir.path.string()}});
+  EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
+}
+
 }  // namespace

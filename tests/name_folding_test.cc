@@ -56,6 +56,9 @@ TEST(NameFoldingTest, RefusesExactlyTheNamesTheLookupCannotTellApart) {
 // The built programs on a real tree: -c writes no source, -s leaves the
 // library as it was, check cannot tell (2); each names both files.
 TEST(NameFoldingTest, EveryBuildModeRefusesTheTreeBeforeItWrites) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the file system folds case: m/X.msb and m/x.msb are one file";
+#endif
   const rescatTempDir dir;
   rescatProductHome(dir.path, {{"m/X.msb", "upper"}, {"m/x.msb", "lower"}, {"m/y.msb", "y"}});
   const std::vector<std::pair<std::string, std::string>> env = {{"ZENTRA_HOME", dir.path.string()}};

@@ -87,7 +87,7 @@ TEST(ReplaceStoreTest, StoresAsInPlaceAndAFailureLeavesTheLibraryAsItWas) {
        "Error: Cannot write name of "},
       {"the last write into the copy", rescatPlannedFailure(hostCall::fileWrite, 5, "write"),
        "Error: Cannot write " + tree.root() + "/d/b.msb in the target file\n"},
-      {"the rename", rescatPlannedFailure(hostCall::fileRename, 1, "rename"),
+      {"the rename", rescatPlannedFailure(hostCall::fileReplace, 1, "rename"),
        "Error: Cannot replace " + tree.library() + " by the new library\n"},
       {"the library's status", rescatPlannedFailure(hostCall::fileIsAt, 1, "stat"),
        "Error: Cannot read the status of the target file " + tree.library() + "\n"},

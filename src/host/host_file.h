@@ -77,6 +77,14 @@ int hostFileRemove(const char* path, hostError* err);
 // renames it over path (hostFileRename) or removes it.
 hostFile* hostFileCreateBeside(const char* path, char* temp, std::size_t size, hostError* err);
 
+// Gives the file from the name to, replacing the file there in one step,
+// also while that file is open (the store holds the library it replaces
+// open and locked).  On POSIX a rename; Windows does not rename over a file
+// that is open, so there the file at to is first renamed aside, then
+// removed once from has its name (put back when that fails).  0, or
+// negative on failure (from is then unchanged).
+int hostFileReplace(const char* from, const char* to, hostError* err);
+
 // What hostFileClone did.
 inline constexpr int HOST_CLONE_COPIED = 0;  // the bytes were copied
 inline constexpr int HOST_CLONE_SHARED = 1;  // the file system shares from's extents with to

@@ -32,44 +32,45 @@
 // Every service a fault can be planned for, one row each: the call's name
 // in the seam and the service's name as host.h spells it.  The order is the
 // numbering of hostCall (and of calls_hostSeam); a new service goes last.
-#define HOST_CALLS(X)                     \
-  X(fileOpen, "hostFileOpen")             \
-  X(fileRead, "hostFileRead")             \
-  X(fileWrite, "hostFileWrite")           \
-  X(fileCopy, "hostFileCopy")             \
-  X(fileSeek, "hostFileSeek")             \
-  X(fileTell, "hostFileTell")             \
-  X(fileSize, "hostFileSize")             \
-  X(fileLock, "hostFileLock")             \
-  X(fileClose, "hostFileClose")           \
-  X(fileAccess, "hostFileAccess")         \
-  X(fileCreate, "hostFileCreate")         \
-  X(dirOpen, "hostDirOpen")               \
-  X(dirRead, "hostDirRead")               \
-  X(dirClose, "hostDirClose")             \
-  X(dirMake, "hostDirMake")               \
-  X(memAlloc, "hostMemAlloc")             \
-  X(getEnv, "hostGetEnv")                 \
-  X(osErrorText, "hostOsErrorText")       \
-  X(osErrorMessage, "hostOsErrorMessage") \
-  X(tzFileLocate, "hostTzFileLocate")     \
-  X(pathSplit, "hostPathSplit")           \
-  X(vfsInit, "hostVfsInit")               \
-  X(vfsMode, "hostVfsMode")               \
-  X(versionBanner, "hostVersionBanner")   \
-  X(versionString, "hostVersionString")   \
-  X(licenceText, "hostLicenceText")       \
-  X(sysInfoLine, "hostSysInfoLine")       \
-  X(libVersion, "hostLibVersion")         \
-  X(fileRename, "hostFileRename")         \
-  X(fileRemove, "hostFileRemove")         \
-  X(treeOpen, "hostTreeOpen")             \
-  X(treeEnter, "hostTreeEnter")           \
-  X(treeCreate, "hostTreeCreate")         \
-  X(treeCommit, "hostTreeCommit")         \
-  X(fileClone, "hostFileClone")           \
-  X(fileIsAt, "hostFileIsAt")             \
-  X(fileCreateBeside, "hostFileCreateBeside")
+#define HOST_CALLS(X)                         \
+  X(fileOpen, "hostFileOpen")                 \
+  X(fileRead, "hostFileRead")                 \
+  X(fileWrite, "hostFileWrite")               \
+  X(fileCopy, "hostFileCopy")                 \
+  X(fileSeek, "hostFileSeek")                 \
+  X(fileTell, "hostFileTell")                 \
+  X(fileSize, "hostFileSize")                 \
+  X(fileLock, "hostFileLock")                 \
+  X(fileClose, "hostFileClose")               \
+  X(fileAccess, "hostFileAccess")             \
+  X(fileCreate, "hostFileCreate")             \
+  X(dirOpen, "hostDirOpen")                   \
+  X(dirRead, "hostDirRead")                   \
+  X(dirClose, "hostDirClose")                 \
+  X(dirMake, "hostDirMake")                   \
+  X(memAlloc, "hostMemAlloc")                 \
+  X(getEnv, "hostGetEnv")                     \
+  X(osErrorText, "hostOsErrorText")           \
+  X(osErrorMessage, "hostOsErrorMessage")     \
+  X(tzFileLocate, "hostTzFileLocate")         \
+  X(pathSplit, "hostPathSplit")               \
+  X(vfsInit, "hostVfsInit")                   \
+  X(vfsMode, "hostVfsMode")                   \
+  X(versionBanner, "hostVersionBanner")       \
+  X(versionString, "hostVersionString")       \
+  X(licenceText, "hostLicenceText")           \
+  X(sysInfoLine, "hostSysInfoLine")           \
+  X(libVersion, "hostLibVersion")             \
+  X(fileRename, "hostFileRename")             \
+  X(fileRemove, "hostFileRemove")             \
+  X(treeOpen, "hostTreeOpen")                 \
+  X(treeEnter, "hostTreeEnter")               \
+  X(treeCreate, "hostTreeCreate")             \
+  X(treeCommit, "hostTreeCommit")             \
+  X(fileClone, "hostFileClone")               \
+  X(fileIsAt, "hostFileIsAt")                 \
+  X(fileCreateBeside, "hostFileCreateBeside") \
+  X(fileReplace, "hostFileReplace")
 
 enum class hostCall : int {
 #define HOST_CALL_ENUMERATOR(call, name) call,

@@ -197,6 +197,17 @@ hostFile* hostFileCreateBeside(const char* path, char* temp, std::size_t size, h
   return file;
 }
 
+int hostFileReplace(const char* from, const char* to, hostError* err) {
+  if (const hostFault* fault = hostSeamEnter(hostCall::fileReplace, err)) {
+    return faultResult(*fault, -1);
+  }
+  if (from == nullptr || from[0] == '\0' || to == nullptr || to[0] == '\0') {
+    failArgument(err, "rename", hostTextOf(to));
+    return -1;
+  }
+  return hostSysFileReplace(from, to, err);
+}
+
 int hostFileClone(hostFile* from, hostFile* to, hostError* err) {
   if (const hostFault* fault = hostSeamEnter(hostCall::fileClone, err)) {
     return faultResult(*fault, -1);

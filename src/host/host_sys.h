@@ -39,6 +39,7 @@ int hostSysFileRemove(const char* path, hostError* err);
 // temp holds at least one byte.
 hostFile* hostSysFileCreateBeside(const char* path, char* temp, std::size_t size, hostError* err);
 int hostSysFileClone(hostFile* from, hostFile* to, hostError* err);
+int hostSysFileReplace(const char* from, const char* to, hostError* err);
 int hostSysFileIsAt(hostFile* file, const char* path, hostError* err);
 
 hostDir* hostSysDirOpen(const char* pattern, hostError* err);

@@ -54,7 +54,7 @@ bool commit(rescatReplacement& replacement, const char* objectFile, rescatFailur
     discard(replacement);
     return rescatFail(failure, &err, "Error: Cannot close the new library beside %s\n", objectFile);
   }
-  if (hostFileRename(replacement.name_rescatReplacement, objectFile, &err) < 0) {
+  if (hostFileReplace(replacement.name_rescatReplacement, objectFile, &err) < 0) {
     discard(replacement);
     return rescatFail(failure, &err, "Error: Cannot replace %s by the new library\n", objectFile);
   }

@@ -73,6 +73,10 @@ hostFile* hostSysFileCreateBeside(const char* path, char* temp, std::size_t size
   }
 }
 
+int hostSysFileReplace(const char* from, const char* to, hostError* err) {
+  return hostSysFileRename(from, to, err);
+}
+
 int hostSysFileClone(hostFile* from, hostFile* to, hostError* err) {
   struct stat status;
   if (fstat(from->handle_hostFile, &status) != 0) {

@@ -63,6 +63,31 @@ hostFile* hostSysFileCreateBeside(const char* path, char* temp, std::size_t size
   }
 }
 
+int hostSysFileReplace(const char* from, const char* to, hostError* err) {
+  if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return 0;
+  }
+  if (GetLastError() != ERROR_ACCESS_DENIED) {
+    hostFailWin32(err, "rename failed", "MoveFileExA", to);
+    return -1;
+  }
+  // The file at to is open (with FILE_SHARE_DELETE, as the host opens
+  // every file): it can be renamed, not replaced.
+  const std::string aside = std::string(from) + ".old";
+  if (!MoveFileExA(to, aside.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    hostFailWin32(err, "rename failed", "MoveFileExA", to);
+    return -1;
+  }
+  if (!MoveFileExA(from, to, MOVEFILE_WRITE_THROUGH)) {
+    hostFailWin32(err, "rename failed", "MoveFileExA", to);
+    MoveFileExA(aside.c_str(), to, 0);
+    return -1;
+  }
+  // Removed once its last handle closes.
+  DeleteFileA(aside.c_str());
+  return 0;
+}
+
 int hostSysFileClone(hostFile* from, hostFile* to, hostError* err) {
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(from->handle_hostFile, &size)) {

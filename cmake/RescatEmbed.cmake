@@ -279,8 +279,11 @@ function(rescat_embed target)
     COMMENT "rescat -s: the files into ${target}"
     VERBATIM
   )
+  # The data step stores into a library that a running program may have
+  # loaded, so it replaces the library by a new file (RESCAT_REPLACE); the
+  # link's store fills the file the linker has just made, in place.
   add_custom_command(OUTPUT "${data_stamp}"
-    COMMAND ${store_run} "-DSOURCE=${source}" "-DSTAMP=${data_stamp}"
+    COMMAND "${CMAKE_COMMAND}" -E env RESCAT_REPLACE=1 ${store_run} "-DSOURCE=${source}" "-DSTAMP=${data_stamp}"
             -P "${scripts}/rescat_store.cmake" ${store_command}
     DEPENDS "${create_stamp}" "${scripts}/rescat_store.cmake"
             "${scripts}/rescat_run.cmake" "${scripts}/rescat_command.cmake"

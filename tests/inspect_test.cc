@@ -40,10 +40,10 @@ std::string noNul(std::size_t size) {
 }
 
 // The tree in image order: A-Z count as a-z, so '_' comes first and the
-// upper-case names sit among the others, DUP.msb in front of dup_.msb
-// ('.' before '_'); names that fold alike would be refused.  An empty file, files of exactly one and of three
-// 2048-byte chunks, one larger than the 256 KiB that extract and check
-// copy at a time, and the time zone entry.
+// upper-case names sit among the others, DUP.msb in front of dup_.msb ('.'
+// before '_'); names that fold alike would be refused.  An empty file,
+// files of exactly one and of three 2048-byte chunks, one larger than the
+// 256 KiB that extract and check copy at a time, and the time zone entry.
 const std::vector<rescatTreeFile> TREE = {
     {"data\\_x.msb", "data/_x.msb", "x"},
     {"data\\a.msb", "data/a.msb", "hello"},

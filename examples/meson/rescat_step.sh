@@ -47,7 +47,9 @@ case $phase in
     library=$(absolute "$1") report=$(absolute "$2")
     shift 2
     cd "$data"
-    if ! RESCAT_STRICT=1 ZENTRA_HOME=$(pwd) "$rescat" -s "$library" "$@" >"$report.tmp"; then
+    # The library the link made may be loaded by a running program: it is
+    # replaced by a new file, never written in place.
+    if ! RESCAT_STRICT=1 RESCAT_REPLACE=1 ZENTRA_HOME=$(pwd) "$rescat" -s "$library" "$@" >"$report.tmp"; then
       cat "$report.tmp"
       rm -f "$report.tmp" "$library"
       exit 1

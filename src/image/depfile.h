@@ -49,10 +49,10 @@ std::string rescatDepfileText(std::string_view target, const std::vector<std::st
 // that exists (whose names change when it is created).  Every name is made
 // absolute against the working directory, without its "." and empty
 // components and with its ".." taken as the system takes them
-// (hostResolvedDirectory), so that no file is listed twice.  False when a time zone file is not found, the working
-// directory cannot be had or a name cannot be written in a depfile: one
-// that holds a line end or a tab, which neither Make nor Ninja reads back as
-// part of a name.
+// (hostResolvedDirectory), so that no file is listed twice.  False when a
+// time zone file is not found, the working directory cannot be had or a
+// name cannot be written in a depfile: one that holds a line end or a tab,
+// which neither Make nor Ninja reads back as part of a name.
 bool rescatDepfileNames(const rescatCatalog* catalog, const rescatDirList& dirs,
                         std::vector<std::string>* names, rescatFailure* failure);
 

@@ -85,11 +85,12 @@ static const kpfDCtx %sdctx =
 // after its last write: an image never stored, or left by a store that
 // stopped, serves nothing.  It reads that word through a volatile pointer,
 // because the compiler knows the initialiser's 0 there and would fold the
-// test to false; the store writes the word into the library file later.  The client library is handed
-// <prefix>EnvCallback, of its callback type exactly, which hands the name on
-// to <prefix>GetFileBuffer: a call through a pointer to another function type
-// is undefined, and clang's -fsanitize=function stops the program at it.
-// docs/safeguards.md gives every change to the text with why.
+// test to false; the store writes the word into the library file later.
+// The client library is handed <prefix>EnvCallback, of its callback type
+// exactly, which hands the name on to <prefix>GetFileBuffer: a call through
+// a pointer to another function type is undefined, and clang's
+// -fsanitize=function stops the program at it.  docs/safeguards.md gives
+// every change to the text with why.
 constexpr std::string_view accessors =
     R"(  };
 

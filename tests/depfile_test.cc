@@ -427,7 +427,11 @@ TEST(DepfileTest, EveryNameIsAbsolute) {
   tree.dir.write("mesg/m.msb", "m");
   const std::string top = std::filesystem::canonical(tree.dir.path).string();
   tree.dir.write("home/h.msb", "h");
-  std::filesystem::create_directory_symlink(tree.dir.path / "home/zencore", tree.dir.path / "ln");
+  // Windows takes ".." by the text: the link's case is for POSIX, where a
+  // program can make one.
+  std::error_code noLink;
+  std::filesystem::create_directory_symlink(tree.dir.path / "home/zencore", tree.dir.path / "ln",
+                                            noLink);
   // "none" enumerates the working directory and catalogs nothing.
   const std::vector<std::string> tzNames = {top, top + "/home/zencore/zoneinfo/tzsmall.dat",
                                             top + "/home/zencore/zoneinfo/tzlarge.dat"};
@@ -473,6 +477,9 @@ TEST(DepfileTest, EveryNameIsAbsolute) {
   std::size_t nextHome = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    if (noLink && c.list.starts_with("ln/")) {
+      continue;
+    }
     const std::filesystem::path where = tree.dir.path / c.where;
     const std::string home = c.home != nullptr ? c.home : homes.at(nextHome++);
     const rescatRunResult run = rescatRunBinary(

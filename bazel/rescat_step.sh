@@ -8,9 +8,10 @@
 #   rescat_step.sh check  TREE HOME REPORT INSPECT STORED DIRLIST EXTLIST
 #
 # Each runs its program in the data tree TREE with ZENTRA_HOME set to HOME
-# (relative to the tree, as the program sees it), its standard output into
-# SOURCE or REPORT; create writes the accessors' header to HEADER as well.  The store never writes its input: it copies the linked
-# library LINKED to STORED, a new output, and stores into the copy.  A
+# (relative to the tree, as the program sees it).  create has rescat write
+# the source to SOURCE and the accessors' header to HEADER; store has it
+# copy the linked library LINKED to STORED, a new output, and store into the
+# copy, its report into REPORT; check writes its report into REPORT.  A
 # program that fails has its report shown on standard error, where Bazel
 # shows it (-s and check print their messages on standard output).
 set -eu
@@ -34,18 +35,21 @@ run() {
 
 case $step in
   create)
-    # The header's name does not enter the action's environment: the
-    # absolute path is this execution root's alone.
-    RESCAT_HEADER=$root/$1
-    export RESCAT_HEADER
+    # The source and the header by rescat's own rules (RESCAT_SOURCE,
+    # RESCAT_HEADER); their names do not enter the action's environment:
+    # the absolute paths are this execution root's alone.
+    RESCAT_SOURCE=$root/$output RESCAT_HEADER=$root/$1
+    export RESCAT_SOURCE RESCAT_HEADER
     shift
-    run -c "$@"
+    "$root/$program" -c "$@"
     ;;
   store)
+    # rescat copies the linked library to the stored one and stores into
+    # the copy (RESCAT_COPY_FROM): the action never writes its input.
     linked=$1 stored=$2
     shift 2
-    cp "$root/$linked" "$root/$stored"
-    chmod u+w "$root/$stored"
+    RESCAT_COPY_FROM=$root/$linked RESCAT_LIBRARY_TIME=now
+    export RESCAT_COPY_FROM RESCAT_LIBRARY_TIME
     run -s "$root/$stored" "$@"
     ;;
   check)

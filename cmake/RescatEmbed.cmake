@@ -23,31 +23,33 @@
 # grows, shrinks or is renamed is one `rescat -s`, without a compile or a
 # link.
 #
-# What the build does, in <binary dir>/rescat/<target>/:
+# What the build does, in <binary dir>/rescat/<target>/, every rule of it
+# rescat's own (docs/builds.md, "The interface for build steps"):
 #   - a step driven by a depfile (create.d: every cataloged file, every
 #     directory the walk enumerated, the time zone files and the nearest
 #     existing directory above a missing one, as rescat's own RESCAT_DEPFILE
-#     writes it) runs when one of them, the tool or the scripts change; it
-#     runs `rescat -d` and runs `rescat -c` only when the catalog changed (a
-#     file added, removed or resized: record.txt), and replaces <prefix>.c,
-#     one of <target>'s sources, only when its text changed, and writes
-#     <prefix>.h, the accessors' declarations, whose directory is in
-#     <target>'s interface include directories.  A build that changed
-#     nothing runs no step at all;
+#     writes it) runs `rescat -c` when one of them or the tool changed;
+#     rescat replaces <prefix>.c, one of <target>'s sources, and <prefix>.h,
+#     the accessors' declarations (whose directory is in <target>'s interface
+#     include directories), only when their text changed, keeps the source
+#     while the tree fits it (HEADROOM), and touches the step's stamp.  A
+#     build that changed nothing runs no step at all;
 #   - `rescat -s` fills the library after every link (POST_BUILD), its
 #     report in store.txt, and a data step (<target>_rescat_data, which
-#     <target> depends on) stores into the library as it is after every
-#     run of the create step, unless a link is about to follow: building
-#     <target>, or anything that links it, gives a library that holds the
-#     tree, and a data file edited in place costs one `rescat -s`, no
-#     compile and no link.  A library that cannot be stored is removed, with the step's
-#     record, so the next build makes both again;
+#     <target> depends on) stores the library as it is after every run of
+#     the create step, into a new file that replaces it (RESCAT_REPLACE), so
+#     that a program that has it loaded keeps a whole image; rescat stores
+#     nothing there when a link is about to follow.  Building <target>, or anything that links it, gives
+#     a library that holds the tree, and a data file edited in place costs
+#     one `rescat -s`, no compile and no link.  A store that fails or is
+#     stopped leaves the library older than its objects, so the next build
+#     links and stores it again;
 #   - <target>_rescat_store is <target> under the name that earlier
 #     versions gave the store;
-#   - with VERIFY, every store is followed by `rescat-inspect check` with the
-#     same arguments, in the same directory and environment: a library that
-#     does not hold the tree fails the step with check's lines and is
-#     removed, as a library that cannot be stored is.
+#   - with VERIFY, every store that stored is followed by `rescat-inspect
+#     check` with the same arguments, in the same directory and environment:
+#     a library that does not hold the tree fails the step with check's
+#     lines and is removed.
 include_guard(GLOBAL)
 
 cmake_policy(PUSH)
@@ -186,14 +188,14 @@ function(rescat_embed target)
   _rescat_embed_directory(workdir "${arg_WORKING_DIRECTORY}" "${CMAKE_CURRENT_SOURCE_DIR}")
   _rescat_embed_directory(home "${arg_HOME}" "${workdir}")
 
-  set(scripts "${CMAKE_CURRENT_FUNCTION_LIST_DIR}")
+  set(step_script "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/rescat_step.cmake")
   set(dir "${CMAKE_CURRENT_BINARY_DIR}/rescat/${target}")
-  set(record "${dir}/record.txt")
   set(create_stamp "${dir}/create.stamp")
   set(data_stamp "${dir}/data.stamp")
   set(depfile "${dir}/create.d")
   set(source "${dir}/${arg_PREFIX}.c")
   set(header "${dir}/${arg_PREFIX}.h")
+  set(report "${dir}/store.txt")
   set(tool "$<TARGET_FILE:rescat::rescat>")
   set(strict "RESCAT_STRICT=1")
   if(arg_ALLOW_EMPTY)
@@ -204,39 +206,42 @@ function(rescat_embed target)
     # rescat itself checks the value, in both steps.
     list(APPEND env "RESCAT_HEADROOM=${arg_HEADROOM}")
   endif()
-  # The store names the library through a file that CMake writes when it
-  # generates the build, not through the target: the data step, which the
-  # target depends on, must not depend on it.
-  set(library_file "${dir}/library-$<CONFIG>.txt")
-  file(GENERATE OUTPUT "${library_file}" CONTENT "$<TARGET_FILE:${target}>")
-  set(store_run ${env} "${CMAKE_COMMAND}" "-DOUTPUT=${dir}/store.txt" "-DRECORD=${record}"
-      "-DCREATE_STAMP=${create_stamp}" "-DLIBRARY_FROM=${library_file}"
-      "-DREMOVE_ON_FAILURE=@RESCAT_LIBRARY@")
+  # Every rule of the steps is rescat's own (docs/builds.md): -c writes the
+  # source, the header and the depfile only when their text changes, and
+  # keeps the source while the tree fits it (RESCAT_SOURCE); -s marks the
+  # library unstored by its time until its last write (RESCAT_LIBRARY_TIME)
+  # and stores nothing ahead of a link (RESCAT_LINKED_FROM).
+  # rescat_step.cmake only carries the store's report and, with VERIFY,
+  # runs rescat-inspect check after a store.
+  set(step_run "${CMAKE_COMMAND}" "-DREPORT=${report}")
   if(arg_VERIFY)
-    list(APPEND store_run "-DVERIFY=$<TARGET_FILE:rescat::inspect>")
+    list(APPEND step_run "-DCHECK=$<TARGET_FILE:rescat::inspect>")
   endif()
-  set(store_command -- "${tool}" -s "@RESCAT_LIBRARY@" "${dir_list}" "${ext_list}")
+  set(store_arguments "${dir_list}" "${ext_list}")
 
   file(MAKE_DIRECTORY "${dir}")
-  set(depends_cache "")
+  # The Makefile generators keep what they read from depfiles in a cache of
+  # the target and add a new depfile's names to it, so a file removed from
+  # the tree would stay a prerequisite: the step drops the cache, and the
+  # next build reads the depfile afresh.
+  set(drop_cache "")
   if(CMAKE_GENERATOR MATCHES "Makefiles")
-    set(depends_cache
-        "-DDEPENDS_CACHE=${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${target}_rescat_data.dir/compiler_depend.internal")
+    set(drop_cache COMMAND "${CMAKE_COMMAND}" -E rm -f
+        "${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${target}_rescat_data.dir/compiler_depend.internal")
   endif()
   # The step runs when a file or directory that the last catalog named
-  # changed (rescat's own depfile), and runs `rescat -c` only when the
-  # catalog did.
+  # changed (rescat's own depfile, whose target is the stamp, which rescat
+  # touches after every run that succeeded) or the tool did.
   add_custom_command(OUTPUT "${create_stamp}"
     BYPRODUCTS "${source}" "${header}"
-    COMMAND ${env} "RESCAT_HEADER=${header}" "${CMAKE_COMMAND}" "-DSOURCE=${source}"
-            "-DRECORD=${record}" "-DDEPFILE=${depfile}" "-DSTAMP=${create_stamp}" "-DTOOL=${tool}"
-            ${depends_cache}
-            -P "${scripts}/rescat_create.cmake" -- "${tool}" -c "${dir_list}" "${ext_list}" "${arg_PREFIX}"
-    DEPENDS "${tool}" "${scripts}/rescat_create.cmake" "${scripts}/rescat_run.cmake"
-            "${scripts}/rescat_command.cmake"
+    COMMAND ${env} "RESCAT_SOURCE=${source}" "RESCAT_HEADER=${header}"
+            "RESCAT_DEPFILE=${depfile} ${create_stamp}"
+            "${tool}" -c "${dir_list}" "${ext_list}" "${arg_PREFIX}"
+    ${drop_cache}
+    DEPENDS "${tool}"
     DEPFILE "${depfile}"
     WORKING_DIRECTORY "${workdir}"
-    COMMENT "rescat: the image of ${target}"
+    COMMENT "rescat -c: the image of ${target}"
     VERBATIM
   )
   # The source is C99 and compiles as such (it is valid C up to C23 as well)
@@ -267,26 +272,34 @@ function(rescat_embed target)
   set_property(TARGET ${target} PROPERTY RESCAT_EMBEDDED TRUE)
 
   # Every link is stored, and so is every change of the data that needs no
-  # link: the data step runs after every run of the create step (a data
-  # file edited in place, say) and stores into the library as it is, before
-  # the library's own link step, which then has nothing to do; when a
-  # compile and a link follow, it leaves the store to the link's.  So the
-  # library target never stays behind the tree, and a data edit is one
-  # store.
+  # link: the data step runs after every run of the create step and stores
+  # into the library as it is, before the library's own link step, which
+  # then has nothing to do; when a compile and a link follow, rescat leaves
+  # the store to the link's (RESCAT_LINKED_FROM).  The data step keeps the
+  # library's time (RESCAT_LIBRARY_TIME=link), since the build does not see
+  # that step change the library: nothing that links it links again, with or
+  # without LINK_DEPENDS_NO_SHARED.  It names the library through a file
+  # that CMake writes when it generates the build, since it must not depend
+  # on the target that depends on it.
+  set(library_file "${dir}/library-$<CONFIG>.txt")
+  file(GENERATE OUTPUT "${library_file}" CONTENT "$<TARGET_FILE:${target}>")
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${store_run} -P "${scripts}/rescat_store.cmake" ${store_command}
+    COMMAND ${env} RESCAT_LIBRARY_TIME=now ${step_run} -P "${step_script}"
+            -- "${tool}" -s "$<TARGET_FILE:${target}>" ${store_arguments}
     WORKING_DIRECTORY "${workdir}"
     COMMENT "rescat -s: the files into ${target}"
     VERBATIM
   )
-  # The data step stores into a library that a running program may have
-  # loaded, so it replaces the library by a new file (RESCAT_REPLACE); the
-  # link's store fills the file the linker has just made, in place.
+  # The data step stores into a library that a running program or a test
+  # may have loaded, so it writes a new file that replaces the library
+  # (RESCAT_REPLACE); the link's store fills the file the linker has just
+  # made, which nothing has loaded yet, in place.
   add_custom_command(OUTPUT "${data_stamp}"
-    COMMAND "${CMAKE_COMMAND}" -E env RESCAT_REPLACE=1 ${store_run} "-DSOURCE=${source}" "-DSTAMP=${data_stamp}"
-            -P "${scripts}/rescat_store.cmake" ${store_command}
-    DEPENDS "${create_stamp}" "${scripts}/rescat_store.cmake"
-            "${scripts}/rescat_run.cmake" "${scripts}/rescat_command.cmake"
+    COMMAND ${env} RESCAT_LIBRARY_TIME=link "RESCAT_LINKED_FROM=${source}" RESCAT_REPLACE=1
+            ${step_run} "-DLIBRARY_FROM=${library_file}" -P "${step_script}"
+            -- "${tool}" -s @RESCAT_LIBRARY@ ${store_arguments}
+    COMMAND "${CMAKE_COMMAND}" -E touch "${data_stamp}"
+    DEPENDS "${create_stamp}" "${step_script}"
     WORKING_DIRECTORY "${workdir}"
     COMMENT "rescat -s: the changed files into ${target}"
     VERBATIM

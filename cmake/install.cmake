@@ -150,20 +150,42 @@ install(FILES
   ${CMAKE_CURRENT_BINARY_DIR}/rescat-config.cmake
   ${CMAKE_CURRENT_BINARY_DIR}/rescat-config-version.cmake
   cmake/RescatEmbed.cmake
-  cmake/rescat_command.cmake
-  cmake/rescat_create.cmake
-  cmake/rescat_run.cmake
-  cmake/rescat_store.cmake
+  cmake/rescat_step.cmake
   DESTINATION ${RESCAT_INSTALL_CMAKEDIR}
 )
+# The Make fragment, one call per library (docs/builds.md).
+install(FILES cmake/rescat.mk DESTINATION ${CMAKE_INSTALL_DATADIR}/rescat)
 
 # rescat.pc for pkg-config: -I for vtx.h, -lvtx, and the variable rescat,
 # the program's path.  Its paths start from the file's own directory, so the
-# tree can be moved.
+# tree can be moved; under the system prefix /usr, which no one moves, they
+# are absolute, so that pkg-config leaves out -I/usr/include and -L of the
+# system's library directory.  Written when the package is installed, since
+# `cmake --install --prefix` gives the prefix only then.
 file(RELATIVE_PATH RESCAT_PC_TO_PREFIX "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
 string(REGEX REPLACE "/$" "" RESCAT_PC_TO_PREFIX "${RESCAT_PC_TO_PREFIX}")
-configure_file(cmake/rescat.pc.in ${CMAKE_CURRENT_BINARY_DIR}/rescat.pc @ONLY)
+set(RESCAT_PC_PREFIX "@RESCAT_PC_PREFIX@")
+configure_file(cmake/rescat.pc.in ${CMAKE_CURRENT_BINARY_DIR}/rescat.pc.install @ONLY)
+install(CODE "set(RESCAT_PC_DIR \"${CMAKE_CURRENT_BINARY_DIR}\")
+set(RESCAT_PC_TO_PREFIX \"${RESCAT_PC_TO_PREFIX}\")")
+install(CODE [[
+  set(RESCAT_PC_PREFIX "\${pcfiledir}/${RESCAT_PC_TO_PREFIX}")
+  if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+    set(RESCAT_PC_PREFIX /usr)
+  endif()
+  configure_file("${RESCAT_PC_DIR}/rescat.pc.install" "${RESCAT_PC_DIR}/rescat.pc" @ONLY)
+]])
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/rescat.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# Everything the installation takes, for a build that builds less than all
+# (the demo workflow), so that `cmake --install` follows it.
+add_custom_target(rescat_package)
+add_dependencies(rescat_package rescat rescat_inspect vtx)
+foreach(made IN ITEMS rescat_man rescat_changelog)
+  if(TARGET ${made})
+    add_dependencies(rescat_package ${made})
+  endif()
+endforeach()
 
 # `cpack -G DEB` in the build directory: the same tree as a Debian package
 # (a zip archive for a Windows build).

@@ -1,8 +1,8 @@
 // Writes the seed corpus of the fuzz targets: rescat_fuzz_seeds <directory>
-// fills <directory>/marker, <directory>/dirlist, <directory>/store and
-// <directory>/reader.  The
-// committed corpus (fuzz/corpus) is its output; run it again when the layout
-// or the store target's tree changes.
+// fills <directory>/marker, <directory>/dirlist, <directory>/store,
+// <directory>/reader and <directory>/sections.  The committed corpus
+// (fuzz/corpus) is its output; run it again when the layout or the store
+// target's tree changes.
 //
 // The store seeds are libraries laid out for the store target's tree, so the
 // fuzzer starts from stores that succeed, and from near misses: too little
@@ -19,6 +19,7 @@
 #include "host/host_version.h"
 #include "image/layout.h"
 #include "image/marker.h"
+#include "kit/header_tables.h"
 #include "kit/library_bytes.h"
 
 namespace {
@@ -186,6 +187,49 @@ void dirlistSeeds(const std::filesystem::path& dir) {
   rescatWriteFile(dir / "repeated", dirlistInput("top.msb", "top.msb", "* * mesg * mesg", false));
 }
 
+// The sections target's input (see sections_fuzz.cc): the byte asked
+// about and an array's length, then the file.
+std::string sectionsInput(std::uint32_t offset, std::uint32_t arrayBytes, const std::string& file) {
+  return rescatWordBytes(offset) + rescatWordBytes(arrayBytes) + file;
+}
+
+// ELF files of both classes and byte orders, without section headers,
+// damaged; a PE32+ file; neither.
+void sectionsSeeds(const std::filesystem::path& dir) {
+  const std::string body = rescatFiller(4096, 3);
+  const std::vector<rescatElfSection> sections = {
+      {".text", RESCAT_SHT_PROGBITS, RESCAT_SHF_ALLOC | RESCAT_SHF_EXECINSTR, 1024, 1024},
+      {".rodata", RESCAT_SHT_PROGBITS, RESCAT_SHF_ALLOC, 2048, 512},
+      {".eh_frame", RESCAT_SHT_PROGBITS, RESCAT_SHF_ALLOC, 2560, 256},
+      {".bss", RESCAT_SHT_NOBITS, RESCAT_SHF_ALLOC, 3072, 800},
+  };
+  const std::vector<rescatElfSegment> segments = {{RESCAT_PT_LOAD, 0, 2048, 2048},
+                                                  {RESCAT_PT_NOTE, 2048, 32, 32},
+                                                  {RESCAT_PT_LOAD, 2048, 1024, 1024},
+                                                  {RESCAT_PT_LOAD, 3072, 0, 800}};
+  rescatWriteFile(dir / "elf64",
+                  sectionsInput(2100, 400, rescatElfFile(true, false, body, sections, segments)));
+  rescatWriteFile(dir / "elf32-big-endian",
+                  sectionsInput(2100, 500, rescatElfFile(false, true, body, sections, segments)));
+  rescatWriteFile(dir / "elf-code",
+                  sectionsInput(1100, 16, rescatElfFile(true, true, body, sections, segments)));
+  rescatWriteFile(dir / "elf-segments",
+                  sectionsInput(2100, 400, rescatElfFile(true, false, body, {}, segments, false)));
+  std::string damaged = rescatElfFile(false, false, body, sections, segments);
+  damaged[49] = '\x7f';  // e_shnum's high byte
+  rescatWriteFile(dir / "elf-damaged", sectionsInput(2100, 400, damaged));
+  const std::vector<rescatPeSection> pe = {
+      {".text", 900, 1024, 1024, RESCAT_SCN_CNT_CODE | RESCAT_SCN_MEM_EXECUTE},
+      {".rdata", 300, 512, 2048, RESCAT_SCN_CNT_INITIALIZED_DATA | RESCAT_SCN_MEM_READ},
+      {".bss", 4096, 0, 0, RESCAT_SCN_MEM_READ},
+  };
+  rescatWriteFile(dir / "pe", sectionsInput(2100, 200, rescatPeFile(body, pe)));
+  rescatWriteFile(dir / "neither", sectionsInput(100, 64, rescatFiller(300, 4)));
+  rescatWriteFile(dir / "elf-magic-only", sectionsInput(0x835, 0x190,
+                                                        "\x7f"
+                                                        "ELF"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -195,12 +239,13 @@ int main(int argc, char** argv) {
   }
   rescatFuzzQuiet();
   const std::filesystem::path root = std::filesystem::absolute(argv[1]);
-  for (const char* target : {"marker", "dirlist", "store", "reader"}) {
+  for (const char* target : {"marker", "dirlist", "store", "reader", "sections"}) {
     std::filesystem::create_directories(root / target);
   }
   markerSeeds(root / "marker");
   dirlistSeeds(root / "dirlist");
   storeSeeds(root / "store");
   readerSeeds(root / "reader");
+  sectionsSeeds(root / "sections");
   return 0;
 }

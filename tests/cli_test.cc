@@ -22,7 +22,10 @@ TEST(Cli, TheBundledExampleListsAsExpected) {
                       {{"ZENTRA_HOME", home.string()}});
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(rescatGolden("demo_listing.txt", run.out));
-  EXPECT_EQ(run.err, "");
+  // mesg/attic is on the skip list: said once, on standard error.
+  EXPECT_EQ(run.err,
+            "rescat: note: mesg/attic is passed over: rescat never embeds a file or directory "
+            "named attic (its skip list)\n");
 }
 
 // A listing or a generated source cut short by a full disk must fail the

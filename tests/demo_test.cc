@@ -320,25 +320,22 @@ TEST_F(DemoTest, ANameTheLookupCannotFindFailsTheCheck) {
   EXPECT_EQ(checked.output, expected);
 }
 
-// The demo's library is built with rescat_embed, whose link step stores
-// through cmake/rescat_store.cmake (and so cmake/rescat_run.cmake), as run
-// here: tool (rescat, or a stand-in) stores the example's files into
-// library, its report in output; with verify set, rescat-inspect checks
-// the library afterwards.
+// The demo's library is built with rescat_embed, whose steps store through
+// cmake/rescat_step.cmake with the library's time kept by rescat
+// (RESCAT_LIBRARY_TIME=now), as run here: tool (rescat, or a stand-in)
+// stores the example's files into library, its report in output; with
+// verify set, rescat-inspect checks the library afterwards.
 rescatShellResult storeStep(const fs::path& tree, const fs::path& library, const fs::path& output,
                             const std::string& tool, bool verify) {
-  const fs::path records = output.parent_path();
   std::string command = "cd " + rescatShellQuote(tree.string()) +
-                        " && ZENTRA_HOME=" + rescatShellQuote(tree.string()) + " cmake";
-  rescatAppendWord(command, "-DOUTPUT=" + output.string());
-  rescatAppendWord(command, "-DREMOVE_ON_FAILURE=" + library.string());
-  rescatAppendWord(command, "-DRECORD=" + (records / "record.txt").string());
-  rescatAppendWord(command, "-DCREATE_STAMP=" + (records / "create.stamp").string());
+                        " && ZENTRA_HOME=" + rescatShellQuote(tree.string()) +
+                        " RESCAT_LIBRARY_TIME=now cmake";
+  rescatAppendWord(command, "-DREPORT=" + output.string());
   if (verify) {
-    rescatAppendWord(command, "-DVERIFY=" + rescatInspectBinary().string());
+    rescatAppendWord(command, "-DCHECK=" + rescatInspectBinary().string());
   }
   command += " -P";
-  rescatAppendWord(command, (rescatSourceDir() / "cmake/rescat_store.cmake").string());
+  rescatAppendWord(command, (rescatSourceDir() / "cmake/rescat_step.cmake").string());
   command += " --";
   for (const std::string& word :
        {tool, std::string("-s"), library.string(), DEMO_LIST, DEMO_EXTENSIONS}) {
@@ -347,53 +344,11 @@ rescatShellResult storeStep(const fs::path& tree, const fs::path& library, const
   return rescatShell(command);
 }
 
-// Whether directory holds no temporary of rescat_run.cmake.
-bool noPartLeft(const fs::path& directory) {
-  for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
-    if (entry.path().extension() == ".part") {
-      ADD_FAILURE() << entry.path() << " was left behind";
-      return false;
-    }
-  }
-  return true;
-}
-
-// Two builds of one build directory at once run the same step: each run of
-// cmake/rescat_run.cmake writes a temporary of its own, so none reads a file
-// the other renamed away, and every run ends with the one output.
-TEST_F(DemoTest, RunsOfOneStepAtOnceEachKeepTheirOwnTemporary) {
-  if (!rescatHaveProgram("cmake")) {
-    GTEST_SKIP() << "cmake not found";
-  }
-  const exampleCopy copy;
-  const fs::path output = copy.dir.path / "out" / "vtxei.c";
-  std::string one =
-      "ZENTRA_HOME=" + rescatShellQuote(copy.tree.string()) + " cmake -DIF_DIFFERENT=ON";
-  rescatAppendWord(one, "-DOUTPUT=" + output.string());
-  one += " -P";
-  rescatAppendWord(one, (rescatSourceDir() / "cmake/rescat_run.cmake").string());
-  one += " --";
-  for (const std::string& word :
-       {rescatBinary().string(), std::string("-c"), DEMO_LIST, DEMO_EXTENSIONS}) {
-    rescatAppendWord(one, word);
-  }
-  std::string command = "cd " + rescatShellQuote(copy.tree.string()) +
-                        " && for i in 1 2 3 4 5 6 7 8; do ( " + one +
-                        " >log$i 2>&1 || { echo \"run $i failed:\"; cat log$i; } ) & done; wait";
-  const rescatShellResult runs = rescatShell(command);
-  EXPECT_EQ(runs.status, 0);
-  EXPECT_EQ(runs.output, "");
-  const rescatRunResult alone = rescatRunBinary({"-c", DEMO_LIST, DEMO_EXTENSIONS}, copy.tree,
-                                                {{"ZENTRA_HOME", copy.tree.string()}});
-  ASSERT_EQ(alone.status, 0) << alone.err;
-  EXPECT_EQ(rescatReadFile(output), alone.out);
-  EXPECT_TRUE(noPartLeft(output.parent_path()));
-}
-
-// A store that fails must fail the step with the tool's message and take the
-// half-stored library and the report with it; a store that succeeds keeps
-// both.
-TEST_F(DemoTest, TheBuildScriptRemovesALibraryThatFailedToStore) {
+// A store that succeeds keeps its report and leaves the library newer than
+// the tree; one that fails fails the step with the tool's message and leaves
+// the library older than anything a build makes or reads, so that Make and
+// Ninja link and store it again.
+TEST_F(DemoTest, AStoreThatFailsLeavesTheLibraryOlderThanItsInputs) {
   if (!rescatHaveProgram("cmake")) {
     GTEST_SKIP() << "cmake not found";
   }
@@ -404,49 +359,40 @@ TEST_F(DemoTest, TheBuildScriptRemovesALibraryThatFailedToStore) {
   const rescatShellResult stored =
       storeStep(copy.tree, library, output, rescatBinary().string(), false);
   EXPECT_EQ(stored.status, 0) << stored.output;
-  EXPECT_TRUE(fs::exists(library));
   EXPECT_NE(rescatReadFile(output).find("Files rsvd = 6\n"), std::string::npos)
       << rescatReadFile(output);
-  EXPECT_TRUE(noPartLeft(output.parent_path()));
   EXPECT_EQ(runChecker({library.string(), PREFIX, copy.tree.string()}).status, 0);
+  EXPECT_GT(fs::last_write_time(library), fs::last_write_time(copy.tree / "mesg"));
 
   // A seventh file that the create phase did not reserve room for.
   writeFile(copy.tree / "mesg" / "late.msb", "late");
-  writeFile(copy.dir.path / "record.txt", "record");
-  writeFile(copy.dir.path / "create.stamp", "");
   const rescatShellResult failed =
       storeStep(copy.tree, library, output, rescatBinary().string(), false);
   EXPECT_NE(failed.status, 0);
   EXPECT_NE(failed.output.find("reserved: 6 storing: 7"), std::string::npos) << failed.output;
-  EXPECT_FALSE(fs::exists(library)) << "a half-stored library was left behind";
-  EXPECT_FALSE(fs::exists(output));
-  EXPECT_TRUE(noPartLeft(output.parent_path()));
-  // The create step's record and stamp go too, so the next build runs -c.
-  EXPECT_FALSE(fs::exists(output.parent_path() / "record.txt"));
-  EXPECT_FALSE(fs::exists(output.parent_path() / "create.stamp"));
+  EXPECT_LT(fs::last_write_time(library), fs::last_write_time(copy.tree / "mesg" / "late.msb"));
+  EXPECT_LT(fs::last_write_time(library), fs::last_write_time(copy.raw));
 }
 
 // VERIFY: after a store, rescat-inspect checks the library against the tree;
 // a library that does not hold it fails the step with check's lines and is
-// removed with the report.  A stand-in for rescat that stores nothing shows
-// it.
+// removed.  A stand-in for rescat that stores nothing and says something
+// shows it.
 TEST_F(DemoTest, TheBuildScriptChecksTheStoredLibrary) {
-  if (!rescatHaveProgram("cmake") || !rescatHaveProgram("true")) {
-    GTEST_SKIP() << "cmake or true not found";
+  if (!rescatHaveProgram("cmake") || !rescatHaveProgram("echo")) {
+    GTEST_SKIP() << "cmake or echo not found";
   }
   const exampleCopy copy;
   const fs::path output = copy.dir.path / "store.txt";
   const fs::path library = copy.dir.path / "libfresh.so";
   fs::copy_file(copy.raw, library);
-  writeFile(copy.dir.path / "record.txt", "record");
   const rescatShellResult stored =
       storeStep(copy.tree, library, output, rescatBinary().string(), true);
   EXPECT_EQ(stored.status, 0) << stored.output;
   EXPECT_TRUE(fs::exists(library));
-  EXPECT_TRUE(fs::exists(copy.dir.path / "record.txt"));
 
   fs::copy_file(copy.raw, library, fs::copy_options::overwrite_existing);
-  const rescatShellResult unstored = storeStep(copy.tree, library, output, "true", true);
+  const rescatShellResult unstored = storeStep(copy.tree, library, output, "echo", true);
   EXPECT_NE(unstored.status, 0);
   // CMake wraps the message's lines: compare with every run of white space
   // as one space.
@@ -467,8 +413,6 @@ TEST_F(DemoTest, TheBuildScriptChecksTheStoredLibrary) {
     EXPECT_NE(flat(unstored.output).find(flat(said)), std::string::npos) << unstored.output;
   }
   EXPECT_FALSE(fs::exists(library));
-  EXPECT_FALSE(fs::exists(output));
-  EXPECT_FALSE(fs::exists(copy.dir.path / "record.txt"));
 }
 
 }  // namespace

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "host/host_error.h"
+#include "host/host_file.h"
 #include "host/host_seam.h"
+#include "host/host_tree.h"
 #include "kit/faults.h"
 #include "kit/product_home.h"
 #include "kit/scoped_env.h"
@@ -245,6 +247,130 @@ TEST(DepfileTest, AFailedRunLeavesNoNewDepfile) {
   EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1),
             "Error: Cannot get path and size of the 2 timezone file\n");
   EXPECT_EQ(rescatReadFile(old), "old rule\n");
+}
+
+// The depfile, the header and the source are three files: two names of one
+// file leave it holding whichever was written last (a "header" that holds
+// the depfile), so -c refuses them before it writes anything.
+TEST(DepfileTest, TheDepfileTheHeaderAndTheSourceMustBeThreeFiles) {
+  depfileTree tree;
+  tree.dir.mkdir("deps");
+  const struct {
+    const char* name;
+    const char* depfile;
+    const char* header;
+    const char* existing;  // a file there before the run, or null
+    bool posixOnly;
+  } cases[] = {
+      {"the same text, nothing there yet", "x.d", "x.d", nullptr, false},
+      {"two spellings of one directory", "deps/x.d", "deps/../deps/./x.d", nullptr, false},
+      {"two spellings of a file that is there", "deps/x.d", "./deps/x.d", "deps/x.d", false},
+      {"a hard link", "deps/x.d", "deps/h.h", "deps/x.d", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.posixOnly && RESCAT_WINDOWS_PATHS) {
+      continue;
+    }
+    std::filesystem::remove(tree.dir.path / "x.d");
+    std::filesystem::remove(tree.dir.path / "deps/x.d");
+    std::filesystem::remove(tree.dir.path / "deps/h.h");
+    if (c.existing != nullptr) {
+      tree.dir.write(c.existing, "old\n");
+    }
+    if (c.posixOnly) {
+      std::filesystem::create_hard_link(tree.dir.path / "deps/x.d", tree.dir.path / "deps/h.h");
+    }
+    const rescatRunResult run = rescatRunBinary(
+        {"-c", "*.msb"}, tree.dir.path,
+        {{"ZENTRA_HOME", tree.home()}, {"RESCAT_DEPFILE", c.depfile}, {"RESCAT_HEADER", c.header}});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, std::string("Error: RESCAT_DEPFILE and RESCAT_HEADER name one file, ") +
+                           c.depfile + " and " + c.header + "; each needs a file of its own\n");
+    if (c.existing != nullptr) {
+      EXPECT_EQ(rescatReadFile(tree.dir.path / c.existing), "old\n");
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(tree.dir.path / c.depfile));
+    }
+    EXPECT_TRUE(noDraftLeft(tree.dir.path));
+    EXPECT_TRUE(noDraftLeft(tree.dir.path / "deps"));
+  }
+  // Two files are two files, whatever their names share.
+  const rescatRunResult apart = rescatRunBinary(
+      {"-c", "*.msb"}, tree.dir.path,
+      {{"ZENTRA_HOME", tree.home()}, {"RESCAT_DEPFILE", "deps/x.d"}, {"RESCAT_HEADER", "x.d"}});
+  EXPECT_EQ(apart.status, 0) << apart.err;
+  EXPECT_NE(rescatReadFile(tree.dir.path / "x.d").find("vtxeiInit"), std::string::npos);
+  EXPECT_TRUE(rescatReadFile(tree.dir.path / "deps/x.d").starts_with("deps/x:"));
+
+  // Standard output redirected into the depfile or the header: the source
+  // would be replaced by it.
+  if (!RESCAT_WINDOWS_PATHS) {
+    for (const char* variable : {"RESCAT_DEPFILE", "RESCAT_HEADER"}) {
+      SCOPED_TRACE(variable);
+      std::string command = "cd";
+      rescatAppendWord(command, tree.dir.path.string());
+      command += " && ZENTRA_HOME=" + rescatShellQuote(tree.home()) + " " + variable + "=vtxei.c " +
+                 rescatShellQuote(rescatBinary().string()) + " -c '*.msb' > vtxei.c";
+      const rescatShellResult run = rescatShell(command);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.output, std::string("Error: ") + variable +
+                                " names vtxei.c, the file that standard output writes the source "
+                                "into; each needs a file of its own\n");
+      EXPECT_EQ(rescatReadFile(tree.dir.path / "vtxei.c"), "");
+    }
+  }
+}
+
+// A run killed while it wrote the depfile or the header leaves its
+// temporary file behind.  The next run that writes there removes it once
+// the host proves its writer gone (no lock held on POSIX, the process ended
+// on Windows), and keeps one that a live run is writing, whatever its age.
+TEST(DepfileTest, ATemporaryOfAStoppedRunIsRemovedAndALiveOneKept) {
+  namespace fs = std::filesystem;
+  depfileTree tree;
+  // What a killed run leaves: a whole temporary, no writer behind it.
+  const fs::path stopped = tree.dir.write("deps/.rescat-4000000000-3.tmp", std::string(5000, 'd'));
+  const fs::path stoppedHeader = tree.dir.write("inc/.rescat-4000000000-0.tmp", "#ifndef");
+  // Names of other kinds stay.
+  const fs::path notes = tree.dir.write("deps/.rescat-notes.tmp", "mine");
+  const fs::path odd = tree.dir.write("deps/.rescat-12-x.tmp", "mine");
+  // One that this process is writing, through the host as a run writes it.
+  hostError err{};
+  const std::string livePath = (tree.dir.path / "deps/live.d").string();
+  const char* name = nullptr;
+  hostTree* live = hostTreeOpenFor(livePath.c_str(), &name, &err);
+  ASSERT_NE(live, nullptr);
+  hostFile* writing = hostTreeCreate(live, name, &err);
+  ASSERT_NE(writing, nullptr);
+  ASSERT_EQ(hostFileWrite(writing, "live", 4, &err), 4);
+  std::vector<fs::path> liveOnes;
+  for (const auto& entry : fs::directory_iterator(tree.dir.path / "deps")) {
+    const std::string file = entry.path().filename().string();
+    if (file.starts_with(".rescat-") && entry.path() != stopped && entry.path() != notes &&
+        entry.path() != odd) {
+      liveOnes.push_back(entry.path());
+    }
+  }
+  ASSERT_EQ(liveOnes.size(), 1u);
+
+  const rescatRunResult run = rescatRunBinary(
+      {"-c", "*.msb"}, tree.dir.path,
+      {{"ZENTRA_HOME", tree.home()}, {"RESCAT_DEPFILE", "deps/x.d"}, {"RESCAT_HEADER", "inc/x.h"}});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_FALSE(fs::exists(stopped));
+  EXPECT_FALSE(fs::exists(stoppedHeader));
+  EXPECT_TRUE(fs::exists(liveOnes[0]));
+  EXPECT_TRUE(fs::exists(notes));
+  EXPECT_TRUE(fs::exists(odd));
+  EXPECT_TRUE(fs::exists(tree.dir.path / "deps/x.d"));
+
+  // The live run ends as it would: its file named, nothing left beside it.
+  EXPECT_EQ(hostTreeCommit(live, writing, &err), 0);
+  hostTreeClose(live);
+  EXPECT_EQ(rescatReadFile(livePath), "live");
+  EXPECT_FALSE(fs::exists(liveOnes[0]));
 }
 
 // A create or write that fails comes before the source: the depfile keeps

@@ -597,6 +597,25 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
        .faults = {failing(hostCall::fileLock, 1, "fcntl")},
        .library = madeFor,
        .after = unchanged},
+      // The library locked must be the file at its name (another store may
+      // have replaced it meanwhile); when that cannot be told, nothing is
+      // written.
+      {.name = "StoreTheLockedLibrarysIdentityCannotBeHad",
+       .how = in,
+       .args = {"-s", library, store},
+       .expected = "Error: Cannot read the status of the target file $T/lib.so\n" +
+                   rescatPlannedLines("fstat"),
+       .faults = {failing(hostCall::fileIdentity, 1, "fstat")},
+       .library = madeFor,
+       .after = unchanged},
+      {.name = "StoreTheLockedLibrarysPathCannotBeTold",
+       .how = in,
+       .args = {"-s", library, store},
+       .expected = "Error: Cannot read the status of the target file $T/lib.so\n" +
+                   rescatPlannedLines("stat"),
+       .faults = {failing(hostCall::pathIdentity, 1, "stat")},
+       .library = madeFor,
+       .after = unchanged},
       // A read that fails is said as such, not as a marker that is missing.
       {.name = "StoreAReadOfTheLibraryFails",
        .how = in,
@@ -705,6 +724,34 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
        .hints = "rescat: hint: RESCAT_HEADROOM is a percentage of the files' need (25%) or a size "
                 "in bytes with an optional K, M or G (64K)\n",
        .env = {{"ZENTRA_HOME", "$T/home"}, {"RESCAT_HEADROOM", "-5%"}}},
+      // -c tells its outputs apart before it writes any; when it cannot, it
+      // writes none.
+      {.name = "CreateTheDepfilesFileCannotBeTold",
+       .how = in,
+       .args = {"-c", list},
+       .expected = "Error: Cannot tell which file $T/d.d names\n" + rescatPlannedLines("stat"),
+       .to = streams::err,
+       .faults = {failing(hostCall::pathIdentity, 1, "stat")},
+       .env = {{"ZENTRA_HOME", "$T/home"}, {"RESCAT_DEPFILE", "$T/d.d"}}},
+      {.name = "CreateStandardOutputsFileCannotBeTold",
+       .how = in,
+       .args = {"-c", list},
+       .expected =
+           "Error: Cannot tell which file standard output writes\n" + rescatPlannedLines("fstat"),
+       .to = streams::err,
+       .faults = {failing(hostCall::stdoutIdentity, 1, "fstat")},
+       .env = {{"ZENTRA_HOME", "$T/home"}, {"RESCAT_HEADER", "$T/d.h"}}},
+      // Sweeping the temporaries of stopped runs is only tidying: a
+      // directory that cannot be read for it keeps them, and the run goes on.
+      {.name = "CreateTheSweepOfStoppedRunsFails",
+       .how = in,
+       .args = {"-c", list},
+       .expected = "",
+       .status = 0,
+       .to = streams::err,
+       .faults = {failing(hostCall::treeSweep, 1, "opendir")},
+       .env = {{"ZENTRA_HOME", "$T/home"}, {"RESCAT_DEPFILE", "$T/d.d"}},
+       .sourceFollows = true},
       {.name = "StoreTheNamesDoNotFit",
        .how = program,
        .args = {"-s", "lib.so", "d/"},
@@ -888,6 +935,49 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
        .faults = {failingLast(hostCall::fileWrite, "write")},
        .library = madeFor,
        .after = inside},
+      // After the last write the path must still name the file stored into;
+      // when that cannot be told, the store cannot say it stored the path.
+      // The first identities of each were the search's.
+      {.name = "StoreTheOpenLibrarysIdentityCannotBeHad",
+       .how = in,
+       .args = {"-s", library, store},
+       .expected = progress +
+                   "Error: Cannot tell whether $T/lib.so is still the library file stored into\n" +
+                   rescatPlannedLines("fstat"),
+       .faults = {failing(hostCall::fileIdentity, 2, "fstat")},
+       .library = madeFor,
+       .after = inside},
+      {.name = "StoreTheLibraryPathsIdentityCannotBeHad",
+       .how = in,
+       .args = {"-s", library, store},
+       .expected = progress +
+                   "Error: Cannot tell whether $T/lib.so is still the library file stored into\n" +
+                   rescatPlannedLines("stat"),
+       .faults = {failing(hostCall::pathIdentity, 2, "stat")},
+       .library = madeFor,
+       .after = inside},
+      // As a build step the store marks the library unstored by its time
+      // before the first write and stored after the last.
+      {.name = "StoreTheLibrarysTimeCannotBeSetBeforeTheFirstWrite",
+       .how = in,
+       .args = {"-s", library, store},
+       .expected = "Error: Cannot set the time of the target file $T/lib.so\n" +
+                   rescatPlannedLines("utimensat"),
+       .faults = {failing(hostCall::pathSetTime, 1, "utimensat")},
+       .env = {{"RESCAT_LIBRARY_TIME", "now"}},
+       .library = madeFor,
+       .after = unchanged,
+       .onWindows = false},
+      {.name = "StoreTheLibrarysTimeCannotBeSetAfterTheLastWrite",
+       .how = in,
+       .args = {"-s", library, store},
+       .expected = progress + "Error: Cannot set the time of the target file $T/lib.so\n" +
+                   rescatPlannedLines("futimens"),
+       .faults = {failing(hostCall::fileSetTime, 1, "futimens")},
+       .env = {{"RESCAT_LIBRARY_TIME", "now"}},
+       .library = madeFor,
+       .after = inside,
+       .onWindows = false},
       {.name = "StoreTheLibrarysCloseReportsALostWrite",
        .how = in,
        .args = {"-s", library, store},

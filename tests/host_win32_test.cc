@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "host/host_dir.h"
@@ -28,7 +29,6 @@ constexpr std::uint32_t PATH_NOT_FOUND = 3;
 constexpr std::uint32_t ACCESS_DENIED = 5;
 constexpr std::uint32_t NOT_SUPPORTED = 50;
 constexpr std::uint32_t NEGATIVE_SEEK = 131;
-constexpr std::uint32_t FILENAME_EXCED_RANGE = 206;
 constexpr std::uint32_t NOT_A_DIRECTORY = 267;  // ERROR_DIRECTORY
 constexpr std::uint32_t DIRECTORY_NOT_SUPPORTED = 336;
 constexpr std::uint32_t CANT_RESOLVE_FILENAME = 1921;
@@ -125,15 +125,42 @@ TEST(HostWin32Dir, AMissingDirectoryFailsWithTheSystemsRecord) {
   expectRecord(err, HOST_ERROR_SYSTEM, "opendir failed", "FindFirstFil", pattern, PATH_NOT_FOUND);
 }
 
-// Past MAX_PATH the ANSI calls cannot reach a directory: the host says so
-// with a code of its own, which the walk turns into "Path too long".
-TEST(HostWin32Dir, APatternPastThePathLimitIsTooLong) {
-  const std::string pattern = "C:\\" + std::string(300, 'd') + "\\*.msb";
+// Past MAX_PATH the host goes to the system in the \\?\ form: a directory
+// that deep is made, listed and its files opened, by relative and by
+// absolute paths, with '/' and '\\' alike.
+TEST(HostWin32Dir, ADirectoryPastThePathLimitIsServed) {
+  rescatTempDir tmp;
+  const std::string top = tmp.path.string();
+  std::string deep = "d";
   hostError err = cleared();
-  EXPECT_EQ(hostDirOpen(pattern.c_str(), &err), nullptr);
-  EXPECT_EQ(err.code_hostError, HOST_ERROR_TOO_LONG);
-  EXPECT_STREQ(err.message_hostError, "path too long");
-  EXPECT_EQ(err.oserr_hostError, FILENAME_EXCED_RANGE);
+  ASSERT_EQ(hostDirMake((top + "\\" + deep).c_str(), &err), HOST_DIR_MADE);
+  for (const char letter : {'x', 'y', 'z'}) {
+    deep += (letter == 'y' ? "/" : "\\") + std::string(100, letter);
+    ASSERT_EQ(hostDirMake((top + "\\" + deep).c_str(), &err), HOST_DIR_MADE) << deep;
+  }
+  const std::string file = top + "\\" + deep + "\\f.msb";
+  ASSERT_GT(file.size(), 260u);
+  hostFile* made = hostFileCreate(file.c_str(), &err);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(hostFileWrite(made, "long", 4, &err), 4);
+  EXPECT_EQ(hostFileClose(made, &err), 0);
+  const std::vector<Listed> listed = listOf(top + "\\" + deep + "\\*.msb");
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].name, "f.msb");
+  EXPECT_EQ(listed[0].size, 4u);
+  hostFileId byPath{};
+  EXPECT_EQ(hostPathIdentity(file.c_str(), &byPath, &err), 0);
+  hostFile* opened = hostFileOpen(file.c_str(), HOST_FILE_READ, &err);
+  ASSERT_NE(opened, nullptr);
+  hostFileId byFile{};
+  EXPECT_EQ(hostFileIdentity(opened, &byFile, &err), 0);
+  EXPECT_EQ(byFile.file_hostFileId, byPath.file_hostFileId);
+  EXPECT_EQ(hostFileClose(opened, &err), 0);
+  EXPECT_EQ(hostFileRemove(file.c_str(), &err), 0);
+  // The long form reaches what the plain one cannot; what is left, the
+  // temporary directory's own removal leaves.
+  std::error_code ignored;
+  fs::remove_all(fs::path("\\\\?\\" + top + "\\d"), ignored);
 }
 
 TEST(HostWin32Dir, ALiveDirectoryOpenedAgainIsALoop) {

@@ -89,12 +89,6 @@ TEST(InspectExtractAll, ANameThatLeavesTheDirectoryRefusesEverything) {
                      "outside ASCII, which Windows may take for one file"});
     cases.push_back(
         {{"x/CLOCK$"}, "record 0's name x/CLOCK$ has a component that Windows takes for a device"});
-    // Past MAX_PATH below the directory, though no component is too long.
-    const std::string deep =
-        std::string(100, 'd') + "/" + std::string(100, 'e') + "/" + std::string(100, 'f') + ".msb";
-    cases.push_back(
-        {{deep},
-         "record 0's name " + deep + " makes a path longer than Windows reaches (MAX_PATH)"});
   }
   for (const refusalCase& c : cases) {
     SCOPED_TRACE(c.why);

@@ -199,4 +199,66 @@ TEST(BackslashNameTest, ANameWithABackslashStopsEveryModeAndLeavesTheLibrary) {
   EXPECT_EQ(rescatReadFile(library), before);
 }
 
+// The walk reads a name's status at the path the host makes of it, '\'
+// turned into '/': when nothing is there, the name was once passed over as
+// vanished, and its file (or the directory with everything in it) left the
+// library with status 0.  Every shape stops every mode, whatever is at the
+// rewritten path.
+TEST(BackslashNameTest, EveryShapeStopsEveryModeWhetherOrNotTheRewrittenPathExists) {
+  struct shape {
+    const char* file;   // what the tree holds beside m/ok.msb
+    const char* named;  // the name the message shows
+  };
+  const shape shapes[] = {
+      {"m/b\\s.msb", "m/b\\s.msb"},
+      {"m/d\\d/x.msb", "m/d\\d"},
+      {"m/end\\/x.msb", "m/end\\"},
+      {"m/deep/er/b\\s.msb", "m/deep/er/b\\s.msb"},
+  };
+  for (const shape& c : shapes) {
+    SCOPED_TRACE(c.file);
+    const rescatTempDir home;
+    writeZoneFiles(home);
+    home.write("m/ok.msb", "ok");
+    home.write("m/deep/er/fine.msb", "fine");
+    const rescatRunResult generated = runIn(home, {"-c", "m/", ".msb"});
+    ASSERT_EQ(generated.status, 0) << generated.err;
+    const rescatTempDir build;
+    const fs::path library = rescatCompileLibrary(build, RESCAT_C_COMPILER, "", generated.out);
+    ASSERT_FALSE(HasFailure());
+    const rescatRunResult first = runIn(home, {"-s", library.string(), "m/", ".msb"});
+    ASSERT_EQ(first.status, 0) << first.out;
+    const std::string before = rescatReadFile(library);
+    home.write(c.file, "lost");
+
+    const std::string message = std::string("Error: The file name ") + c.named +
+                                " holds a backslash, which rescat reads as a separator; rename "
+                                "the file\n";
+    const std::vector<std::pair<std::string, std::string>> strictness[] = {
+        {{"ZENTRA_HOME", home.path.string()}},
+        {{"ZENTRA_HOME", home.path.string()}, {"RESCAT_STRICT", "1"}},
+    };
+    for (const auto& env : strictness) {
+      SCOPED_TRACE(env.size() > 1 ? "strict" : "classic");
+      const rescatRunResult listed = rescatRunBinary({"-d", "m/", ".msb"}, home.path, env);
+      EXPECT_EQ(listed.status, 1);
+      EXPECT_EQ(listed.out, message);
+      const rescatRunResult created = rescatRunBinary({"-c", "m/", ".msb"}, home.path, env);
+      EXPECT_EQ(created.status, 1);
+      EXPECT_EQ(created.out, "");
+      EXPECT_EQ(created.err, message);
+      const rescatRunResult stored =
+          rescatRunBinary({"-s", library.string(), "m/", ".msb"}, home.path, env);
+      EXPECT_EQ(stored.status, 1);
+      EXPECT_EQ(stored.out, message);
+      EXPECT_EQ(rescatReadFile(library), before);
+      // check cannot tell: the tree holds a file that no library can.
+      const rescatRunResult checked =
+          rescatRunInspect({"check", library.string(), "m/", ".msb"}, home.path, env);
+      EXPECT_EQ(checked.status, 2);
+      EXPECT_NE(checked.err.find(message), std::string::npos) << checked.err;
+    }
+  }
+}
+
 }  // namespace

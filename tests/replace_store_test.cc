@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,7 +80,7 @@ TEST(ReplaceStoreTest, StoresAsInPlaceAndAFailureLeavesTheLibraryAsItWas) {
     hostFault fault;
     std::string said;  // a line of standard output
   } cases[] = {
-      {"no new file", rescatPlannedFailure(hostCall::fileCreateBeside, 1, "open"),
+      {"no new file", rescatPlannedFailure(hostCall::treeCreate, 1, "open"),
        "Error: Cannot make the new library beside " + tree.library() + "\n"},
       {"no copy", rescatPlannedFailure(hostCall::fileClone, 1, "copy_file_range"),
        "Error: Cannot copy " + tree.library() + " into the new library\n"},
@@ -87,10 +88,15 @@ TEST(ReplaceStoreTest, StoresAsInPlaceAndAFailureLeavesTheLibraryAsItWas) {
        "Error: Cannot write name of "},
       {"the last write into the copy", rescatPlannedFailure(hostCall::fileWrite, 5, "write"),
        "Error: Cannot write " + tree.root() + "/d/b.msb in the target file\n"},
-      {"the rename", rescatPlannedFailure(hostCall::fileReplace, 1, "rename"),
+      {"the rename", rescatPlannedFailure(hostCall::treeCommit, 1, "rename"),
        "Error: Cannot replace " + tree.library() + " by the new library\n"},
-      {"the library's status", rescatPlannedFailure(hostCall::fileIsAt, 1, "stat"),
+      {"the library's status", rescatPlannedFailure(hostCall::pathIdentity, 1, "stat"),
        "Error: Cannot read the status of the target file " + tree.library() + "\n"},
+      // The check after the last write is of the library: a copy of a file
+      // that is no longer at the name replaces nothing.
+      {"the library gone before the rename",
+       rescatAnswering(hostCall::pathIdentity, 2, HOST_PATH_ABSENT),
+       "Error: The library file " + tree.library() + " was removed while it was stored into"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -106,10 +112,33 @@ TEST(ReplaceStoreTest, StoresAsInPlaceAndAFailureLeavesTheLibraryAsItWas) {
   }
 }
 
+// The host's trees write no file over a symbolic link: a library named
+// through one is refused, the link and the file it names left as they
+// were, where a rename over the link would leave that file unstored.
+TEST(ReplaceStoreTest, ALibraryNamedThroughALinkIsRefused) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a program makes no symbolic link there";
+#endif
+  const replaceTree tree;
+  const std::string before = rescatLibraryFile(rescatShapeFor(tree.files()));
+  const fs::path real = tree.dir.write("lib.so.1", before);
+  fs::create_symlink("lib.so.1", tree.library());
+  const rescatScopedEnv env{{"RESCAT_REPLACE", "1"}};
+  const rescatRunResult run =
+      rescatRunInProcess({"rescat", "-s", tree.library(), tree.root() + "/d/"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out.rfind("Error: Cannot make the new library beside " + tree.library() + "\n", 0),
+            0u)
+      << run.out;
+  EXPECT_TRUE(fs::is_symlink(tree.library()));
+  EXPECT_EQ(rescatReadFile(real), before);
+}
+
 // A store that waited for the lock of a library that another store
 // replaced meanwhile holds a file no name reaches: it opens the library at
 // its name again and stores there, in either mode; one that keeps finding
-// it replaced gives up.
+// it replaced gives up.  The seam says the path names nothing, as it would
+// right after a store renamed a new file over it.
 TEST(ReplaceStoreTest, ALibraryReplacedWhileTheStoreWaitedIsFoundAgain) {
   const replaceTree tree;
   const std::vector<rescatImageFile> files = tree.files();
@@ -120,10 +149,11 @@ TEST(ReplaceStoreTest, ALibraryReplacedWhileTheStoreWaitedIsFoundAgain) {
     const rescatScopedEnv env{{"RESCAT_REPLACE", mode}};
     tree.dir.write("lib.so", before);
     hostSeam seam;
-    seam.faults_hostSeam = {rescatAnswering(hostCall::fileIsAt, 1, 0, 2)};
+    seam.faults_hostSeam = {rescatAnswering(hostCall::pathIdentity, 1, HOST_PATH_ABSENT, 2)};
     const rescatRunResult run = rescatRunInProcess(args, seam);
     EXPECT_EQ(run.status, 0) << run.out;
-    EXPECT_EQ(rescatCalls(seam, hostCall::fileIsAt), 3);
+    // Three searches, and the check after the last write.
+    EXPECT_EQ(rescatCalls(seam, hostCall::pathIdentity), 4);
     EXPECT_EQ(rescatCalls(seam, hostCall::fileLock), 3);
     EXPECT_EQ(run.left, 0);
     EXPECT_TRUE(rescatSameBytes(rescatReadFile(tree.library()),
@@ -131,7 +161,7 @@ TEST(ReplaceStoreTest, ALibraryReplacedWhileTheStoreWaitedIsFoundAgain) {
 
     tree.dir.write("lib.so", before);
     hostSeam always;
-    always.faults_hostSeam = {rescatAnswering(hostCall::fileIsAt, 1, 0, 0)};
+    always.faults_hostSeam = {rescatAnswering(hostCall::pathIdentity, 1, HOST_PATH_ABSENT, 0)};
     const rescatRunResult gaveUp = rescatRunInProcess(args, always);
     EXPECT_EQ(gaveUp.status, 1);
     EXPECT_EQ(gaveUp.out, "Error: The target file " + tree.library() +

@@ -110,6 +110,7 @@ strictRuns runAll(const strictTree& tree, const strictCase& c, const std::string
 }
 
 TEST(StrictTest, AnEntryThatCatalogsNothingFailsEachModeOnlyUnderRescatStrict) {
+  // (rescat-inspect check cannot tell without the variable either.)
   strictTree tree;
   const std::string a = tree.at("a");
   const hostError unreadable =
@@ -171,7 +172,9 @@ TEST(StrictTest, AnEntryThatCatalogsNothingFailsEachModeOnlyUnderRescatStrict) {
     EXPECT_EQ(before.create.status, 0);
     EXPECT_EQ(before.create.err, records + warnings);
     EXPECT_EQ(before.store.status, 0) << before.store.out;
-    EXPECT_EQ(before.check.status, 0) << before.check.out << before.check.err;
+    // check cannot tell when an entry catalogs no file, strict or not.
+    const bool catalogsNothing = std::string_view(c.name) != "a name whose status cannot be read";
+    EXPECT_EQ(before.check.status, catalogsNothing ? 2 : 0) << before.check.out << before.check.err;
 
     // "0" and nothing are no strict walk: every byte as without the variable.
     for (const char* value : {"0", ""}) {
@@ -227,6 +230,93 @@ TEST(StrictTest, EveryValueButZeroAndNothingAsksForIt) {
   }
   rescatScopedEnv none{{"RESCAT_STRICT", std::nullopt}};
   EXPECT_FALSE(rescatStrictWanted());
+}
+
+// A file that two entries reach gives the image two records of one name:
+// the lookup finds one, and `rescat-inspect extract --all` refuses both.
+// Under RESCAT_STRICT -c, -s and check refuse the catalog, naming the path
+// and both entries; without it every run completes as before.
+TEST(StrictTest, APathCatalogedTwiceFailsEachModeOnlyUnderRescatStrict) {
+  strictTree tree;
+  const struct {
+    const char* name;
+    std::string list;
+    std::vector<std::string> errors;
+  } cases[] = {
+      {"one directory listed twice",
+       "a/ u/*.msb a/",
+       {"Error: The path a/one.msb is cataloged twice, by the directory list's entry 1 (a/) and "
+        "its entry 3 (a/)\n",
+        "Error: The path a/two.msb is cataloged twice, by the directory list's entry 1 (a/) and "
+        "its entry 3 (a/)\n"}},
+      {"the two separators",
+       "a/*.msb u\\x.msb u/x.msb",
+       {"Error: The path u\\x.msb is cataloged twice, by the directory list's entry 2 "
+        "(u\\x.msb) and its entry 3 (u/x.msb)\n"}},
+      {"the time zone entry twice",
+       "a/ zencore/zoneinfo zencore/zoneinfo/*.dat",
+       {"Error: The path zencore\\zoneinfo\\tzsmall.dat"
+        " is cataloged twice, by the directory list's entry 2 (zencore/zoneinfo) and its "
+        "entry 3 (zencore/zoneinfo/*.dat)\n",
+        "Error: The path zencore\\zoneinfo\\tzlarge.dat"
+        " is cataloged twice, by the directory list's entry 2 (zencore/zoneinfo) and its "
+        "entry 3 (zencore/zoneinfo/*.dat)\n"}},
+  };
+  const std::string hint =
+      "rescat: hint: RESCAT_STRICT is set, so a file the list names twice fails the run: the "
+      "image would hold two records of one name; list each file once\n";
+  const std::vector<std::pair<std::string, std::string>> classic = {
+      {"ZENTRA_HOME", tree.dir.path.string()}};
+  std::vector<std::pair<std::string, std::string>> strict = classic;
+  strict.emplace_back("RESCAT_STRICT", "1");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const rescatRunResult source = rescatRunBinary({"-c", c.list}, tree.dir.path, classic);
+    ASSERT_EQ(source.status, 0) << source.err;
+    // A library that reserves the catalog as it is, duplicates and all.
+    const rescatRunResult listed = rescatRunBinary({"-d", c.list}, tree.dir.path, classic);
+    ASSERT_EQ(listed.status, 0);
+    std::vector<rescatImageFile> files;
+    for (std::size_t at = listed.out.find(":"); at != std::string::npos;
+         at = listed.out.find(":", at + 1)) {
+      const std::size_t lineEnd = listed.out.find('\n', at);
+      const std::size_t name = listed.out.find_first_not_of(' ', listed.out.find(' ', at));
+      if (name == std::string::npos || name >= lineEnd) {
+        break;
+      }
+      files.push_back({listed.out.substr(name, lineEnd - name), std::string(64, 'x')});
+    }
+    const fs::path library = tree.dir.path / "lib.so";
+    const std::string fresh = rescatLibraryFile(rescatShapeFor(files));
+    rescatWriteFile(library, fresh);
+    const rescatRunResult stored =
+        rescatRunBinary({"-s", library.string(), c.list}, tree.dir.path, classic);
+    EXPECT_EQ(stored.status, 0) << stored.out;
+    const fs::path checkedLibrary = tree.dir.path / "libstored.so";
+    rescatWriteFile(checkedLibrary, rescatReadFile(library));
+
+    std::string errors;
+    for (const std::string& line : c.errors) {
+      errors += line;
+    }
+    const rescatRunResult created = rescatRunBinary({"-c", c.list}, tree.dir.path, strict);
+    EXPECT_EQ(created.status, 1);
+    EXPECT_EQ(created.out, "");
+    EXPECT_EQ(created.err, errors + hint);
+    rescatWriteFile(library, fresh);
+    const rescatRunResult refused =
+        rescatRunBinary({"-s", library.string(), c.list}, tree.dir.path, strict);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, errors);
+    EXPECT_EQ(refused.err, hint);
+    EXPECT_TRUE(rescatSameBytes(rescatReadFile(library), fresh));
+    const rescatRunResult checked =
+        rescatRunInspect({"check", checkedLibrary.string(), c.list}, tree.dir.path, strict);
+    EXPECT_EQ(checked.status, 2);
+    EXPECT_EQ(checked.err, errors + hint);
+    // -d ignores the variable.
+    EXPECT_EQ(rescatRunBinary({"-d", c.list}, tree.dir.path, strict).out, listed.out);
+  }
 }
 
 }  // namespace

@@ -430,7 +430,10 @@ TEST(WalkProgramTest, WalksWildcardsPlainDirectoriesAndNestedTrees) {
   const rescatRunResult run = rescatRunBinary(
       {"-d", "mesg nls/*.nlb mesg\\*.msb *.msb ./nls/ mesg/sub", ".msb .nlb"}, dir.path);
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, "");
+  // Two entries pass over mesg/attic; the note comes once.
+  EXPECT_EQ(run.err,
+            "rescat: note: mesg\\attic is passed over: rescat never embeds a file or directory "
+            "named attic (its skip list)\n");
   EXPECT_EQ(run.out, listing({
                          {1, "mesg\\a.msb"},
                          {2, "mesg\\b.msb"},

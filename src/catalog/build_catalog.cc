@@ -1,5 +1,7 @@
 #include "catalog/build_catalog.h"
 
+#include "catalog/duplicates.h"
+
 #include <cstdio>
 
 #include "catalog/strict.h"
@@ -17,6 +19,8 @@ rescatCatalogOutcome rescatBuildCatalog(const rescatCatalogRequest& request, res
       rescatWalkList(pathList, request.extensions_rescatCatalogRequest, catalog,
                      request.sink_rescatCatalogRequest, failure, notes) &&
       rescatCheckEntries(outcome.entries_rescatCatalogOutcome, request.strict_rescatCatalogRequest,
-                         failure);
+                         failure) &&
+      rescatCheckDuplicates(*catalog, outcome.entries_rescatCatalogOutcome,
+                            request.strict_rescatCatalogRequest, failure);
   return outcome;
 }

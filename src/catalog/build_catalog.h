@@ -24,8 +24,8 @@ struct rescatCatalogOutcome {
 
 // Fills catalog from the request's list (rescatWalkList on a copy of it),
 // then refuses, under strict, an entry that cataloged nothing
-// (rescatCheckEntries).  The outcome says whether it succeeded, with the
-// directories the walk enumerated and what each entry gave; on a failure,
-// failure holds it.
+// (rescatCheckEntries) and a path cataloged twice (rescatCheckDuplicates).  The outcome says
+// whether it succeeded, with the directories the walk enumerated and what each entry gave; on a
+// failure, failure holds it.
 rescatCatalogOutcome rescatBuildCatalog(const rescatCatalogRequest& request, rescatCatalog* catalog,
                                         rescatFailure* failure);

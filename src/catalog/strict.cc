@@ -44,9 +44,16 @@ bool rescatStrictWanted() {
   return length > 0 && std::string_view(value, static_cast<std::size_t>(length)) != "0";
 }
 
-bool rescatCheckEntries(const rescatEntryList& entries, bool strict, rescatFailure* failure) {
+namespace {
+
+// The "Error: " lines for every entry of entries that is refused; empty when
+// none is.  With emptyOnly, only an entry that catalogs no file is.
+std::string refusedEntries(const rescatEntryList& entries, bool emptyOnly) {
   std::string message;
   for (const rescatEntryOutcome& outcome : entries.entries_rescatEntryList) {
+    if (emptyOnly && outcome.files_rescatEntryOutcome != 0) {
+      continue;
+    }
     if (const std::string why = refusal(outcome); !why.empty()) {
       // As the walk's record and warning show it: whole, as the list gave it.
       message += "Error: The directory list's entry ";
@@ -56,18 +63,37 @@ bool rescatCheckEntries(const rescatEntryList& entries, bool strict, rescatFailu
       message += "\n";
     }
   }
-  if (message.empty() || !strict) {
-    return true;
-  }
+  return message;
+}
+
+// message with a hint that names the working directory where hint's %s is.
+bool refuse(const std::string& message, const char* hint, rescatFailure* failure) {
   char working[RESCAT_MAX_FILENAME];
   if (hostWorkingDirectory(working, sizeof working) < 0) {
     hostFormat(working, sizeof working, "%s", "the working directory");
   }
-  char hint[RESCAT_MAX_FILENAME + 256];
-  hostFormat(hint, sizeof hint,
-             "RESCAT_STRICT is set, so an entry that catalogs nothing fails the run: mend the "
-             "entry (relative entries are taken from %s), or unset RESCAT_STRICT (ALLOW_EMPTY "
-             "of rescat_embed) to build without its files",
-             working);
-  return rescatFailHinted(failure, nullptr, hint, "%s", message.c_str());
+  char text[RESCAT_MAX_FILENAME + 256];
+  hostFormat(text, sizeof text, hint, working);
+  return rescatFailHinted(failure, nullptr, text, "%s", message.c_str());
+}
+
+}  // namespace
+
+bool rescatCheckEntries(const rescatEntryList& entries, bool strict, rescatFailure* failure) {
+  const std::string message = strict ? refusedEntries(entries, false) : std::string();
+  return message.empty() ||
+         refuse(message,
+                "RESCAT_STRICT is set, so an entry that catalogs nothing fails the run: mend the "
+                "entry (relative entries are taken from %s), or unset RESCAT_STRICT (ALLOW_EMPTY "
+                "of rescat_embed) to build without its files",
+                failure);
+}
+
+bool rescatRequireFiles(const rescatEntryList& entries, rescatFailure* failure) {
+  const std::string message = refusedEntries(entries, true);
+  return message.empty() ||
+         refuse(message,
+                "an entry that catalogs nothing leaves no tree to compare: run it where the build "
+                "runs rescat -s (relative entries are taken from %s)",
+                failure);
 }

@@ -16,3 +16,9 @@ bool rescatStrictWanted();
 // entries is refused; failure then holds one "Error: " line for each such
 // entry, saying why, and the hint.
 bool rescatCheckEntries(const rescatEntryList& entries, bool strict, rescatFailure* failure);
+
+// For `rescat-inspect check`, which cannot tell whether a library holds a
+// tree that an entry of its list misses: false when an entry catalogs no
+// file (a missing directory included), whatever RESCAT_STRICT says, with
+// the lines as above and a hint of its own.
+bool rescatRequireFiles(const rescatEntryList& entries, rescatFailure* failure);

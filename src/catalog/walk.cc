@@ -14,8 +14,10 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "catalog/admission.h"
+#include "catalog/skip_note.h"
 #include "catalog/tzfiles.h"
 #include "catalog/windows_names.h"
 #include "diagnostics/diagnostics.h"
@@ -42,6 +44,7 @@ struct rescatWalk {
   bool missing_rescatWalk = false;   // the entry's own directory does not exist
   int depth_rescatWalk = 0;          // 1 while the entry's own directory is enumerated
   rescatWalkNotes notes_rescatWalk = {};
+  std::vector<std::string> skipped_rescatWalk = {};  // the skipped names it said
 };
 
 // Walks the one entry held in entry (a RESCAT_ENTRY_BUFFER-byte buffer).
@@ -200,16 +203,13 @@ bool walkLevel(char* entry, const char* selector, rescatWalk* walk) {
     if (step == 0) {
       return true;
     }
-    if (step < 0) {
-      continue;
-    }
     const std::string_view name = fieldText(record.name_hostDirEntry, nameField);
-    if (rescatIsSkippedName(name)) {
-      continue;
-    }
     // The image and the directory list read '\\' as a separator, and so does
     // the host when it opens the path: such a name would be cataloged but
-    // another file, or none, read in its place.  Windows forbids the name.
+    // another file, or none, read in its place.  The host's status of the
+    // name reads the rewritten path too, so a name whose status failed is
+    // refused as well: passed over, it would be lost without a word when
+    // nothing is there.  Windows forbids the name.
     if (name.find('\\') != std::string_view::npos) {
       closeEnumeration(&record);
       return rescatFail(walk->failure_rescatWalk, nullptr,
@@ -218,6 +218,9 @@ bool walkLevel(char* entry, const char* selector, rescatWalk* walk) {
                         static_cast<int>(directory), entry, static_cast<int>(name.size()),
                         name.data());
     }
+    // Where the host takes names by Windows' rules, a name that Win32 would
+    // read as another file, or as a device, is refused before its status
+    // counts: Win32 reads the status of "a." as that of "a", which may fail.
     if (const char* refusal = rescatUnopenableName(name)) {
       closeEnumeration(&record);
       return rescatFail(walk->failure_rescatWalk, nullptr,
@@ -225,6 +228,15 @@ bool walkLevel(char* entry, const char* selector, rescatWalk* walk) {
                         "its name; rename the file\n",
                         static_cast<int>(directory), entry, static_cast<int>(name.size()),
                         name.data(), refusal);
+    }
+    // A name whose status cannot be read was said with its record.
+    if (step < 0) {
+      continue;
+    }
+    if (rescatIsSkippedName(name)) {
+      rescatNoteSkipped(std::string_view(entry, directory), name, walk->sink_rescatWalk,
+                        &walk->skipped_rescatWalk);
+      continue;
     }
     const bool isDirectory = (record.attrib_hostDirEntry & HOST_ATTRIB_DIRECTORY) != 0;
     const std::size_t tail = isDirectory ? 2 : 0;  // "<sep>*"

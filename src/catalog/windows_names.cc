@@ -3,7 +3,9 @@
 #include "host/host_names.h"
 
 const char* rescatUnopenableName(std::string_view name) {
-  if (!HOST_WINDOWS_NAMES) {
+  // "." and ".." are every directory's own entries, which the walk passes
+  // over, not names of files.
+  if (!HOST_WINDOWS_NAMES || name == "." || name == "..") {
     return nullptr;
   }
   switch (hostWindowsNameOf(name)) {

@@ -6,6 +6,6 @@
 
 // Why Windows cannot open the entry name (one component, as the enumeration
 // gave it) by that name, as the rest of a sentence about it ("ends with a
-// point or a space, which Win32 drops"), or null when it can or the host
-// does not take names by Windows' rules.
+// point or a space, which Win32 drops"), or null when it can, for "." and
+// "..", and when the host does not take names by Windows' rules.
 const char* rescatUnopenableName(std::string_view name);

@@ -5,6 +5,7 @@
 
 #include "catalog/build_catalog.h"
 #include "catalog/catalog.h"
+#include "catalog/duplicates.h"
 #include "catalog/strict.h"
 #include "diagnostics/fatal.h"
 #include "diagnostics/hints.h"
@@ -15,6 +16,8 @@
 #include "image/header.h"
 #include "image/headroom.h"
 #include "image/name_folding.h"
+#include "image/outputs.h"
+#include "image/source_file.h"
 
 namespace {
 
@@ -54,6 +57,11 @@ int rescatCreates(int argc, char** argv) {
     rescatFail(&failure, nullptr, "Error: The symbol prefix \"%s\" is not a C identifier\n", shown);
     return rescatFatal(failure, sink);
   }
+  // RESCAT_SOURCE: the source into a file of the build (image/source_file.h).
+  rescatSourceSettings settings;
+  if (!rescatSourceRequested(&settings.source_rescatSourceSettings, &failure)) {
+    return rescatFatal(failure, sink);
+  }
   const rescatOwnedCatalog catalog(rescatNewCatalog("rescatCreates", &failure));
   if (catalog == nullptr) {
     return rescatFatal(failure, sink);
@@ -71,7 +79,6 @@ int rescatCreates(int argc, char** argv) {
   // A headroom that does not parse stops the run before any file is
   // measured; the depfile and the header are asked for once the image is
   // sized, before its first line.
-  rescatSourceSettings settings;
   rescatSourcePlan plan;
   if (!rescatHeadroomRequested(&settings.headroom_rescatSourceSettings, &failure) ||
       !rescatMeasureSource(catalog.get(), settings.headroom_rescatSourceSettings, sink, &plan,
@@ -79,6 +86,11 @@ int rescatCreates(int argc, char** argv) {
       !rescatDepfileRequested(settings.depfile_rescatSourceSettings,
                               &settings.depfileWanted_rescatSourceSettings, &failure) ||
       !rescatHeaderRequested(&settings.header_rescatSourceSettings, &failure) ||
+      !rescatCheckDistinctOutputs(settings.depfileWanted_rescatSourceSettings
+                                      ? settings.depfile_rescatSourceSettings.file_rescatDepfile
+                                      : std::string(),
+                                  settings.header_rescatSourceSettings,
+                                  settings.source_rescatSourceSettings, &failure) ||
       !rescatWriteSource(catalog.get(), prefix, plan, settings,
                          &cataloged.dirs_rescatCatalogOutcome, &failure)) {
     return rescatFatal(failure, sink);

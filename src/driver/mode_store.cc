@@ -5,6 +5,7 @@
 
 #include "catalog/build_catalog.h"
 #include "catalog/catalog.h"
+#include "catalog/duplicates.h"
 #include "catalog/strict.h"
 #include "diagnostics/fatal.h"
 #include "driver/arguments.h"
@@ -14,6 +15,7 @@
 #include "host/host_file.h"
 #include "image/create_version.h"
 #include "image/headroom.h"
+#include "image/library_time.h"
 #include "image/marker.h"
 #include "image/name_folding.h"
 #include "image/replace.h"
@@ -53,7 +55,16 @@ int rescatStore(int argc, char** argv) {
   if (!rescatHeadroomRequested(&headroom, &failure)) {
     return rescatFatal(failure, sink);
   }
+  // RESCAT_REPLACE: a process that has the library loaded keeps a whole
+  // image, since the store writes a new file that replaces the library.
+  const bool replace = rescatReplaceWanted();
   const char* objectFile = argv[2];
+  // As a build step (image/library_time.h): nothing to store yet when a
+  // link is about to follow.
+  rescatStoreStep step;
+  if (!rescatStoreStepRequested(&step, &failure)) {
+    return rescatFatal(failure, sink);
+  }
   // The library is named as the system names it: a name the host would
   // read otherwise (or none at all) is refused, never stored into another.
   if (const char* refusal = hostPathArgumentRefusal(objectFile)) {
@@ -62,6 +73,16 @@ int rescatStore(int argc, char** argv) {
     } else {
       rescatFail(&failure, nullptr, "Error: The library file name %s %s\n", objectFile, refusal);
     }
+    return rescatFatal(failure, sink);
+  }
+  if (rescatLinkFollows(step, objectFile)) {
+    rescatMessage(sink.log_rescatSink,
+                  "rescat: %s: not stored now: the link that follows stores it\n", objectFile);
+    return 0;
+  }
+  hostFileTime before;
+  if (!rescatCopyLinked(step, objectFile, &failure) ||
+      !rescatMarkUnstored(step, objectFile, &before, &failure)) {
     return rescatFatal(failure, sink);
   }
   const rescatOwnedCatalog catalog(rescatNewCatalog("rescatStore", &failure));
@@ -78,9 +99,8 @@ int rescatStore(int argc, char** argv) {
     return rescatFatal(failure, sink);
   }
 
-  // RESCAT_REPLACE: the store writes a new file and renames it over the
-  // library, so that a process that has it loaded keeps a whole image.
-  const bool replace = rescatReplaceWanted();
+  // The library at its name, locked: one that another store replaced while
+  // this one waited for its lock is opened again (image/marker.h).
   rescatMarker marker;
   const rescatSearch search = rescatFindCurrentMarker(objectFile, &marker, &failure);
   if (search == rescatSearch::failed) {
@@ -100,15 +120,27 @@ int rescatStore(int argc, char** argv) {
     return RESCAT_FATAL_STATUS;
   }
 
-  if (!(replace ? rescatStoreReplacing : rescatStoreImage)(marker, objectFile, catalog.get(),
-                                                           headroom.set_rescatHeadroom, buffers,
-                                                           sink, &failure)) {
+  // With RESCAT_REPLACE the image goes into a copy of the library, which
+  // then takes the library's name (image/replace.h); its time is set before.
+  rescatReplacement replacement;
+  rescatReplacement* into = replace ? &replacement : nullptr;
+  if (!rescatStoreImage(marker, objectFile, catalog.get(), headroom.set_rescatHeadroom, into,
+                        buffers, sink, &failure) ||
+      !rescatMarkStored(step, rescatStoredInto(marker, into), objectFile, before, &failure) ||
+      !rescatCommitReplacement(into, objectFile, &failure)) {
+    rescatEndReplacement(into);
     return fatalWithLibrary(marker, failure);
   }
   hostError err{};
   if (hostFileClose(marker.file_rescatMarker, &err) < 0) {
     rescatFail(&failure, &err, "Error: Cannot close the target file %s\n", objectFile);
     return rescatFatal(failure, sink);
+  }
+  if (step.time_rescatStoreStep != rescatLibraryTime::system) {
+    rescatSayStored(
+        objectFile, catalog.get(),
+        std::span(buffers.order_rescatStoreBuffers.data(), catalog->count_rescatCatalog),
+        marker.numFiles_rescatMarker, marker.arrSize_rescatMarker, sink);
   }
   return 0;
 }

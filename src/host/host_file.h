@@ -46,6 +46,17 @@ std::int32_t hostFileTell(hostFile* file, hostError* err);
 // (files on two file systems, say), they go through a buffer of
 // HOST_COPY_BUFFER bytes, one read and one write at a time.
 std::int64_t hostFileCopy(hostFile* from, hostFile* to, std::size_t count, hostError* err);
+// What hostFileClone did.
+inline constexpr int HOST_CLONE_COPIED = 0;  // the bytes were copied
+inline constexpr int HOST_CLONE_SHARED = 1;  // the file system shares from's extents with to
+
+// Makes to, a file just created and still empty (hostTreeCreate's), a copy
+// of the whole of from, with from's permission bits (on POSIX): its
+// extents shared with from where the file system can (FICLONE on Linux: no
+// byte is copied, and the two files part at the first write to either),
+// else copied as hostFileCopy copies.  HOST_CLONE_SHARED or
+// HOST_CLONE_COPIED, both files at their start; negative on failure.
+int hostFileClone(hostFile* from, hostFile* to, hostError* err);
 // The file's length in bytes, negative on failure.  The position is unchanged.
 std::int64_t hostFileSize(hostFile* file, hostError* err);
 // Waits until no other process holds the file's lock, then locks the whole
@@ -71,32 +82,27 @@ int hostFileRename(const char* from, const char* to, hostError* err);
 // Removes the file path.  0, or negative on failure.
 int hostFileRemove(const char* path, hostError* err);
 
-// Creates a new, empty file beside path (in its directory, under a name no
-// other file has, ".rescat-<pid>-<n>.tmp"), open for reading and writing,
-// and copies that name into temp (size bytes).  Null on failure.  The caller
-// renames it over path (hostFileRename) or removes it.
-hostFile* hostFileCreateBeside(const char* path, char* temp, std::size_t size, hostError* err);
+// --- File identity -------------------------------------------------------
 
-// Gives the file from the name to, replacing the file there in one step,
-// also while that file is open (the store holds the library it replaces
-// open and locked).  On POSIX a rename; Windows does not rename over a file
-// that is open, so there the file at to is first renamed aside, then
-// removed once from has its name (put back when that fails).  0, or
-// negative on failure (from is then unchanged).
-int hostFileReplace(const char* from, const char* to, hostError* err);
+// What tells one file from every other on the machine while it exists: the
+// device and the inode on POSIX, the volume's serial number and the file's
+// index on Windows.  A file that is renamed keeps it; another file renamed
+// over a name brings its own.
+struct hostFileId {
+  std::uint64_t volume_hostFileId;
+  std::uint64_t file_hostFileId;
+};
 
-// What hostFileClone did.
-inline constexpr int HOST_CLONE_COPIED = 0;  // the bytes were copied
-inline constexpr int HOST_CLONE_SHARED = 1;  // the file system shares from's extents with to
+// hostPathIdentity's answer when nothing is at the path.
+inline constexpr int HOST_PATH_ABSENT = 1;
 
-// Makes to, a file just created and still empty, a copy of the whole of
-// from, with from's permission bits (on POSIX): its extents shared with
-// from where the file system can (FICLONE on Linux: no byte is copied, and
-// the two files part at the first write to either), else copied.
-// HOST_CLONE_SHARED or HOST_CLONE_COPIED, both files at their start;
-// negative on failure.
-int hostFileClone(hostFile* from, hostFile* to, hostError* err);
-// 1 when file is the file that path names now; 0 when path names another
-// file or none (it was replaced or removed since file was opened); negative
-// when path's status cannot be read for another reason.
-int hostFileIsAt(hostFile* file, const char* path, hostError* err);
+// The identity of the open file into *id.  0, or negative on failure.
+int hostFileIdentity(hostFile* file, hostFileId* id, hostError* err);
+// The identity of what is at path now (a file or a directory, links
+// followed) into *id.  0; HOST_PATH_ABSENT when nothing is there (neither
+// the name nor a directory on the way to it); negative on failure.
+int hostPathIdentity(const char* path, hostFileId* id, hostError* err);
+// The identity of the file standard output writes into, when it is a
+// regular file, into *id.  0; HOST_PATH_ABSENT when it is no file (a pipe,
+// a terminal, a device); negative on failure.
+int hostStdoutIdentity(hostFileId* id, hostError* err);

@@ -15,8 +15,10 @@
 
 #if defined(_WIN32)
 using hostSysHandle = void*;  // a Win32 HANDLE
+inline const hostSysHandle HOST_SYS_NO_HANDLE = nullptr;
 #else
 using hostSysHandle = int;  // a file descriptor
+inline constexpr hostSysHandle HOST_SYS_NO_HANDLE = -1;
 #endif
 
 struct hostFile {

@@ -8,7 +8,8 @@
 // other services are neither counted nor failed: the console output
 // (hostPrintf, hostVPrintf, hostWrite, hostFlush, hostFormat), hostExit,
 // hostMemFree, hostStrFind, hostMemCaseCompare, hostSetEnv,
-// hostWorkingDirectory and hostOsErrorIsMissing.  hostExit ends the process
+// hostWorkingDirectory, hostResolvedDirectory (a name it cannot resolve is
+// spelled by its text) and hostOsErrorIsMissing.  hostExit ends the process
 // as it always does: nothing of the tool calls it, since every mode returns
 // its status.  The seam releases what a run stopped from a watch leaves open
 // (blocks, files, enumerations) when it is removed.
@@ -32,45 +33,51 @@
 // Every service a fault can be planned for, one row each: the call's name
 // in the seam and the service's name as host.h spells it.  The order is the
 // numbering of hostCall (and of calls_hostSeam); a new service goes last.
-#define HOST_CALLS(X)                         \
-  X(fileOpen, "hostFileOpen")                 \
-  X(fileRead, "hostFileRead")                 \
-  X(fileWrite, "hostFileWrite")               \
-  X(fileCopy, "hostFileCopy")                 \
-  X(fileSeek, "hostFileSeek")                 \
-  X(fileTell, "hostFileTell")                 \
-  X(fileSize, "hostFileSize")                 \
-  X(fileLock, "hostFileLock")                 \
-  X(fileClose, "hostFileClose")               \
-  X(fileAccess, "hostFileAccess")             \
-  X(fileCreate, "hostFileCreate")             \
-  X(dirOpen, "hostDirOpen")                   \
-  X(dirRead, "hostDirRead")                   \
-  X(dirClose, "hostDirClose")                 \
-  X(dirMake, "hostDirMake")                   \
-  X(memAlloc, "hostMemAlloc")                 \
-  X(getEnv, "hostGetEnv")                     \
-  X(osErrorText, "hostOsErrorText")           \
-  X(osErrorMessage, "hostOsErrorMessage")     \
-  X(tzFileLocate, "hostTzFileLocate")         \
-  X(pathSplit, "hostPathSplit")               \
-  X(vfsInit, "hostVfsInit")                   \
-  X(vfsMode, "hostVfsMode")                   \
-  X(versionBanner, "hostVersionBanner")       \
-  X(versionString, "hostVersionString")       \
-  X(licenceText, "hostLicenceText")           \
-  X(sysInfoLine, "hostSysInfoLine")           \
-  X(libVersion, "hostLibVersion")             \
-  X(fileRename, "hostFileRename")             \
-  X(fileRemove, "hostFileRemove")             \
-  X(treeOpen, "hostTreeOpen")                 \
-  X(treeEnter, "hostTreeEnter")               \
-  X(treeCreate, "hostTreeCreate")             \
-  X(treeCommit, "hostTreeCommit")             \
-  X(fileClone, "hostFileClone")               \
-  X(fileIsAt, "hostFileIsAt")                 \
-  X(fileCreateBeside, "hostFileCreateBeside") \
-  X(fileReplace, "hostFileReplace")
+#define HOST_CALLS(X)                     \
+  X(fileOpen, "hostFileOpen")             \
+  X(fileRead, "hostFileRead")             \
+  X(fileWrite, "hostFileWrite")           \
+  X(fileCopy, "hostFileCopy")             \
+  X(fileSeek, "hostFileSeek")             \
+  X(fileTell, "hostFileTell")             \
+  X(fileSize, "hostFileSize")             \
+  X(fileLock, "hostFileLock")             \
+  X(fileClose, "hostFileClose")           \
+  X(fileAccess, "hostFileAccess")         \
+  X(fileCreate, "hostFileCreate")         \
+  X(dirOpen, "hostDirOpen")               \
+  X(dirRead, "hostDirRead")               \
+  X(dirClose, "hostDirClose")             \
+  X(dirMake, "hostDirMake")               \
+  X(memAlloc, "hostMemAlloc")             \
+  X(getEnv, "hostGetEnv")                 \
+  X(osErrorText, "hostOsErrorText")       \
+  X(osErrorMessage, "hostOsErrorMessage") \
+  X(tzFileLocate, "hostTzFileLocate")     \
+  X(pathSplit, "hostPathSplit")           \
+  X(vfsInit, "hostVfsInit")               \
+  X(vfsMode, "hostVfsMode")               \
+  X(versionBanner, "hostVersionBanner")   \
+  X(versionString, "hostVersionString")   \
+  X(licenceText, "hostLicenceText")       \
+  X(sysInfoLine, "hostSysInfoLine")       \
+  X(libVersion, "hostLibVersion")         \
+  X(fileRename, "hostFileRename")         \
+  X(fileRemove, "hostFileRemove")         \
+  X(treeOpen, "hostTreeOpen")             \
+  X(treeEnter, "hostTreeEnter")           \
+  X(treeCreate, "hostTreeCreate")         \
+  X(treeCommit, "hostTreeCommit")         \
+  X(fileIdentity, "hostFileIdentity")     \
+  X(pathIdentity, "hostPathIdentity")     \
+  X(stdoutIdentity, "hostStdoutIdentity") \
+  X(treeSweep, "hostTreeSweep")           \
+  X(fileGetTime, "hostFileGetTime")       \
+  X(fileSetTime, "hostFileSetTime")       \
+  X(pathSetTime, "hostPathSetTime")       \
+  X(pathSetTimeNow, "hostPathSetTimeNow") \
+  X(pathTime, "hostPathTime")             \
+  X(fileClone, "hostFileClone")
 
 enum class hostCall : int {
 #define HOST_CALL_ENUMERATOR(call, name) call,

@@ -17,6 +17,8 @@
 #include "host/host_record.h"
 #include "host/host_seam.h"
 #include "host/host_sys.h"
+#include "host/host_time.h"
+#include "host/host_time_sys.h"
 #include "host/host_version.h"
 
 namespace {
@@ -181,53 +183,15 @@ int hostFileLock(hostFile* file, hostError* err) {
   return hostSysFileLock(file, err);
 }
 
-hostFile* hostFileCreateBeside(const char* path, char* temp, std::size_t size, hostError* err) {
-  if (const hostFault* fault = hostSeamEnter(hostCall::fileCreateBeside, err)) {
-    (void)fault;
-    return nullptr;
-  }
-  if (path == nullptr || path[0] == '\0' || temp == nullptr || size == 0) {
-    failArgument(err, "open", hostTextOf(path));
-    return nullptr;
-  }
-  hostFile* file = hostSysFileCreateBeside(path, temp, size, err);
-  if (hostSeam* seam = hostSeamInstalled(); seam != nullptr && file != nullptr) {
-    seam->files_hostSeam.push_back(file);
-  }
-  return file;
-}
-
-int hostFileReplace(const char* from, const char* to, hostError* err) {
-  if (const hostFault* fault = hostSeamEnter(hostCall::fileReplace, err)) {
-    return faultResult(*fault, -1);
-  }
-  if (from == nullptr || from[0] == '\0' || to == nullptr || to[0] == '\0') {
-    failArgument(err, "rename", hostTextOf(to));
-    return -1;
-  }
-  return hostSysFileReplace(from, to, err);
-}
-
 int hostFileClone(hostFile* from, hostFile* to, hostError* err) {
   if (const hostFault* fault = hostSeamEnter(hostCall::fileClone, err)) {
     return faultResult(*fault, -1);
   }
   if (from == nullptr || to == nullptr) {
-    failArgument(err, "clone", "");
+    failArgument(err, hostSysNames.fileClone_hostSysNaming, infoOf(to));
     return -1;
   }
   return hostSysFileClone(from, to, err);
-}
-
-int hostFileIsAt(hostFile* file, const char* path, hostError* err) {
-  if (const hostFault* fault = hostSeamEnter(hostCall::fileIsAt, err)) {
-    return faultResult(*fault, -1);
-  }
-  if (file == nullptr || path == nullptr || path[0] == '\0') {
-    failArgument(err, "stat", hostTextOf(path));
-    return -1;
-  }
-  return hostSysFileIsAt(file, path, err);
 }
 
 int hostFileClose(hostFile* file, hostError* err) {
@@ -293,6 +257,39 @@ int hostFileRemove(const char* path, hostError* err) {
     return -1;
   }
   return hostSysFileRemove(path, err);
+}
+
+int hostFileIdentity(hostFile* file, hostFileId* id, hostError* err) {
+  if (const hostFault* fault = hostSeamEnter(hostCall::fileIdentity, err)) {
+    return faultResult(*fault, -1);
+  }
+  if (file == nullptr || id == nullptr) {
+    failArgument(err, hostSysNames.fileIdentity_hostSysNaming, infoOf(file));
+    return -1;
+  }
+  return hostSysFileIdentity(file, id, err);
+}
+
+int hostPathIdentity(const char* path, hostFileId* id, hostError* err) {
+  if (const hostFault* fault = hostSeamEnter(hostCall::pathIdentity, err)) {
+    return faultResult(*fault, -1);
+  }
+  if (path == nullptr || path[0] == '\0' || id == nullptr) {
+    failArgument(err, hostSysNames.pathIdentity_hostSysNaming, hostTextOf(path));
+    return -1;
+  }
+  return hostSysPathIdentity(path, id, err);
+}
+
+int hostStdoutIdentity(hostFileId* id, hostError* err) {
+  if (const hostFault* fault = hostSeamEnter(hostCall::stdoutIdentity, err)) {
+    return faultResult(*fault, -1);
+  }
+  if (id == nullptr) {
+    failArgument(err, hostSysNames.stdoutIdentity_hostSysNaming, "");
+    return -1;
+  }
+  return hostSysStdoutIdentity(id, err);
 }
 
 hostDir* hostDirOpen(const char* pattern, hostError* err) {
@@ -461,4 +458,59 @@ int hostSysInfoLine(int index, char* buffer, std::size_t size) {
     return faultResult(*fault, static_cast<int>(text.size()));
   }
   return hostSysSysInfoLine(index, buffer, size);
+}
+
+int hostFileGetTime(hostFile* file, hostFileTime* time, hostError* err) {
+  if (const hostFault* fault = hostSeamEnter(hostCall::fileGetTime, err)) {
+    return faultResult(*fault, -1);
+  }
+  if (file == nullptr || time == nullptr) {
+    failArgument(err, hostSysNames.fileGetTime_hostSysNaming, infoOf(file));
+    return -1;
+  }
+  return hostSysFileGetTime(file, time, err);
+}
+
+int hostFileSetTime(hostFile* file, const hostFileTime* time, hostError* err) {
+  if (const hostFault* fault = hostSeamEnter(hostCall::fileSetTime, err)) {
+    return faultResult(*fault, -1);
+  }
+  if (file == nullptr) {
+    failArgument(err, hostSysNames.fileSetTime_hostSysNaming, infoOf(file));
+    return -1;
+  }
+  return hostSysFileSetTime(file, time, err);
+}
+
+int hostPathSetTime(const char* path, const hostFileTime& time, hostError* err) {
+  if (const hostFault* fault = hostSeamEnter(hostCall::pathSetTime, err)) {
+    return faultResult(*fault, -1);
+  }
+  if (path == nullptr || path[0] == '\0') {
+    failArgument(err, hostSysNames.pathSetTime_hostSysNaming, hostTextOf(path));
+    return -1;
+  }
+  return hostSysPathSetTime(path, time, err);
+}
+
+int hostPathSetTimeNow(const char* path, hostError* err) {
+  if (const hostFault* fault = hostSeamEnter(hostCall::pathSetTimeNow, err)) {
+    return faultResult(*fault, -1);
+  }
+  if (path == nullptr || path[0] == '\0') {
+    failArgument(err, hostSysNames.pathSetTime_hostSysNaming, hostTextOf(path));
+    return -1;
+  }
+  return hostSysPathSetTimeNow(path, err);
+}
+
+int hostPathTime(const char* path, hostFileTime* time, hostError* err) {
+  if (const hostFault* fault = hostSeamEnter(hostCall::pathTime, err)) {
+    return faultResult(*fault, -1);
+  }
+  if (path == nullptr || path[0] == '\0' || time == nullptr) {
+    failArgument(err, hostSysNames.pathTime_hostSysNaming, hostTextOf(path));
+    return -1;
+  }
+  return hostSysPathTime(path, time, err);
 }

@@ -36,11 +36,11 @@ int hostSysFileAccess(const char* path, int mode, hostError* err);
 hostFile* hostSysFileCreate(const char* path, hostError* err);
 int hostSysFileRename(const char* from, const char* to, hostError* err);
 int hostSysFileRemove(const char* path, hostError* err);
-// temp holds at least one byte.
-hostFile* hostSysFileCreateBeside(const char* path, char* temp, std::size_t size, hostError* err);
+int hostSysFileIdentity(hostFile* file, hostFileId* id, hostError* err);
+int hostSysPathIdentity(const char* path, hostFileId* id, hostError* err);
+int hostSysStdoutIdentity(hostFileId* id, hostError* err);
+// to is a file that hostSysTreeCreate made.
 int hostSysFileClone(hostFile* from, hostFile* to, hostError* err);
-int hostSysFileReplace(const char* from, const char* to, hostError* err);
-int hostSysFileIsAt(hostFile* file, const char* path, hostError* err);
 
 hostDir* hostSysDirOpen(const char* pattern, hostError* err);
 int hostSysDirRead(hostDir* dir, hostError* err, hostDirEntry* entry);
@@ -53,6 +53,7 @@ int hostSysGetEnv(const char* key, char* buffer, std::size_t size);
 int hostSysSetEnv(const char* name, const char* value);
 // buffer holds at least one byte.
 int hostSysWorkingDirectory(char* buffer, std::size_t size);
+// path is neither null nor empty; buffer holds at least one byte.
 int hostSysResolvedDirectory(const char* path, char* buffer, std::size_t size);
 // name is terminated.
 bool hostSysEnvSet(const char* name);
@@ -88,29 +89,38 @@ int hostSysSysInfoLine(int index, char* buffer, std::size_t size);
   X(loop, ELOOP, ERROR_CANT_RESOLVE_FILENAME)
 
 // The calls, one row a service.
-#define HOST_SYS_CALLS(X)                             \
-  X(fileOpen, "open", "CreateFileA")                  \
-  X(fileRead, "read", "ReadFile")                     \
-  X(fileWrite, "write", "WriteFile")                  \
-  X(fileCopy, "copy", "copy")                         \
-  X(fileSeek, "lseek", "SetFilePointerEx")            \
-  X(fileTell, "lseek", "SetFilePointerEx")            \
-  X(fileSize, "fstat", "GetFileSizeEx")               \
-  X(fileLock, "fcntl", "LockFileEx")                  \
-  X(fileClose, "close", "CloseHandle")                \
-  X(fileAccess, "access", "CreateFileA")              \
-  X(fileCreate, "open", "CreateFileA")                \
-  X(fileRename, "rename", "MoveFileExA")              \
-  X(fileRemove, "unlink", "DeleteFileA")              \
-  X(dirOpen, "opendir", "FindFirstFileA")             \
-  X(dirRead, "readdir", "FindNextFileA")              \
-  X(dirClose, "closedir", "FindClose")                \
-  X(dirMake, "mkdir", "CreateDirectoryA")             \
-  X(changeDirectory, "chdir", "SetCurrentDirectoryA") \
-  X(treeOpen, "open", "CreateFileA")                  \
-  X(treeEnter, "mkdir", "CreateDirectoryA")           \
-  X(treeCreate, "open", "CreateFileA")                \
-  X(treeCommit, "rename", "NtCreateFile")
+#define HOST_SYS_CALLS(X)                                  \
+  X(fileOpen, "open", "CreateFileA")                       \
+  X(fileRead, "read", "ReadFile")                          \
+  X(fileWrite, "write", "WriteFile")                       \
+  X(fileCopy, "copy", "copy")                              \
+  X(fileSeek, "lseek", "SetFilePointerEx")                 \
+  X(fileTell, "lseek", "SetFilePointerEx")                 \
+  X(fileSize, "fstat", "GetFileSizeEx")                    \
+  X(fileLock, "fcntl", "LockFileEx")                       \
+  X(fileClose, "close", "CloseHandle")                     \
+  X(fileAccess, "access", "CreateFileA")                   \
+  X(fileCreate, "open", "CreateFileA")                     \
+  X(fileRename, "rename", "MoveFileExA")                   \
+  X(fileRemove, "unlink", "DeleteFileA")                   \
+  X(dirOpen, "opendir", "FindFirstFileA")                  \
+  X(dirRead, "readdir", "FindNextFileA")                   \
+  X(dirClose, "closedir", "FindClose")                     \
+  X(dirMake, "mkdir", "CreateDirectoryA")                  \
+  X(changeDirectory, "chdir", "SetCurrentDirectoryA")      \
+  X(treeOpen, "open", "CreateFileA")                       \
+  X(treeEnter, "mkdir", "CreateDirectoryA")                \
+  X(treeCreate, "open", "CreateFileA")                     \
+  X(treeCommit, "rename", "NtCreateFile")                  \
+  X(fileIdentity, "fstat", "GetFileInformationByHandle")   \
+  X(pathIdentity, "stat", "CreateFileA")                   \
+  X(stdoutIdentity, "fstat", "GetFileInformationByHandle") \
+  X(treeSweep, "opendir", "FindFirstFileA")                \
+  X(fileGetTime, "fstat", "GetFileTime")                   \
+  X(fileSetTime, "futimens", "SetFileTime")                \
+  X(pathSetTime, "utimensat", "SetFileTime")               \
+  X(pathTime, "stat", "GetFileAttributesEx")               \
+  X(fileClone, "ioctl FICLONE", "copy")
 
 struct hostSysNaming {
 #define HOST_SYS_REASON_FIELD(reason, posix, win32) int reason##_hostSysNaming;

@@ -118,6 +118,17 @@ void hostTreeClose(hostTree* tree) {
   hostSysTreeClose(tree);
 }
 
+int hostTreeSweep(hostTree* tree, hostError* err) {
+  if (const hostFault* fault = hostSeamEnter(hostCall::treeSweep, err)) {
+    return fault->result_hostFault ? static_cast<int>(*fault->result_hostFault) : -1;
+  }
+  if (tree == nullptr) {
+    failArgument(err, hostSysNames.treeSweep_hostSysNaming, nullptr);
+    return -1;
+  }
+  return hostSysTreeSweep(tree, err);
+}
+
 const char* hostTreeRefusal(std::size_t topLength, const char* name) {
   return hostSysTreeRefusal(topLength, name);
 }

@@ -39,7 +39,10 @@ void hostTreeLeave(hostTree* tree);
 // directory, a FIFO or a device is refused before a byte is written.  One
 // file at a time.
 hostFile* hostTreeCreate(hostTree* tree, const char* name, hostError* err);
-// Closes file and gives it its name, replacing a regular file of that name.
+// Closes file and gives it its name, replacing a regular file of that name,
+// also one that is open (the store holds the library it replaces open and
+// locked; on Windows, which renames nothing over an open file, that file is
+// renamed aside under a temporary name and marked for deletion first).
 // 0; HOST_TREE_REPLACED when a directory entered is no longer the one at its
 // name (moved, or swapped for a link: the record's info names it, its oserr
 // ELOOP or ERROR_REPARSE_POINT_ENCOUNTERED for a link); negative on any other failure.  On
@@ -49,6 +52,14 @@ int hostTreeCommit(hostTree* tree, hostFile* file, hostError* err);
 void hostTreeDiscard(hostTree* tree, hostFile* file);
 // Closes the directories of the tree and frees it; null is ignored.
 void hostTreeClose(hostTree* tree);
+// Removes from the innermost directory the temporary files of the tree
+// services (".rescat-<pid>-<n>.tmp") whose writer is proven gone: on POSIX
+// their writer's lock, which the system drops when a process ends however
+// it ends, can be taken; on Windows the process of the pid in the name has
+// ended and no handle holds the file.  A file whose writer may live is
+// kept, whatever its age.  The number removed, or negative when the
+// directory cannot be read.
+int hostTreeSweep(hostTree* tree, hostError* err);
 // Why the relative path name ('\\' and '/' separate its components) cannot
 // be written below a top of topLength bytes on this system (a component
 // longer than the system's names, or, on Windows, a path past MAX_PATH), or

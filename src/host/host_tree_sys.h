@@ -20,7 +20,12 @@ struct hostTree {
   std::vector<std::string> names_hostTree;  // the name of each in the one above ("" for the top)
   std::vector<std::string> paths_hostTree;  // the path of each, for records
   std::string temp_hostTree;                // the file being written: its own name
-  std::string name_hostTree;                // and the name it is to have
+  // Held from the temporary file's creation until it is named or removed,
+  // so that a sweep of another run can tell it from one whose writer is
+  // gone: on POSIX a second descriptor of it, locked (flock); none on
+  // Windows, where the pid in its name and its handle's sharing tell.
+  hostSysHandle hold_hostTree = HOST_SYS_NO_HANDLE;
+  std::string name_hostTree;  // and the name it is to have
   unsigned serial_hostTree = 0;
 };
 
@@ -34,4 +39,5 @@ hostFile* hostSysTreeCreate(hostTree* tree, const char* name, hostError* err);
 int hostSysTreeCommit(hostTree* tree, hostError* err);
 void hostSysTreeDiscard(hostTree* tree);
 void hostSysTreeClose(hostTree* tree);
+int hostSysTreeSweep(hostTree* tree, hostError* err);
 const char* hostSysTreeRefusal(std::size_t topLength, const char* name);

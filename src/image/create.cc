@@ -18,6 +18,7 @@
 #include "image/header.h"
 #include "image/headroom.h"
 #include "image/layout.h"
+#include "image/source_file.h"
 #include "image/source_text.h"
 
 namespace {
@@ -130,12 +131,19 @@ bool rescatWriteSource(const rescatCatalog* catalog, const char* prefix,
   if (!header.empty() && !rescatWriteHeader(header, rescatHeaderText(prefix), failure)) {
     return false;
   }
+  // With RESCAT_SOURCE a depfile that holds the text already keeps its time.
+  const std::string& sourceFile = settings.source_rescatSourceSettings;
+  bool kept = false;
   if (wanted) {
     const rescatDirList none;
     std::vector<std::string> names;
-    if (!rescatDepfileNames(catalog, dirs != nullptr ? *dirs : none, &names, failure) ||
-        !rescatDraftDepfile(depfile, rescatDepfileText(depfile.target_rescatDepfile, names), &draft,
-                            failure)) {
+    if (!rescatDepfileNames(catalog, dirs != nullptr ? *dirs : none, &names, failure)) {
+      removeFile(header);
+      return false;
+    }
+    const std::string text = rescatDepfileText(depfile.target_rescatDepfile, names);
+    kept = !sourceFile.empty() && rescatFileHolds(depfile.file_rescatDepfile, text);
+    if (!kept && !rescatDraftDepfile(depfile, text, &draft, failure)) {
       removeFile(header);
       return false;
     }
@@ -151,18 +159,33 @@ bool rescatWriteSource(const rescatCatalog* catalog, const char* prefix,
     values.headroom_rescatSourceValues = static_cast<std::uint32_t>(plan.extra_rescatSourcePlan);
     values.headroomText_rescatSourceValues = headroom.text_rescatHeadroom;
   }
-  rescatPrintSource(values);
-  if ((wanted || !header.empty()) && hostFlush(HOST_STDOUT) != 0) {
-    if (wanted) {
-      rescatDropDepfile(depfile, &draft, true);
+  // With RESCAT_SOURCE the source goes into its file (image/source_file.h)
+  // before the depfile is named, as it reaches standard output otherwise.
+  if (!sourceFile.empty()) {
+    rescatSourceFate fate = rescatSourceFate::written;
+    if (!rescatPlaceSource(sourceFile, values, headroom, catalog, plan.totalBytes_rescatSourcePlan,
+                           &fate, failure)) {
+      if (wanted) {
+        rescatDropDepfile(depfile, &draft, true);
+      }
+      removeFile(header);
+      return false;
     }
-    removeFile(header);
-    return rescatFail(failure, nullptr, "Error: cannot write to standard output\n");
+  } else {
+    rescatPrintSource(values);
+    if ((wanted || !header.empty()) && hostFlush(HOST_STDOUT) != 0) {
+      if (wanted) {
+        rescatDropDepfile(depfile, &draft, true);
+      }
+      removeFile(header);
+      return rescatFail(failure, nullptr, "Error: cannot write to standard output\n");
+    }
   }
-  if (wanted && !rescatCommitDepfile(depfile, &draft, failure)) {
+  if (wanted && !kept && !rescatCommitDepfile(depfile, &draft, failure)) {
     rescatDropDepfile(depfile, &draft, true);
     removeFile(header);
     return false;
   }
-  return true;
+  return sourceFile.empty() || !wanted ||
+         rescatTouchStamp(depfile.target_rescatDepfile, sourceFile, failure);
 }

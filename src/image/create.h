@@ -29,6 +29,7 @@ struct rescatSourceSettings {
   rescatDepfile depfile_rescatSourceSettings;
   bool depfileWanted_rescatSourceSettings = false;  // RESCAT_DEPFILE names a file
   std::string header_rescatSourceSettings;          // the header's path, or empty
+  std::string source_rescatSourceSettings;          // RESCAT_SOURCE's file, or empty
 };
 
 // Measures every cataloged file and sizes the image with headroom on top;
@@ -46,7 +47,11 @@ bool rescatMeasureSource(const rescatCatalog* catalog, const rescatHeadroom& hea
 // whole source has reached standard output; when the source does not, or
 // the depfile cannot be named, the depfile that was there is taken away.
 // The settings' header (image/header.h) is written just before the depfile,
-// and taken away with it.  False on a failure, which failure then holds.
+// and taken away with it.  With the settings' source file (RESCAT_SOURCE)
+// the source goes into that file instead, by the rules of
+// image/source_file.h, standard output stays empty, and a depfile that holds
+// its text already keeps its time.  False on a failure, which failure then
+// holds.
 bool rescatWriteSource(const rescatCatalog* catalog, const char* prefix,
                        const rescatSourcePlan& plan, const rescatSourceSettings& settings,
                        const rescatDirList* dirs, rescatFailure* failure);

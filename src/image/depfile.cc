@@ -15,6 +15,7 @@
 #include "host/host_file.h"
 #include "host/host_tree.h"
 #include "host/host_tz.h"
+#include "image/temporaries.h"
 
 namespace {
 
@@ -272,6 +273,7 @@ bool rescatDraftDepfile(const rescatDepfile& depfile, const std::string& text,
   hostError err{};
   const char* name = nullptr;
   hostTree* tree = hostTreeOpenFor(file, &name, &err);
+  rescatSweepTemporaries(tree);
   hostFile* part = tree != nullptr ? hostTreeCreate(tree, name, &err) : nullptr;
   if (part == nullptr) {
     hostTreeClose(tree);

@@ -36,6 +36,14 @@ struct rescatFit {
   std::uint64_t capacity_rescatFit = 0;
 };
 
+// The bytes of the array that a tree that fits leaves after its last file:
+// the headroom it has left.  0 for one that does not fit.
+constexpr std::uint64_t rescatFitRoom(const rescatFit& fit) {
+  return fit.kind_rescatFit == rescatFitKind::fits && fit.capacity_rescatFit > fit.total_rescatFit
+             ? fit.capacity_rescatFit - fit.total_rescatFit
+             : 0;
+}
+
 // The verdict for the catalog's files in order (image order) with the sizes
 // the walk found, against an array of arrSize words that reserves numFiles
 // records.

@@ -6,6 +6,7 @@
 #include "host/host_error.h"
 #include "host/host_file.h"
 #include "host/host_tree.h"
+#include "image/temporaries.h"
 
 namespace {
 
@@ -101,6 +102,7 @@ bool rescatWriteHeader(const std::string& file, const std::string& text, rescatF
   hostError err{};
   const char* name = nullptr;
   hostTree* tree = hostTreeOpenFor(file.c_str(), &name, &err);
+  rescatSweepTemporaries(tree);
   hostFile* part = tree != nullptr ? hostTreeCreate(tree, name, &err) : nullptr;
   bool written = part != nullptr;
   if (written &&

@@ -81,6 +81,11 @@ rescatMarkerScan rescatScanMarker(hostFile* file, hostError* err) {
       return scan;
     }
     const auto length = std::min(static_cast<std::size_t>(got), want);
+    if (consumed == 0) {
+      scan.headLength_rescatMarkerScan = std::min(length, RESCAT_FILE_HEAD);
+      std::memcpy(scan.head_rescatMarkerScan.data(), chunk.data(),
+                  scan.headLength_rescatMarkerScan);
+    }
     std::size_t k = 0;
     while (k < length) {
       if (matched == 0) {
@@ -206,5 +211,42 @@ rescatSearch rescatFindMarker(const char* path, rescatMarker* found, rescatFailu
   marker.storeVersion_rescatMarker = scan.header_rescatMarkerScan[RESCAT_HDR_STORE_VERSION];
   marker.numFiles_rescatMarker = scan.header_rescatMarkerScan[RESCAT_HDR_NUMFILES];
   marker.arrSize_rescatMarker = scan.header_rescatMarkerScan[RESCAT_HDR_ARRSIZE];
+  marker.head_rescatMarker = scan.head_rescatMarkerScan;
+  marker.headLength_rescatMarker = scan.headLength_rescatMarkerScan;
   return rescatSearch::found;
+}
+
+rescatSearch rescatFindCurrentMarker(const char* path, rescatMarker* marker,
+                                     rescatFailure* failure) {
+  for (int round = 0; round < RESCAT_MOST_REPLACED; ++round) {
+    const rescatSearch search = rescatFindMarker(path, marker, failure);
+    if (search != rescatSearch::found) {
+      return search;
+    }
+    hostError err{};
+    hostFileId opened{};
+    hostFileId named{};
+    int at = hostFileIdentity(marker->file_rescatMarker, &opened, &err);
+    if (at == 0) {
+      at = hostPathIdentity(path, &named, &err);
+    }
+    if (at == 0 && opened.volume_hostFileId == named.volume_hostFileId &&
+        opened.file_hostFileId == named.file_hostFileId) {
+      return search;
+    }
+    hostError ignored{};
+    hostFileClose(marker->file_rescatMarker, &ignored);
+    *marker = rescatMarker{};
+    if (at < 0) {
+      rescatFail(failure, &err, "Error: Cannot read the status of the target file %s\n", path);
+      return rescatSearch::failed;
+    }
+    // Another file at the name, or none (HOST_PATH_ABSENT): the search
+    // opens what is there now, and says so when nothing is.
+  }
+  rescatFail(failure, nullptr,
+             "Error: The target file %s was replaced %d times while this store waited for its "
+             "lock\n",
+             path, RESCAT_MOST_REPLACED);
+  return rescatSearch::failed;
 }

@@ -15,6 +15,10 @@
 // array lies near its start, costs one short read.
 inline constexpr std::size_t RESCAT_SEARCH_CHUNK = 256 * 1024;
 inline constexpr std::size_t RESCAT_SEARCH_FIRST = 2048;
+// The first bytes of the file that a scan keeps, for what the file's own
+// headers say (image/library_sections.h) without another read.
+inline constexpr std::size_t RESCAT_FILE_HEAD = 64;
+static_assert(RESCAT_FILE_HEAD <= RESCAT_SEARCH_FIRST);
 
 // What a scan of an open file found: the first marker that a whole header
 // follows.  position and header are meaningful only when found is set.
@@ -23,6 +27,10 @@ struct rescatMarkerScan {
   bool readFailed_rescatMarkerScan = false;                // a read failed (err holds its record)
   std::uint64_t position_rescatMarkerScan = 0;             // the marker's first byte in the file
   std::array<std::uint32_t, 4> header_rescatMarkerScan{};  // the header words, RESCAT_HDR_*
+  // The first bytes the scan read (the file's first, for a scan from its
+  // start): RESCAT_FILE_HEAD, or all there were.
+  std::array<std::uint8_t, RESCAT_FILE_HEAD> head_rescatMarkerScan{};
+  std::size_t headLength_rescatMarkerScan = 0;
 };
 
 // Reads file from its current position (its start, for a file just opened)
@@ -62,6 +70,10 @@ struct rescatMarker {
   std::uint32_t storeVersion_rescatMarker = 0;   // header word 1
   std::uint32_t numFiles_rescatMarker = 0;       // header word 2
   std::uint32_t arrSize_rescatMarker = 0;        // header word 3, in words
+  // The file's first bytes, as the search read them: RESCAT_FILE_HEAD, or
+  // all there were.
+  std::array<std::uint8_t, RESCAT_FILE_HEAD> head_rescatMarker{};
+  std::size_t headLength_rescatMarker = 0;
 };
 
 // How a search ended.
@@ -83,3 +95,19 @@ enum class rescatSearch : int {
 // closed.  The file is never written.  The scan is rescatScanMarker's, then
 // rescatScanOtherArrays'.
 rescatSearch rescatFindMarker(const char* path, rescatMarker* marker, rescatFailure* failure);
+
+// How often rescatFindCurrentMarker finds the library replaced before it
+// gives up: each time another store ran to its end meanwhile.
+inline constexpr int RESCAT_MOST_REPLACED = 100;
+
+// rescatFindMarker on path, and again while the file it locked is no longer
+// the file at path (hostFileIdentity, hostPathIdentity): a store that
+// replaced the library (RESCAT_REPLACE) while this one waited for the lock
+// left it holding the old file, whose name is gone, and a store into that
+// would reach no one.  The outcome of the last rescatFindMarker; failed,
+// the file closed, with "Error: Cannot read the status of the target file
+// <path>" and the record when an identity cannot be had, or "Error: The
+// target file <path> was replaced 100 times while this store waited for its
+// lock".
+rescatSearch rescatFindCurrentMarker(const char* path, rescatMarker* marker,
+                                     rescatFailure* failure);

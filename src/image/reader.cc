@@ -181,6 +181,8 @@ int rescatOpenImage(const char* path, rescatImage* image) {
   image->storeVersion_rescatImage = scan.header_rescatMarkerScan[RESCAT_HDR_STORE_VERSION];
   image->numFiles_rescatImage = scan.header_rescatMarkerScan[RESCAT_HDR_NUMFILES];
   image->arrSize_rescatImage = scan.header_rescatMarkerScan[RESCAT_HDR_ARRSIZE];
+  image->head_rescatImage = scan.head_rescatMarkerScan;
+  image->headLength_rescatImage = scan.headLength_rescatMarkerScan;
   // The scan read the whole header, so the file holds at least that much
   // behind the marker, even if its size was taken before it grew.
   const std::uint64_t inFile = image->fileSize_rescatImage > image->marker_rescatImage

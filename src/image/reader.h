@@ -18,6 +18,7 @@
 #include "host/host_error.h"
 #include "host/host_file.h"
 #include "image/layout.h"
+#include "image/marker.h"
 
 // The window through which names are read: room for the longest name, and
 // for many short ones in a row.
@@ -48,6 +49,10 @@ struct rescatImage {
   std::uint32_t storeVersion_rescatImage = 0;   // header word 1
   std::uint32_t numFiles_rescatImage = 0;       // header word 2
   std::uint32_t arrSize_rescatImage = 0;        // header word 3, in words
+  // The file's first bytes, as the marker scan read them: RESCAT_FILE_HEAD,
+  // or all there were.
+  std::array<std::uint8_t, RESCAT_FILE_HEAD> head_rescatImage{};
+  std::size_t headLength_rescatImage = 0;
   // The bytes of the array, from the marker, that can be read: 4 x ARRSIZE,
   // cut at the end of the file; never less than marker and header.
   std::uint64_t extent_rescatImage = 0;

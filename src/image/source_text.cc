@@ -3,14 +3,36 @@
 // bytes.  "%s" in the templates below stands for the symbol prefix.
 #include "image/source_text.h"
 
+#include <cstdarg>
+#include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "catalog/tzfiles.h"
 #include "host/host_console.h"
+#include "host/host_printf.h"
 #include "host/host_text.h"
 #include "image/layout.h"
 
 namespace {
+
+// printf onto the end of out.
+void append(std::string* out, const char* format, ...) HOST_PRINTF_LIKE(2, 3);
+void append(std::string* out, const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  std::va_list again;
+  va_copy(again, args);
+  const int length = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  if (length > 0) {
+    const std::size_t at = out->size();
+    out->resize(at + static_cast<std::size_t>(length) + 1);
+    std::vsnprintf(out->data() + at, static_cast<std::size_t>(length) + 1, format, again);
+    out->resize(at + static_cast<std::size_t>(length));
+  }
+  va_end(again);
+}
 
 // Line 1: who wrote the file, framed like the notice of line 3.
 constexpr std::string_view ownershipNotice =
@@ -188,21 +210,21 @@ RESCAT_EXPORT const ub1 *%sGetFileBuffer(const char *fname, ub4 *fsize)
 constexpr std::string_view prefixMark = "%s";
 
 // Writes text with every prefixMark replaced by prefix.
-void printWithPrefix(std::string_view text, const char* prefix) {
+void printWithPrefix(std::string_view text, const char* prefix, std::string* out) {
   for (;;) {
     const std::size_t mark = text.find(prefixMark);
     const std::string_view plain = text.substr(0, mark);
-    hostPrintf("%.*s", static_cast<int>(plain.size()), plain.data());
+    append(out, "%.*s", static_cast<int>(plain.size()), plain.data());
     if (mark == std::string_view::npos) {
       return;
     }
-    hostPrintf("%s", prefix);
+    append(out, "%s", prefix);
     text.remove_prefix(mark + prefixMark.size());
   }
 }
 
 // Lines 33 to 43: the marker, the sizes and the header length.
-void printDefinitions(const rescatSourceValues& values) {
+void printDefinitions(const rescatSourceValues& values, std::string* out) {
   struct patternLine {
     const char* name;
     std::uint32_t value;
@@ -218,56 +240,62 @@ void printDefinitions(const rescatSourceValues& values) {
     // "0X" counts in the width of 8: the last word comes out as 0X000001.
     hostFormat(line, sizeof line, "%s%#08lX\n", pattern.name,
                static_cast<unsigned long>(pattern.value));
-    hostPrintf("%s", line);
+    append(out, "%s", line);
   }
-  hostPrintf(
-      "#define RESCAT_PATTERN  "
-      "{RESCAT_PATTERN_0,RESCAT_PATTERN_1,RESCAT_PATTERN_2,RESCAT_PATTERN_3}\n");
+  append(out,
+         "#define RESCAT_PATTERN  "
+         "{RESCAT_PATTERN_0,RESCAT_PATTERN_1,RESCAT_PATTERN_2,RESCAT_PATTERN_3}\n");
   hostFormat(line, sizeof line, "%s%ld\n", "#define RESCAT_PATLEN   ",
              static_cast<long>(RESCAT_PATLEN));
-  hostPrintf("%s", line);
+  append(out, "%s", line);
   const char* prefix = values.prefix_rescatSourceValues;
-  hostPrintf("#define %s_VSNNUM   %d\n", prefix,
-             static_cast<std::int32_t>(values.version_rescatSourceValues));
-  hostPrintf("#define %s_NUMFILES   %d\n", prefix,
-             static_cast<std::int32_t>(values.files_rescatSourceValues));
+  append(out, "#define %s_VSNNUM   %d\n", prefix,
+         static_cast<std::int32_t>(values.version_rescatSourceValues));
+  append(out, "#define %s_NUMFILES   %d\n", prefix,
+         static_cast<std::int32_t>(values.files_rescatSourceValues));
   // totalBytes is unsigned: an image of 2 GiB or more is not given a negative
   // length in the comment.
   const std::uint32_t totalBytes = values.totalBytes_rescatSourceValues;
   if (values.headroomText_rescatSourceValues == nullptr) {
-    hostPrintf("#define %s_ARRSIZE    %d    /* totalBytes = %u */\n", prefix,
-               static_cast<std::int32_t>(rescatArraySize(totalBytes)), totalBytes);
+    append(out, "#define %s_ARRSIZE    %d    /* totalBytes = %u */\n", prefix,
+           static_cast<std::int32_t>(rescatArraySize(totalBytes)), totalBytes);
   } else {
-    hostPrintf(
-        "#define %s_ARRSIZE    %d    /* totalBytes = %u: %u for the files, %u headroom "
-        "(RESCAT_HEADROOM=%s) */\n",
-        prefix, static_cast<std::int32_t>(rescatArraySize(totalBytes)), totalBytes,
-        totalBytes - values.headroom_rescatSourceValues, values.headroom_rescatSourceValues,
-        values.headroomText_rescatSourceValues);
+    append(out,
+           "#define %s_ARRSIZE    %d    /* totalBytes = %u: %u for the files, %u headroom "
+           "(RESCAT_HEADROOM=%s) */\n",
+           prefix, static_cast<std::int32_t>(rescatArraySize(totalBytes)), totalBytes,
+           totalBytes - values.headroom_rescatSourceValues, values.headroom_rescatSourceValues,
+           values.headroomText_rescatSourceValues);
   }
-  hostPrintf("\n");
+  append(out, "\n");
   hostFormat(line, sizeof line, "%s%ld\n", "#define RESCAT_ARR_HDR  ",
              static_cast<long>(RESCAT_ARR_HDR));
-  hostPrintf("%s", line);
+  append(out, "%s", line);
 }
 
 // Lines 67 and 68: one time zone base name as a string literal.
-void printTzName(const char* baseName, const char* after) {
+void printTzName(const char* baseName, const char* after, std::string* out) {
   char literal[rescatCLiteralSize(RESCAT_TZ_PART)];
   rescatCLiteral(baseName, literal);
-  hostPrintf("    (const zentext *)\"%s\"%s\n", literal, after);
+  append(out, "    (const zentext *)\"%s\"%s\n", literal, after);
 }
 
 }  // namespace
 
+std::string rescatSourceText(const rescatSourceValues& values) {
+  std::string out(ownershipNotice);
+  out += includes;
+  printDefinitions(values, &out);
+  printWithPrefix(declarations, values.prefix_rescatSourceValues, &out);
+  printTzName(values.smallTz_rescatSourceValues, ",", &out);
+  printTzName(values.largeTz_rescatSourceValues, "", &out);
+  printWithPrefix(accessors, values.prefix_rescatSourceValues, &out);
+  return out;
+}
+
 void rescatPrintSource(const rescatSourceValues& values) {
-  hostPrintf("%.*s", static_cast<int>(ownershipNotice.size()), ownershipNotice.data());
-  hostPrintf("%.*s", static_cast<int>(includes.size()), includes.data());
-  printDefinitions(values);
-  printWithPrefix(declarations, values.prefix_rescatSourceValues);
-  printTzName(values.smallTz_rescatSourceValues, ",");
-  printTzName(values.largeTz_rescatSourceValues, "");
-  printWithPrefix(accessors, values.prefix_rescatSourceValues);
+  const std::string text = rescatSourceText(values);
+  hostWrite(HOST_STDOUT, text.data(), text.size());
 }
 
 void rescatCLiteral(const char* text, char* out) {

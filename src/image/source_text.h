@@ -2,6 +2,8 @@
 // array and define the accessors the client library finds files through.
 #pragma once
 
+#include <string>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -21,7 +23,10 @@ struct rescatSourceValues {
   const char* headroomText_rescatSourceValues = nullptr;
 };
 
-// Writes the whole file to standard output with hostPrintf.
+// The whole file's text.
+std::string rescatSourceText(const rescatSourceValues& values);
+
+// Writes rescatSourceText to standard output.
 void rescatPrintSource(const rescatSourceValues& values);
 
 // Room for rescatCLiteral's result for a text of length bytes.

@@ -11,6 +11,7 @@
 #include "host/host_error.h"
 #include "host/host_file.h"
 #include "host/host_text.h"
+#include "image/array_section.h"
 #include "image/fit.h"
 #include "image/grown.h"
 #include "image/name_order.h"
@@ -27,7 +28,8 @@ constexpr const char* COUNT_MESSAGE =
     "Error: Number of files computed during create phase does not match the one in store phase: "
     "reserved: %u storing: %u\n"
     "This is a problem where number of files accessible during create phase(rescat -c) do not "
-    "match the ones in final store phase (rescat -s). Please rerun gmake -r clean_vtxei and gmake "
+    "match the ones in final store phase (rescat -s). Please rerun gmake -r clean_vtxei and "
+    "gmake "
     "-r libvtxei\n"
     "If problem persists make sure that the files are accessible in both phases by listing them "
     "from each directory specifed in rescat.\n";
@@ -58,6 +60,12 @@ constexpr const char* HEADROOM_SPACE_HINT =
     "the files need %llu bytes, %llu more than the %llu bytes the array reserves, its headroom "
     "included: run `rescat -c` again (with a larger RESCAT_HEADROOM) and rebuild the library, "
     "then `rescat -s`";
+
+// What a header that claims more than the array's own section means.
+constexpr const char* SECTION_HINT =
+    "the array's header claims more than the library holds for the array: the library was "
+    "damaged or changed after its link; build it again (`rescat -c`, the compile and link), then "
+    "`rescat -s`";
 
 // Zeros for the padding after the names and after each file.
 constexpr std::array<std::uint8_t, 8> PADDING{};
@@ -229,6 +237,21 @@ bool rescatCheckArray(const rescatMarker& marker, const char* path, rescatFailur
         "file has %llu bytes\n",
         path, static_cast<unsigned long long>(4 * words), static_cast<unsigned long long>(start),
         static_cast<unsigned long long>(length));
+  }
+  // Nothing of the store belongs outside the section that holds the array.
+  char why[RESCAT_ARRAY_PLACE_TEXT];
+  const std::span<const std::uint8_t> head(marker.head_rescatMarker.data(),
+                                           marker.headLength_rescatMarker);
+  switch (rescatCheckArraySection(marker.file_rescatMarker, static_cast<std::uint64_t>(length),
+                                  head, start, 4 * words, why, &err)) {
+    case rescatArrayPlace::unreadable:
+      return rescatFail(failure, err.code_hostError != 0 ? &err : nullptr,
+                        "Error: Cannot read the target file %s\n", path);
+    case rescatArrayPlace::refused:
+      return rescatFailHinted(failure, nullptr, SECTION_HINT, "Error: The array in %s %s\n", path,
+                              why);
+    case rescatArrayPlace::fits:
+      break;
   }
   return true;
 }

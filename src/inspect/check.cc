@@ -8,6 +8,7 @@
 
 #include "catalog/build_catalog.h"
 #include "catalog/catalog.h"
+#include "catalog/duplicates.h"
 #include "catalog/strict.h"
 #include "catalog/walk.h"
 #include "diagnostics/fatal.h"
@@ -105,15 +106,21 @@ rescatRecordCursor& cursor = state.cursor;
 // (a directory loop, more than 4096 files, a missing time zone file, no
 // memory) mean that check cannot tell: they are said on standard error with
 // every other message of the walk, and give null.  So does an entry that
-// RESCAT_STRICT refuses, and names the lookup cannot tell apart, as -s would.
+// RESCAT_STRICT refuses, as -s would, one that catalogs nothing (a missing
+// directory included): the tree check would compare is not the one the
+// build stored; and names the lookup cannot tell apart, which -s refuses.
 rescatCatalog* walk(const char* list, const char* extensions) {
   rescatFailure failure;
   rescatCatalog* catalog = rescatNewCatalog("rescatInspectCheck", &failure);
-  if (catalog != nullptr &&
-      (!rescatBuildCatalog({list, extensions, rescatStrictWanted(), {HOST_STDERR, HOST_STDERR}},
-                           catalog, &failure)
-            .ok_rescatCatalogOutcome ||
-       !rescatCheckNameFolding(catalog, &failure))) {
+  if (catalog == nullptr) {
+    rescatPrintFailure(failure, HOST_STDERR);
+    return nullptr;
+  }
+  const rescatCatalogOutcome cataloged = rescatBuildCatalog(
+      {list, extensions, rescatStrictWanted(), {HOST_STDERR, HOST_STDERR}}, catalog, &failure);
+  if (!cataloged.ok_rescatCatalogOutcome ||
+      !rescatRequireFiles(cataloged.entries_rescatCatalogOutcome, &failure) ||
+      !rescatCheckNameFolding(catalog, &failure)) {
     rescatFreeCatalog(catalog);
     catalog = nullptr;
   }
@@ -389,7 +396,8 @@ bool printJson(const char* path, const char* list, const char* extensions,
 
 int checkOpen(const char* path, const char* list, const char* extensions, bool json) {
   rescatInspectPass pass;
-  if (!rescatInspectNeedStored(path, image) ||
+  // An array that `rescat -s` would not store into is no image to compare.
+  if (!rescatInspectArrayPlaced(path, &image, nullptr) || !rescatInspectNeedStored(path, image) ||
       !rescatInspectVerify(path, &image, &cursor, &pass, nullptr)) {
     return RESCAT_INSPECT_TROUBLE;
   }

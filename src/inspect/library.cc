@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 
+#include "host/host_error.h"
+#include "host/host_text.h"
+#include "image/array_section.h"
 #include "image/layout.h"
 #include "inspect/say.h"
 
@@ -17,6 +21,34 @@ bool rescatInspectOpen(const char* path, rescatImage* image) {
     return false;
   }
   return true;
+}
+
+bool rescatInspectArrayPlaced(const char* path, rescatImage* image, char* why) {
+  char text[RESCAT_ARRAY_PLACE_TEXT];
+  char* reason = why != nullptr ? why : text;
+  hostError err{};
+  const std::uint64_t bytes = 4 * std::uint64_t{image->arrSize_rescatImage};
+  // An array that runs past the end of the file is the header check's to say.
+  if (image->fileSize_rescatImage - image->marker_rescatImage < bytes) {
+    reason[0] = '\0';
+    return true;
+  }
+  const std::span<const std::uint8_t> head(image->head_rescatImage.data(),
+                                           image->headLength_rescatImage);
+  switch (rescatCheckArraySection(image->file_rescatImage, image->fileSize_rescatImage, head,
+                                  image->marker_rescatImage, bytes, reason, &err)) {
+    case rescatArrayPlace::fits:
+      reason[0] = '\0';
+      return true;
+    case rescatArrayPlace::refused:
+      rescatInspectSay("%s: the array %s\n", path, reason);
+      return false;
+    case rescatArrayPlace::unreadable:
+      break;
+  }
+  hostFormat(reason, RESCAT_ARRAY_PLACE_TEXT, "cannot be placed: the file cannot be read");
+  rescatInspectSayFailure(&err, "cannot read %s\n", path);
+  return false;
 }
 
 bool rescatInspectNeedStored(const char* path, const rescatImage& image) {

@@ -21,6 +21,13 @@ struct rescatInspectPass {
 // be read or holds no array.
 bool rescatInspectOpen(const char* path, rescatImage* image);
 
+// Whether the array lies inside the section of the library that holds its
+// marker, as `rescat -s` requires before it writes (image/array_section.h).
+// False, said, when it does not or the headers cannot be read; *why (when
+// not null, RESCAT_ARRAY_PLACE_TEXT bytes) then holds what was said after
+// "the array ".
+bool rescatInspectArrayPlaced(const char* path, rescatImage* image, char* why);
+
 // False, said, unless the image is stored.
 bool rescatInspectNeedStored(const char* path, const rescatImage& image);
 

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cinttypes>
+#include <string>
 
 #include "host/host_console.h"
 #include "host/host_error.h"
+#include "image/array_section.h"
 #include "image/marker.h"
 #include "image/reader.h"
 #include "inspect/json.h"
@@ -144,10 +146,17 @@ void printJsonRow(const rescatRecordCursor& at, bool first) {
   hostPrintf("}");
 }
 
-void printJsonTail(bool anyRow, std::size_t found) {
+// placeProblem: what the array's place says, after "the array "; empty
+// when it is in its place.
+void printJsonTail(bool anyRow, std::size_t found, const char* placeProblem) {
   hostPrintf("%s]", anyRow ? "\n  " : "");
   rescatJsonKey(2, "problems", false);
   hostPrintf("[");
+  if (placeProblem[0] != '\0') {
+    hostPrintf("\n    {\"record\": null, \"message\": ");
+    rescatJsonText((std::string("the array ") + placeProblem).c_str());
+    hostPrintf("}%s", found > 0 ? "," : "");
+  }
   for (std::size_t i = 0; i < found; ++i) {
     const rescatImageFinding& finding = findings[i];
     char text[512];
@@ -162,7 +171,7 @@ void printJsonTail(bool anyRow, std::size_t found) {
     rescatJsonText(text);
     hostPrintf("}");
   }
-  hostPrintf("%s]\n}\n", found > 0 ? "\n  " : "");
+  hostPrintf("%s]\n}\n", found > 0 || placeProblem[0] != '\0' ? "\n  " : "");
 }
 
 }  // namespace
@@ -185,6 +194,9 @@ int rescatInspectList(const char* path, bool json) {
         "stores into none of them; the first is listed\n",
         path, others.count_rescatOtherArrays + 1);
   }
+  // `rescat -s` stores into no array that leaves its section, in any state.
+  char placeProblem[RESCAT_ARRAY_PLACE_TEXT];
+  const bool placed = rescatInspectArrayPlaced(path, &image, placeProblem);
   // The checks are for stored images; any other state is shown as it lies.
   // A stored image is read twice: the summary in front of the rows needs
   // every record, and the rows are those that passed.
@@ -218,8 +230,8 @@ int rescatInspectList(const char* path, bool json) {
     }
   }
   if (json) {
-    printJsonTail(anyRow, found);
+    printJsonTail(anyRow, found, placeProblem);
   }
   rescatCloseImage(&image);
-  return failed || found > 0 ? RESCAT_INSPECT_FAILED : RESCAT_INSPECT_OK;
+  return failed || found > 0 || !placed ? RESCAT_INSPECT_FAILED : RESCAT_INSPECT_OK;
 }

@@ -20,8 +20,14 @@ require_tools "the Debian package" dpkg dpkg-deb
 packaging=$SCRATCH/packaging
 generator="Unix Makefiles"
 command -v ninja >/dev/null && generator=Ninja
+# Configured as the docs give it, with the prefix alone: the programs are
+# built optimised all the same.
 run "$SCRATCH/packaging-configure.log" "$CMAKE" -S "$SOURCE_DIR" -B "$packaging" -G "$generator" \
-  -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
+  -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF
+grep -qx 'CMAKE_BUILD_TYPE:STRING=RelWithDebInfo' "$packaging/CMakeCache.txt" ||
+  fail "the package's build has no optimised build type" "$packaging/CMakeCache.txt"
+grep -q '"command": .* -O2 .*src/driver/mode_store.cc' "$packaging/compile_commands.json" ||
+  fail "the package's programs are compiled without -O2" "$packaging/compile_commands.json"
 run "$SCRATCH/packaging-build.log" "$CMAKE" --build "$packaging" -j 4
 run "$SCRATCH/cpack.log" "$CPACK" -G DEB --config "$packaging/CPackConfig.cmake" -B "$SCRATCH/pkg"
 packages=("$SCRATCH"/pkg/rescat_"$VERSION"_*.deb)
@@ -62,6 +68,14 @@ if command -v readelf >/dev/null; then
     fail "the build tree's rescat lost its debug information"
 fi
 gzip -t "$root/usr/share/man/man1/rescat.1.gz" || fail "the man page is not gzipped"
+# rescat.pc under /usr names /usr itself, so that pkg-config leaves out the
+# system's own directories.
+grep -qx 'prefix=/usr' "$root/$libdir/pkgconfig/rescat.pc" ||
+  fail "the package's rescat.pc does not name the prefix /usr" "$root/$libdir/pkgconfig/rescat.pc"
+if command -v pkg-config >/dev/null; then
+  cflags=$(PKG_CONFIG_SYSROOT_DIR= PKG_CONFIG_PATH="$root/$libdir/pkgconfig" pkg-config --cflags rescat)
+  [[ -z ${cflags// /} ]] || fail "pkg-config gives the system's include directory: $cflags"
+fi
 head -n 1 "$root/usr/share/doc/rescat/copyright" |
   grep -qxF "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ||
   fail "the copyright file is not in the machine-readable format"

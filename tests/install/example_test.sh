@@ -94,7 +94,12 @@ strict_project() {
 # with VERIFY, so every store in it is checked by rescat-inspect as well.
 exercise() {
   local generator=$1 dir=$SCRATCH/$2
-  build_example "$dir" "$prefix" "$generator"
+  # Without LINK_DEPENDS_NO_SHARED: a store alone must not link the program
+  # again, and the build after an edit must run nothing.
+  EXAMPLE_EDIT='s/LINK_DEPENDS_NO_SHARED ON/LINK_DEPENDS_NO_SHARED OFF/' \
+    build_example "$dir" "$prefix" "$generator"
+  grep -q 'LINK_DEPENDS_NO_SHARED OFF' "$dir/src/CMakeLists.txt" ||
+    fail "$generator: the example's copy still has LINK_DEPENDS_NO_SHARED"
   check_example "$dir" "$generator: the first build"
   linked_example "$dir" "$generator: the first build"
   inspect_example "$dir/build/libcatalog.so" "$dir/src/data"
@@ -118,6 +123,9 @@ exercise() {
   same_time "$source" "$source_time" "$generator: an edit within the same size"
   grep -q "Building C" "$dir/edit.log" && fail "$generator: an edit compiled" "$dir/edit.log"
   grep -q "Linking C" "$dir/edit.log" && fail "$generator: an edit linked" "$dir/edit.log"
+  run "$dir/settled.log" "$CMAKE" --build "$dir/build"
+  grep -qE "Linking C|rescat -s|rescat -c" "$dir/settled.log" &&
+    fail "$generator: the build after an edit did more work" "$dir/settled.log"
 
   # Another size: a new source, a relink and a store.
   printf 'fr: merci\n' >>"$data/nls/lang_fr.nlb"
@@ -127,20 +135,6 @@ exercise() {
     fail "$generator: the grown file is not embedded" "$dir/check.log"
   [[ $(mtime "$source") != "$source_time" ]] ||
     fail "$generator: the source was not generated again for a grown file"
-
-  # A store killed halfway: the store version cleared (the store's first
-  # write).  The library says so; Make and Ninja delete what a step they
-  # interrupted was writing, and the next build links and stores it again.
-  local marker
-  marker=$("$prefix/bin/rescat-inspect" list "$library" | sed -n 's/^array: byte \([0-9]*\),.*/\1/p')
-  printf '\0\0\0\0' | dd of="$library" bs=1 seek=$((marker + 20)) conv=notrunc status=none
-  "$prefix/bin/rescat-inspect" list "$library" | grep -qx "state: incomplete store" ||
-    fail "$generator: a store stopped halfway does not show as incomplete"
-  rm "$library"
-  run "$dir/restore.log" "$CMAKE" --build "$dir/build"
-  "$prefix/bin/rescat-inspect" list "$library" | grep -qx "state: stored" ||
-    fail "$generator: the build after a stopped store did not store again" "$dir/restore.log"
-  check_example "$dir" "$generator: after a stopped store"
 
   mv "$data/zencore/zoneinfo/tzlarge.dat" "$dir/tzlarge.dat"
   "$CMAKE" --build "$dir/build" >"$dir/tz.log" 2>&1 &&
@@ -185,18 +179,19 @@ least_work() {
       "${1:-}"
     inspect_check "$counted/build/libcatalog.so" "$counted/src/data"
   }
-  # Every step that runs walks the tree with -d first.
-  expect_work "$logs" "-c 1 -s 1 -d 1 compile 3 link 3" "$generator: first" build
+  # The data step runs -s ahead of every link as well, which then stores
+  # nothing: the store after the link does.
+  expect_work "$logs" "-c 1 -s 2 -d 0 compile 3 link 3" "$generator: first" build
   check
-  local store="-c 0 -s 1 -d 1 compile 0 link 0" kept="-c 1 -s 1 -d 1 compile 0 link 0"
-  local all="-c 1 -s 1 -d 1 compile 1 link 1"
-  data_loops "$logs" "$dir/src/data" check "$store" "$kept" "$all" build
+  local store="-c 1 -s 1 -d 0 compile 0 link 0"
+  local all="-c 1 -s 2 -d 0 compile 1 link 1"
+  data_loops "$logs" "$dir/src/data" check "$store" "$store" "$all" build
   local data=$dir/src/data file=$dir/src/data/mesg/app.msb
 
   # The library target, and a target that depends on it, give the current
   # data after a same-size edit; the build after it runs nothing.
   local target
-  for target in catalog embed_check; do
+  for target in catalog embed_check embed_linked; do
     printf 'Y' | dd of="$file" bs=1 seek=1 conv=notrunc status=none
     expect_work "$logs" "$store" "$generator: --target $target" \
       "$CMAKE" --build "$counted/build" --target "$target"
@@ -207,15 +202,53 @@ least_work() {
   # A directory of the list gone fails the build, naming the entry; made
   # again, the next build holds it without a clean.
   mv "$data/nls" "$dir/nls.away"
-  expect_failure "$logs" "-c 1 -s 0 -d 1 compile 0 link 0" \
+  expect_failure "$logs" "-c 1 -s 0 -d 0 compile 0 link 0" \
     "Error: The directory list's entry nls/*.nlb names the directory nls, which does not exist" \
     "$generator: nls gone" build
-  expect_failure "$logs" "-c 1 -s 0 -d 1 compile 0 link 0" "names the directory nls" \
+  expect_failure "$logs" "-c 1 -s 0 -d 0 compile 0 link 0" "names the directory nls" \
     "$generator: nls still gone" build
+  # Back as it was, with its files' times: the library, which the failed
+  # builds left alone, holds the tree, and nothing runs.
   mv "$dir/nls.away" "$data/nls"
-  expect_work "$logs" "$all" "$generator: nls back" build
+  expect_work "$logs" "$NOTHING" "$generator: nls back" build
   check lang_fr.nlb
   expect_work "$logs" "$NOTHING" "$generator: no-op after nls came back" build
+
+  # A typo in an entry of the list fails the build, naming the entry; mended,
+  # the build after it holds the tree.
+  sed -i 's|nls/\*\.nlb|nls/*.nbl|' "$dir/src/CMakeLists.txt"
+  expect_failure "$logs" "-c 1 -s 0 -d 0 compile 0 link 0" \
+    "Error: The directory list's entry nls/*.nbl catalogs no file" "$generator: typo" build
+  sed -i 's|nls/\*\.nbl|nls/*.nlb|' "$dir/src/CMakeLists.txt"
+  # Ninja finds every command as its log has it from before the typo, and the
+  # library, which the failed build left, holds the tree: nothing runs.  The
+  # Makefile generators run the steps whose rules were written again, the
+  # link and its store among them.
+  local mended="-c 1 -s 2 -d 0 compile 0 link 1"
+  [[ $generator == Ninja ]] && mended=$NOTHING
+  expect_work "$logs" "$mended" "$generator: typo mended" build
+  check lang_fr.nlb
+  expect_work "$logs" "$NOTHING" "$generator: no-op after the typo" build
+
+  # A store killed at a fixed point: the next build gives the current
+  # library, with a link, since the library's time says it is unstored.
+  kill_rows "$logs" check "$file" build
+  # And the store after a link, killed: the same.
+  local point
+  for point in $KILL_POINTS; do
+    printf 'killed\n' >"$data/nls/killed-$point.nlb"
+    # The data step's -s comes first and stores nothing: the kill is meant
+    # for the store after the link.
+    plan_kill "$logs" "$point" 1
+    build >"$logs/post-killed.log" 2>&1 && fail "$generator: a killed store after a link succeeded" \
+      "$logs/post-killed.log"
+    ran "$logs" >/dev/null
+    build >"$logs/post-after.log" 2>&1 || fail "$generator: the build after a killed store after a link failed" \
+      "$logs/post-after.log"
+    check "killed-$point.nlb"
+    ran "$logs" >/dev/null
+    expect_work "$logs" "$NOTHING" "$generator: no-op after a killed store after a link" build
+  done
 
   echo "$generator: each change built with the least work"
 }

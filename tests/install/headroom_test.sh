@@ -40,13 +40,13 @@ check() {
     "mesg/ nls/*.nlb zencore/zoneinfo" ".msb .nlb .dat") >"$logs/inspect.log" 2>&1 ||
     fail "rescat-inspect check finds that the library does not hold the tree" "$logs/inspect.log"
 }
-expect_work "$logs" "-c 1 -s 1 -d 1 compile 3 link 3" first build
+expect_work "$logs" "-c 1 -s 2 -d 0 compile 3 link 3" first build
 check
 grep -q 'headroom (RESCAT_HEADROOM=50%)' "$example/build/rescat/catalog/catalog.c" ||
   fail "the source does not say its headroom" "$example/build/rescat/catalog/catalog.c"
 source_time=$(mtime "$example/build/rescat/catalog/catalog.c")
 
-kept="-c 1 -s 1 -d 1 compile 0 link 0"
+kept="-c 1 -s 1 -d 0 compile 0 link 0"
 app=$data/mesg/app.msb
 headroom_loops "$logs" "$app" "$data/nls/lang_fr.nlb" check "$kept" build
 grep -q '^headroom = ' "$example/build/rescat/catalog/store.txt" ||
@@ -56,9 +56,9 @@ same_source=$(mtime "$example/build/rescat/catalog/catalog.c")
 
 # Past the headroom, and another count: the whole build.
 pad_to "$app" 4000
-expect_work "$logs" "-c 1 -s 1 -d 1 compile 1 link 1" outgrow build
+expect_work "$logs" "-c 1 -s 2 -d 0 compile 1 link 1" outgrow build
 check app.msb
 printf 'one more\n' >"$data/nls/more.nlb"
-expect_work "$logs" "-c 1 -s 1 -d 1 compile 1 link 1" add build
+expect_work "$logs" "-c 1 -s 2 -d 0 compile 1 link 1" add build
 check more.nlb
 echo "HEADROOM: grow, shrink and rename stored by -s alone; outgrow and add rebuilt"

@@ -51,10 +51,14 @@ mtime() {
 
 # Configures and builds a fresh copy of examples/embed in $1 against the
 # package under the prefix $2 with the generator $3; its data tree is $1/src/data.
+# EXAMPLE_EDIT, when set, is a sed script for the copy's CMakeLists.txt.
 build_example() {
   local dir=$1 prefix=$2 generator=$3
   mkdir -p "$dir"
   cp -R "$SOURCE_DIR/examples/embed" "$dir/src"
+  if [[ -n ${EXAMPLE_EDIT:-} ]]; then
+    sed -i "$EXAMPLE_EDIT" "$dir/src/CMakeLists.txt"
+  fi
   run "$dir/configure.log" "$CMAKE" -S "$dir/src" -B "$dir/build" -G "$generator" \
     -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_C_COMPILER="$C_COMPILER"
   run "$dir/build.log" "$CMAKE" --build "$dir/build"
@@ -79,6 +83,16 @@ make_loggers() {
   cat >"$dir/bin/rescat" <<SCRIPT
 #!/bin/sh
 echo "rescat \$1" >>"$dir/runs.log"
+# A planned stop (plan_kill): the next store is killed at its point.
+if [ "\$1" = -s ] && [ -f "$dir/kill-at" ]; then
+  read -r skip point <"$dir/kill-at"
+  if [ "\$skip" -gt 0 ]; then
+    echo "\$((skip - 1)) \$point" >"$dir/kill-at"
+  else
+    rm -f "$dir/kill-at"
+    RESCAT_KILL_AT=\$point LD_PRELOAD=$SCRATCH/kill_shim.so exec "$rescat" "\$@"
+  fi
+fi
 exec "$rescat" "\$@"
 SCRIPT
   cat >"$dir/bin/cc" <<SCRIPT
@@ -93,6 +107,48 @@ SCRIPT
   printf '#!/bin/sh\necho link >>"%s/runs.log"\nexec "$@"\n' "$dir" >"$dir/bin/log-link"
   chmod +x "$dir/bin/rescat" "$dir/bin/cc" "$dir/bin/log-compile" "$dir/bin/log-link"
   : >"$dir/runs.log"
+}
+
+# The next `rescat -s` that the loggers in $1 run is killed (SIGKILL) at the
+# point $2: a number n, the n-th write or time change of the store (1 is the
+# mark that the store has begun, 2 its first write), or "stored", the mark
+# that it has ended, after every write (tests/install/kill_shim.c); with $3,
+# that many runs of -s go by first.
+plan_kill() {
+  if [[ ! -f $SCRATCH/kill_shim.so ]]; then
+    run "$SCRATCH/shim.log" "$C_COMPILER" -shared -fPIC -o "$SCRATCH/kill_shim.so" \
+      "$SOURCE_DIR/tests/install/kill_shim.c" -ldl
+  fi
+  echo "${3:-0} $2" >"$1/kill-at"
+}
+
+# The stops of kill_rows: in the store's first write, amid its writes, and
+# after its last write, before the mark that it ended.
+KILL_POINTS="2 4 stored"
+
+# For each point of KILL_POINTS: a same-size edit of the file $3, a build
+# whose store is killed there (it must fail), then a build that must give
+# the current library, checked by $2, and a build that runs nothing.  $1:
+# the loggers' directory; the build is the rest of the arguments.
+kill_rows() {
+  local logs=$1 check=$2 file=$3 point
+  shift 3
+  for point in $KILL_POINTS; do
+    printf 'K' | dd of="$file" bs=1 seek=2 conv=notrunc status=none
+    plan_kill "$logs" "$point"
+    "$@" >"$logs/killed-$point.log" 2>&1 && fail "a store killed at $point: the build succeeded" \
+      "$logs/killed-$point.log"
+    [[ ! -f $logs/kill-at ]] || fail "a store killed at $point: no store ran" "$logs/killed-$point.log"
+    ran "$logs" >/dev/null
+    "$@" >"$logs/after-kill-$point.log" 2>&1 ||
+      fail "the build after a store killed at $point failed" "$logs/after-kill-$point.log"
+    "$check" "$(basename "$file")"
+    ran "$logs" >/dev/null
+    expect_work "$logs" "$NOTHING" "no-op after a store killed at $point" "$@"
+    printf 'k' | dd of="$file" bs=1 seek=2 conv=notrunc status=none
+    "$@" >/dev/null 2>&1 || fail "the build after the kill rows failed"
+    ran "$logs" >/dev/null
+  done
 }
 
 # What ran since the last call, logged in $1/runs.log, as
@@ -143,9 +199,10 @@ pad_to() {
   head -c $(($2 - size)) /dev/zero | tr '\0' '#' >>"$1"
 }
 
-# The data loops of a build: a build with nothing changed, an edit within a
-# file's size, a file grown past its rounding to 8 bytes, one grown within
-# it, a file added and removed; after each, a build with nothing changed.
+# The data loops of a build, the one table of edits every build system is
+# held to: a build with nothing changed, an edit within a file's size, a
+# file added, grown past its rounding to 8 bytes, grown within it, shrunk,
+# renamed and removed; after each, a build with nothing changed.
 # $1: the log directory; $2: the data tree; $3: the function that checks the
 # library ($1 of it: what must be embedded, or "!name" for a file that must
 # not be); $4, $5, $6: what an edit within the size, a growth within the
@@ -175,9 +232,18 @@ data_loops() {
   expect_work "$logs" "$within" grow-within "$@"
   "$check" grown.nlb
   expect_work "$logs" "$NOTHING" noop-after-growth "$@"
-  rm "$grown"
-  expect_work "$logs" "$all" remove "$@"
+  # Shrunk past its rounding, then renamed: a new source without headroom.
+  printf 'g\n' >"$grown"
+  expect_work "$logs" "$all" shrink "$@"
+  "$check" grown.nlb
+  mv "$grown" "$data/nls/renamed_to_a_name_longer_by_far.nlb"
+  expect_work "$logs" "$all" rename "$@"
+  "$check" renamed_to_a_name_longer_by_far.nlb
   "$check" '!grown.nlb'
+  expect_work "$logs" "$NOTHING" noop-after-rename "$@"
+  rm "$data/nls/renamed_to_a_name_longer_by_far.nlb"
+  expect_work "$logs" "$all" remove "$@"
+  "$check" '!renamed_to_a_name_longer_by_far.nlb'
   expect_work "$logs" "$NOTHING" noop-after-remove "$@"
 }
 

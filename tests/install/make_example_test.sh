@@ -44,9 +44,10 @@ check() {
     fail "rescat-inspect check finds that the library does not hold the tree" "$SCRATCH/inspect.log"
 }
 
-# The first build: -c, the library's compile and link, -s, and the checker's
-# compile with its link in one run of the compiler.
-expect_work "$logs" "-c 1 -s 1 -d 0 compile 1 link 2" first build
+# The first build: -c, the library's compile and link, -s, and the
+# program's and the checker's compile with its link in one run of the
+# compiler each.
+expect_work "$logs" "-c 1 -s 1 -d 0 compile 1 link 3" first build
 check
 # The Makefile's own checker finds libvtx without LD_LIBRARY_PATH.
 env -u LD_LIBRARY_PATH "$out/check_library" "$out/libcatalog.so" catalog "$data" >"$SCRATCH/own.log" 2>&1 ||
@@ -54,11 +55,19 @@ env -u LD_LIBRARY_PATH "$out/check_library" "$out/libcatalog.so" catalog "$data"
 stored="-c 1 -s 1 -d 0 compile 0 link 0"
 data_loops "$logs" "$data" check "$stored" "$stored" "-c 1 -s 1 -d 0 compile 1 link 1" build
 
-# The library's own target after a same-size edit: the current data.
-printf 'Y' | dd of="$data/mesg/vtx.msb" bs=1 seek=1 conv=notrunc status=none
-expect_work "$logs" "$stored" "the library's target" build "$out/libcatalog.so"
-check vtx.msb
-expect_work "$logs" "$NOTHING" "no-op after the library's target" build
+# The library's own target, and the program's, after a same-size edit: the
+# current data; the program does not link again.
+for target in build/libcatalog.so build/product; do
+  printf 'Y' | dd of="$data/mesg/vtx.msb" bs=1 seek=1 conv=notrunc status=none
+  expect_work "$logs" "$stored" "target-$(basename "$target")" build "$target"
+  check vtx.msb
+  expect_work "$logs" "$NOTHING" "noop-after-$(basename "$target")" build
+done
+"$out/product" >"$SCRATCH/product.log" 2>&1 || fail "the program that links the library fails" \
+  "$SCRATCH/product.log"
+
+# A store killed at a fixed point: the next build links and stores.
+kill_rows "$logs" check "$data/mesg/vtx.msb" build
 
 # A directory of the list gone fails the build, naming the entry; made
 # again, the next build holds it.
@@ -66,10 +75,20 @@ mv "$data/nls" "$SCRATCH/nls.away"
 expect_failure "$logs" "-c 1 -s 0 -d 0 compile 0 link 0" \
   "Error: The directory list's entry nls/*.nlb names the directory nls, which does not exist" \
   "nls gone" build
+# Back as it was: the library that the failed builds left holds the tree.
 mv "$SCRATCH/nls.away" "$data/nls"
-expect_work "$logs" "$stored" "nls back" build
+expect_work "$logs" "$NOTHING" "nls back" build
 check lang_de.nlb
 expect_work "$logs" "$NOTHING" "no-op after nls came back" build
+
+# A typo in an entry of the list fails the build, naming the entry; mended,
+# the build after it runs -c again (the call changed) and holds the tree.
+expect_failure "$logs" "-c 1 -s 0 -d 0 compile 0 link 0" \
+  "Error: The directory list's entry nls/*.nbl catalogs no file" typo \
+  build LIST="mesg/ nls/*.nbl zencore/zoneinfo"
+expect_work "$logs" "$stored" "typo mended" build
+check lang_de.nlb
+expect_work "$logs" "$NOTHING" "no-op after the typo" build
 
 # A failed -c (a time zone file gone) fails the build and leaves no source
 # that a later build would take as made.
@@ -89,13 +108,17 @@ rm -rf "$out"
 headroom() {
   build HEADROOM=50% "$@"
 }
-expect_work "$logs" "-c 1 -s 1 -d 0 compile 1 link 2" "HEADROOM: first" headroom
+expect_work "$logs" "-c 1 -s 1 -d 0 compile 1 link 3" "HEADROOM: first" headroom
 check
 grep -q 'headroom (RESCAT_HEADROOM=50%)' "$out/catalog.c" || fail "the source does not say its headroom"
 headroom_loops "$logs" "$data/mesg/vtx.msb" "$data/nls/lang_de.nlb" check "$stored" headroom
 printf 'one more\n' >"$data/nls/more.nlb"
 expect_work "$logs" "-c 1 -s 1 -d 0 compile 1 link 1" "HEADROOM: add" headroom
 check more.nlb
+# Another HEADROOM on the command line is another reservation.
+expect_work "$logs" "-c 1 -s 1 -d 0 compile 1 link 1" "HEADROOM changed" build HEADROOM=60%
+grep -q 'headroom (RESCAT_HEADROOM=60%)' "$out/catalog.c" || fail "a changed HEADROOM was not taken"
+expect_work "$logs" "$NOTHING" "no-op after HEADROOM changed" build HEADROOM=60%
 
 # Built afresh with every warning on, the compiler says nothing.
 rm -rf "$SCRATCH/examples/make/build"

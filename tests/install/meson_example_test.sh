@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# examples/meson against the installed package: a custom_target with
-# rescat's depfile, read as it is.  The library holds the tree after each change, and each
+# examples/meson against the installed package: each phase one run of
+# rescat, the stored library a target of its own.  The library holds the tree after each change, and each
 # build does no more than the change needs: nothing when nothing changed;
 # rescat -c (the source keeps its text, so Ninja compiles nothing) and -s for
 # an edit within a file's size or a growth within its rounding; -c, a
@@ -42,7 +42,7 @@ check() {
     >"$SCRATCH/inspect.log" 2>&1 ||
     fail "rescat-inspect check finds that the library does not hold the tree" "$SCRATCH/inspect.log"
 }
-expect_work "$logs" "-c 1 -s 1 -d 0 compile 2 link 2" first build
+expect_work "$logs" "-c 1 -s 1 -d 0 compile 3 link 3" first build
 check
 stored="-c 1 -s 1 -d 0 compile 0 link 0"
 data_loops "$logs" "$data" check "$stored" "$stored" "$ALL" build
@@ -53,10 +53,28 @@ mv "$data/nls" "$SCRATCH/nls.away"
 expect_failure "$logs" "-c 1 -s 0 -d 0 compile 0 link 0" \
   "Error: The directory list's entry nls/*.nlb names the directory nls, which does not exist" \
   "nls gone" build
+# Back as it was: the library that the failed builds left holds the tree.
 mv "$SCRATCH/nls.away" "$data/nls"
-expect_work "$logs" "$stored" "nls back" build
+expect_work "$logs" "$NOTHING" "nls back" build
 check lang_de.nlb
-expect_work "$logs" "$NOTHING" "no-op after nls came back" build
+
+# One target at a time, after a same-size edit: the stored library, the
+# program (which does not link again) and the same through meson compile.
+single() {
+  ninja -C "$SCRATCH/build" "$@"
+}
+meson_single() {
+  meson compile -C "$SCRATCH/build" "$@"
+}
+for target in "single libcatalog.so" "single product" "meson_single product"; do
+  printf 'Y' | dd of="$data/mesg/vtx.msb" bs=1 seek=1 conv=notrunc status=none
+  expect_work "$logs" "$stored" "target-${target// /-}" $target
+  check vtx.msb
+  expect_work "$logs" "$NOTHING" "noop-after-${target// /-}" build
+done
+
+# A store killed at a fixed point: the next build stores again.
+kill_rows "$logs" check "$data/mesg/vtx.msb" build
 
 # With a headroom, in a build of its own: a file grown past its rounding,
 # shrunk or renamed keeps the source and is one store; one more file
@@ -67,7 +85,7 @@ ran "$logs" >/dev/null
 headroom() {
   ninja -C "$SCRATCH/build-headroom"
 }
-expect_work "$logs" "-c 1 -s 1 -d 0 compile 2 link 2" "headroom: first" headroom
+expect_work "$logs" "-c 1 -s 1 -d 0 compile 3 link 3" "headroom: first" headroom
 grep -q 'headroom (RESCAT_HEADROOM=50%)' "$SCRATCH/build-headroom/catalog.c" ||
   fail "the source does not say its headroom"
 check_headroom() {

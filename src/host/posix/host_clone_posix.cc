@@ -1,9 +1,7 @@
 // Only POSIX calls here, and FICLONE where Linux has it.
 //
 // A whole file copied into a new one, its extents shared where the file
-// system can, and whether an open file is still the one at its name: what a
-// store that replaces a library by a new file needs.
-#include <fcntl.h>
+// system can: what a store that replaces a library by a new file needs.
 #include <sys/stat.h>
 #include <unistd.h>
 #if defined(__linux__)
@@ -12,9 +10,7 @@
 #endif
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <string>
+#include <cstdint>
 
 #include "host/host_file_sys.h"
 #include "host/host_sys.h"
@@ -31,51 +27,6 @@ bool rewound(hostFile* file, hostError* err) {
 }
 
 }  // namespace
-
-hostFile* hostSysFileCreateBeside(const char* path, char* temp, std::size_t size, hostError* err) {
-  const char* slash = std::strrchr(path, '/');
-  const char* backslash = std::strrchr(path, '\\');
-  const char* cut = slash > backslash ? slash : backslash;
-  const std::string directory(path, cut == nullptr ? 0 : static_cast<std::size_t>(cut - path + 1));
-  // A name of its own, never one that is there: O_EXCL.
-  for (unsigned serial = 0;; ++serial) {
-    char name[64];
-    std::snprintf(name, sizeof name, ".rescat-%ld-%u.tmp", static_cast<long>(getpid()), serial);
-    const std::string beside = directory + name;
-    if (beside.size() >= size) {
-      errno = ENAMETOOLONG;
-      hostFailSystem(err, "create failed", "open", beside);
-      return nullptr;
-    }
-    hostSysPath buffer;
-    hostSysAt at;
-    int fd = -1;
-    if (hostSysReach(beside, buffer, at)) {
-      do {
-        fd = openat(at.dir_hostSysAt, at.path_hostSysAt,
-                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
-      } while (fd < 0 && errno == EINTR);
-    }
-    if (fd < 0 && errno == EEXIST) {
-      continue;
-    }
-    if (fd < 0) {
-      hostFailSystem(err, "create failed", "open", beside);
-      return nullptr;
-    }
-    hostFile* file = hostSysFileAdopt(fd, beside.c_str(), err);
-    if (file == nullptr) {
-      unlinkat(at.dir_hostSysAt, at.path_hostSysAt, 0);
-      return nullptr;
-    }
-    std::memcpy(temp, beside.c_str(), beside.size() + 1);
-    return file;
-  }
-}
-
-int hostSysFileReplace(const char* from, const char* to, hostError* err) {
-  return hostSysFileRename(from, to, err);
-}
 
 int hostSysFileClone(hostFile* from, hostFile* to, hostError* err) {
   struct stat status;
@@ -114,24 +65,4 @@ int hostSysFileClone(hostFile* from, hostFile* to, hostError* err) {
     return -1;
   }
   return rewound(from, err) && rewound(to, err) ? HOST_CLONE_COPIED : -1;
-}
-
-int hostSysFileIsAt(hostFile* file, const char* path, hostError* err) {
-  struct stat opened;
-  if (fstat(file->handle_hostFile, &opened) != 0) {
-    hostFailSystem(err, "stat failed", "fstat", file->info_hostFile);
-    return -1;
-  }
-  hostSysPath buffer;
-  hostSysAt at;
-  struct stat named;
-  if (!hostSysReach(path, buffer, at) ||
-      fstatat(at.dir_hostSysAt, at.path_hostSysAt, &named, 0) != 0) {
-    if (errno == ENOENT) {
-      return 0;
-    }
-    hostFailSystem(err, "stat failed", "stat", path);
-    return -1;
-  }
-  return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino ? 1 : 0;
 }

@@ -2,7 +2,9 @@
 // directory held by its descriptor and reached from its parent's with
 // openat and mkdirat, O_NOFOLLOW on every component.  Only generic POSIX
 // code.
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,6 +69,54 @@ std::string below(const hostTree* tree, std::string_view name) {
 
 bool sameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether fd is the file at name in dir.
+bool isAt(int dir, const char* name, int fd) {
+  struct stat held;
+  struct stat named;
+  return fstat(fd, &held) == 0 && fstatat(dir, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         sameFile(held, named);
+}
+
+// Locks fd for as long as any descriptor of its open file is open (flock):
+// a process that dies releases it.  wait false: fails at once when another
+// holds it.
+bool lockFile(int fd, bool wait) {
+  int result;
+  do {
+    result = flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB));
+  } while (result < 0 && errno == EINTR);
+  return result == 0;
+}
+
+// Lets go of the tree's hold on its temporary file.
+void release(hostTree* tree) {
+  if (tree->hold_hostTree != HOST_SYS_NO_HANDLE) {
+    close(tree->hold_hostTree);
+    tree->hold_hostTree = HOST_SYS_NO_HANDLE;
+  }
+}
+
+// Whether name is one that hostSysTreeCreate makes: ".rescat-<digits>-<digits>.tmp".
+bool isTemporaryName(std::string_view name) {
+  constexpr std::string_view head = ".rescat-";
+  constexpr std::string_view tail = ".tmp";
+  if (name.size() <= head.size() + tail.size() || !name.starts_with(head) ||
+      !name.ends_with(tail)) {
+    return false;
+  }
+  const std::string_view middle = name.substr(head.size(), name.size() - head.size() - tail.size());
+  const std::size_t dash = middle.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash + 1 == middle.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < middle.size(); ++i) {
+    if (i != dash && (middle[i] < '0' || middle[i] > '9')) {
+      return false;
+    }
+  }
+  return true;
 }
 
 // Every directory entered still the one at its name in its parent.  False
@@ -202,11 +252,34 @@ hostFile* hostSysTreeCreate(hostTree* tree, const char* name, hostError* err) {
       hostFailSystem(err, "create failed", "open", below(tree, temp));
       return nullptr;
     }
-    hostFile* file = hostSysFileAdopt(fd, path.c_str(), err);
-    if (file == nullptr) {
+    // Locked before a byte is written, and held by a descriptor of the
+    // tree's own until the file is named or removed (the file's own is
+    // closed first, to report a lost write).  A sweep that took the name
+    // away before the lock leaves another name at it, or none: then the
+    // next name.
+    const int hold = dup(fd);
+    if (hold < 0) {
+      hostFailSystem(err, "create failed", "dup", below(tree, temp));
+      close(fd);
       unlinkat(innermost(tree), temp, 0);
       return nullptr;
     }
+    // A file system without flock leaves the file unlocked: a sweep there
+    // cannot take a lock either, and keeps it.
+    lockFile(hold, true);
+    if (!isAt(innermost(tree), temp, fd)) {
+      close(hold);
+      close(fd);
+      continue;
+    }
+    hostFile* file = hostSysFileAdopt(fd, path.c_str(), err);
+    if (file == nullptr) {
+      unlinkat(innermost(tree), temp, 0);
+      close(hold);
+      return nullptr;
+    }
+    release(tree);
+    tree->hold_hostTree = hold;
     tree->temp_hostTree = temp;
     tree->name_hostTree = name;
     return file;
@@ -218,14 +291,17 @@ int hostSysTreeCommit(hostTree* tree, hostError* err) {
   const char* temp = tree->temp_hostTree.c_str();
   if (!treeIntact(tree, err)) {
     unlinkat(dir, temp, 0);
+    release(tree);
     return HOST_TREE_REPLACED;
   }
   if (renameat(dir, temp, dir, tree->name_hostTree.c_str()) != 0) {
     hostFailSystem(err, "rename failed", "rename", below(tree, tree->name_hostTree));
     unlinkat(dir, temp, 0);
+    release(tree);
     return -1;
   }
   tree->temp_hostTree.clear();
+  release(tree);
   return 0;
 }
 
@@ -234,13 +310,59 @@ void hostSysTreeDiscard(hostTree* tree) {
     unlinkat(innermost(tree), tree->temp_hostTree.c_str(), 0);
     tree->temp_hostTree.clear();
   }
+  if (tree != nullptr) {
+    release(tree);
+  }
 }
 
 void hostSysTreeClose(hostTree* tree) {
+  release(tree);
   for (int fd : tree->handles_hostTree) {
     close(fd);
   }
   delete tree;
+}
+
+int hostSysTreeSweep(hostTree* tree, hostError* err) {
+  const int dir = innermost(tree);
+  const int listed = dup(dir);
+  DIR* stream = listed >= 0 ? fdopendir(listed) : nullptr;
+  if (stream == nullptr) {
+    hostFailSystem(err, "sweep failed", "opendir", tree->paths_hostTree.back());
+    if (listed >= 0) {
+      close(listed);
+    }
+    return -1;
+  }
+  rewinddir(stream);
+  std::vector<std::string> candidates;
+  for (errno = 0; const dirent* item = readdir(stream); errno = 0) {
+    if (isTemporaryName(item->d_name)) {
+      candidates.emplace_back(item->d_name);
+    }
+  }
+  closedir(stream);
+  int removed = 0;
+  for (const std::string& name : candidates) {
+    int fd;
+    do {
+      fd = openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+      continue;
+    }
+    // Its writer holds the lock while it lives, and the system lets go of
+    // it when the writer dies, however it dies.  Taken here, the writer is
+    // gone; the name must still be this file, not one a new run made since.
+    // A lock that cannot be had for any reason keeps the file.
+    struct stat status;
+    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && lockFile(fd, false) &&
+        isAt(dir, name.c_str(), fd) && unlinkat(dir, name.c_str(), 0) == 0) {
+      ++removed;
+    }
+    close(fd);
+  }
+  return removed;
 }
 
 const char* hostSysTreeRefusal(std::size_t /*topLength*/, const char* name) {

@@ -1,8 +1,9 @@
 // Only Win32 calls here; the portable logic is in host_dir.cc.
 //
-// Directory listing on Windows: FindFirstFileA and FindNextFileA with the
-// system's own wildcards, the directory's identity from its volume and file
-// index, and links followed where the find data describes a reparse point.
+// Directory listing on Windows: FindFirstFileW and FindNextFileW with the
+// system's own wildcards (the names in the ANSI code page, as the A calls
+// give them; paths past MAX_PATH in the \\?\ form), the directory's identity from its volume and
+// file index, and links followed where the find data describes a reparse point.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,7 +20,7 @@ namespace {
 // Opens path (a directory, or any file with follow) for its information
 // only, following links.  INVALID_HANDLE_VALUE with GetLastError on failure.
 HANDLE openForInformation(const std::string& path) {
-  return CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+  return CreateFileW(hostWin32Path(path).c_str(), FILE_READ_ATTRIBUTES,
                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
@@ -47,9 +48,9 @@ bool identify(const std::string& prefix, hostDirIdentity& identity) {
 // Every name the system matches with pattern into names.  0, or the error of
 // the failed call with *call naming it.  No match at all is an empty list.
 DWORD collectNames(const std::string& pattern, std::vector<hostDirName>& names, const char** call) {
-  WIN32_FIND_DATAA data;
-  *call = "FindFirstFileA";
-  HANDLE find = FindFirstFileA(pattern.c_str(), &data);
+  WIN32_FIND_DATAW data;
+  *call = "FindFirstFileW";
+  HANDLE find = FindFirstFileW(hostWin32Path(pattern).c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES ? 0 : error;
@@ -60,17 +61,17 @@ DWORD collectNames(const std::string& pattern, std::vector<hostDirName>& names, 
       // What a link leads to counts, as a walk follows links: the find data
       // describes the link itself.
       const std::uint64_t size = std::uint64_t{data.nFileSizeHigh} << 32 | data.nFileSizeLow;
-      names.push_back({std::string(data.cFileName), size,
+      names.push_back({hostWin32Narrow(data.cFileName), size,
                        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
                        (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0});
-    } while (FindNextFileA(find, &data));
+    } while (FindNextFileW(find, &data));
   } catch (...) {
     FindClose(find);
     throw;
   }
   if (GetLastError() != ERROR_NO_MORE_FILES) {
     error = GetLastError();
-    *call = "FindNextFileA";
+    *call = "FindNextFileW";
   }
   FindClose(find);
   return error;
@@ -79,20 +80,19 @@ DWORD collectNames(const std::string& pattern, std::vector<hostDirName>& names, 
 }  // namespace
 
 bool hostSysDirList(std::string_view pattern, hostDirListing& listing, hostError* err) {
-  // Past MAX_PATH the ANSI calls fail or, worse, act on a cut path; a walk
-  // that went on without the directory would lose its files unnoticed.
-  if (pattern.size() + 1 >= MAX_PATH) {
-    hostFail(err, HOST_ERROR_TOO_LONG, "path too long", "FindFirstFileA", pattern,
-             ERROR_FILENAME_EXCED_RANGE);
-    return false;
-  }
   // An empty component matches every name, which the system spells "*".
   std::string system(pattern);
   if (listing.prefix_hostDirListing.size() == pattern.size()) {
     system += '*';
   }
-  const char* call = "FindFirstFileA";
+  const char* call = "FindFirstFileW";
   const DWORD error = collectNames(system, listing.names_hostDirListing, &call);
+  // A path the system cannot reach at all: a walk that went on without the
+  // directory would lose its files unnoticed.
+  if (error == ERROR_FILENAME_EXCED_RANGE) {
+    hostFail(err, HOST_ERROR_TOO_LONG, "path too long", call, pattern, static_cast<int>(error));
+    return false;
+  }
   if (error != 0) {
     hostFailCode(err, "opendir failed", call, pattern, error);
     return false;
@@ -106,19 +106,19 @@ bool hostSysDirList(std::string_view pattern, hostDirListing& listing, hostError
 
 bool hostSysDirFollow(const hostDirListing& listing, hostDirName& found, hostError* err) {
   const std::string path = listing.prefix_hostDirListing + found.name_hostDirName;
-  if (path.size() >= MAX_PATH) {
-    hostFail(err, HOST_ERROR_TOO_LONG, "path too long", "CreateFileA", path,
-             ERROR_FILENAME_EXCED_RANGE);
-    return false;
-  }
   HANDLE handle = openForInformation(path);
   BY_HANDLE_FILE_INFORMATION info;
   if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILENAME_EXCED_RANGE) {
+      hostFail(err, HOST_ERROR_TOO_LONG, "path too long", "CreateFileW", path,
+               static_cast<int>(error));
+      return false;
+    }
     // The listing found the link itself: when its target is missing it is
     // no vanished name.
-    const DWORD error = GetLastError();
     const bool dangling = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-    hostFail(err, dangling ? HOST_ERROR_DANGLING : HOST_ERROR_STAT, "stat failed", "CreateFileA",
+    hostFail(err, dangling ? HOST_ERROR_DANGLING : HOST_ERROR_STAT, "stat failed", "CreateFileW",
              path, static_cast<int>(error));
     return false;
   }
@@ -135,23 +135,24 @@ bool hostSysDirFollow(const hostDirListing& listing, hostDirName& found, hostErr
 }
 
 int hostSysDirMake(const char* path, hostError* err) {
-  if (CreateDirectoryA(path, nullptr)) {
+  const std::wstring system = hostWin32Path(path);
+  if (CreateDirectoryW(system.c_str(), nullptr)) {
     return HOST_DIR_MADE;
   }
   const DWORD failure = GetLastError();
   if (failure != ERROR_ALREADY_EXISTS) {
-    hostFailCode(err, "mkdir failed", "CreateDirectoryA", path, failure);
+    hostFailCode(err, "mkdir failed", "CreateDirectoryW", path, failure);
     return -1;
   }
   // Something is there: a directory itself, a link or junction to one (a
   // reparse point), or neither.
-  const DWORD attributes = GetFileAttributesA(path);
+  const DWORD attributes = GetFileAttributesW(system.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
-    hostFailWin32(err, "mkdir failed", "GetFileAttributesA", path);
+    hostFailWin32(err, "mkdir failed", "GetFileAttributesW", path);
     return -1;
   }
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    hostFailCode(err, "not a directory", "CreateDirectoryA", path, ERROR_DIRECTORY);
+    hostFailCode(err, "not a directory", "CreateDirectoryW", path, ERROR_DIRECTORY);
     return -1;
   }
   return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? HOST_DIR_LINKED : HOST_DIR_EXISTED;

@@ -61,7 +61,8 @@ hostFile* hostSysFileAdopt(HANDLE handle, const char* path, hostError* err) {
 hostFile* hostSysFileOpen(const char* path, int mode, hostError* err) {
   // A directory cannot be opened as a file at all; say so plainly rather
   // than with the system's "access denied".
-  const DWORD attributes = GetFileAttributesA(path);
+  const std::wstring system = hostWin32Path(path);
+  const DWORD attributes = GetFileAttributesW(system.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     hostFailCode(err, "not a regular file", "CreateFileA", path, ERROR_DIRECTORY_NOT_SUPPORTED);
     return nullptr;
@@ -69,8 +70,8 @@ hostFile* hostSysFileOpen(const char* path, int mode, hostError* err) {
   // OPEN_EXISTING: an update rewrites bytes of an existing file, never
   // creates or cuts one.
   const DWORD access = mode == HOST_FILE_READ ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
-  HANDLE handle =
-      CreateFileA(path, access, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle = CreateFileW(system.c_str(), access, SHARE_ALL, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     hostFailWin32(err, "open failed", "CreateFileA", path);
     return nullptr;
@@ -81,7 +82,8 @@ hostFile* hostSysFileOpen(const char* path, int mode, hostError* err) {
 hostFile* hostSysFileCreate(const char* path, hostError* err) {
   // A link, a junction or a directory in the file's place is refused, not
   // followed or written through.
-  const DWORD attributes = GetFileAttributesA(path);
+  const std::wstring system = hostWin32Path(path);
+  const DWORD attributes = GetFileAttributesW(system.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES &&
       (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
     hostFailCode(err, "not a regular file", "CreateFileA", path,
@@ -89,7 +91,7 @@ hostFile* hostSysFileCreate(const char* path, hostError* err) {
                                                               : ERROR_NOT_SUPPORTED);
     return nullptr;
   }
-  HANDLE handle = CreateFileA(path, GENERIC_WRITE, SHARE_ALL, nullptr, CREATE_ALWAYS,
+  HANDLE handle = CreateFileW(system.c_str(), GENERIC_WRITE, SHARE_ALL, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     hostFailWin32(err, "create failed", "CreateFileA", path);
@@ -203,8 +205,8 @@ int hostSysFileClose(hostFile* file, hostError* err) {
 int hostSysFileAccess(const char* path, int /*mode*/, hostError* err) {
   // Windows has no access(): readable is what opens for reading.  Backup
   // semantics let a directory open too, as access() allows one.
-  HANDLE handle = CreateFileA(path, GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE handle = CreateFileW(hostWin32Path(path).c_str(), GENERIC_READ, SHARE_ALL, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     hostFailWin32(err, "access failed", "CreateFileA", path);
     return -1;
@@ -214,7 +216,8 @@ int hostSysFileAccess(const char* path, int /*mode*/, hostError* err) {
 }
 
 int hostSysFileRename(const char* from, const char* to, hostError* err) {
-  if (!MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (!MoveFileExW(hostWin32Path(from).c_str(), hostWin32Path(to).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     hostFailWin32(err, "rename failed", "MoveFileExA", to);
     return -1;
   }
@@ -222,7 +225,7 @@ int hostSysFileRename(const char* from, const char* to, hostError* err) {
 }
 
 int hostSysFileRemove(const char* path, hostError* err) {
-  if (!DeleteFileA(path)) {
+  if (!DeleteFileW(hostWin32Path(path).c_str())) {
     hostFailWin32(err, "remove failed", "DeleteFileA", path);
     return -1;
   }
@@ -231,7 +234,8 @@ int hostSysFileRemove(const char* path, hostError* err) {
 
 int hostSysFileStatus(const char* path, std::uint64_t* size, bool* regular) {
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (path == nullptr || !GetFileAttributesExA(path, GetFileExInfoStandard, &data)) {
+  if (path == nullptr ||
+      !GetFileAttributesExW(hostWin32Path(path).c_str(), GetFileExInfoStandard, &data)) {
     return -1;
   }
   *size = std::uint64_t{data.nFileSizeHigh} << 32 | data.nFileSizeLow;

@@ -95,8 +95,8 @@ DWORD attributesOf(HANDLE handle) {
 
 // The top, held; a link named as the top is followed.
 HANDLE holdTop(const std::string& path) {
-  return CreateFileA(path.c_str(), DIRECTORY_ACCESS | SYNCHRONIZE, SHARE_HELD, nullptr,
-                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  return CreateFileW(hostWin32Path(path).c_str(), DIRECTORY_ACCESS | SYNCHRONIZE, SHARE_HELD,
+                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
 std::string below(const hostTree* tree, std::string_view name) {
@@ -121,16 +121,75 @@ hostTree* newTree(HANDLE handle, const std::string& path, hostError* err) {
   return tree;
 }
 
+// Gives the file of handle the name to in dir, relative to the directory's
+// handle, over a file of that name when replace is set.  0, or the Win32
+// error.
+DWORD renameAt(HANDLE handle, HANDLE dir, const std::string& to, bool replace) {
+  const std::wstring name = wide(to);
+  std::vector<char> buffer(sizeof(FILE_RENAME_INFORMATION) + name.size() * sizeof(wchar_t));
+  auto* rename = reinterpret_cast<FILE_RENAME_INFORMATION*>(buffer.data());
+  rename->ReplaceIfExists = replace ? TRUE : FALSE;
+  rename->RootDirectory = dir;
+  rename->FileNameLength = static_cast<ULONG>(name.size() * sizeof(wchar_t));
+  std::memcpy(rename->FileName, name.data(), name.size() * sizeof(wchar_t));
+  IO_STATUS_BLOCK status{};
+  const NTSTATUS result =
+      NtSetInformationFile(handle, &status, rename, static_cast<ULONG>(buffer.size()),
+                           static_cast<FILE_INFORMATION_CLASS>(FileRenameInformation));
+  return result < 0 ? RtlNtStatusToDosError(result) : 0;
+}
+
+// Windows renames nothing over a file that is open, as the library is that
+// a store replaces (it holds it open and locked), but it renames an open
+// file that every handle lets be deleted, as the host's handles do.  So the
+// file at the tree's name is renamed aside, under a temporary name of this
+// run's own, the new file (handle) given the name, and the file aside
+// marked for deletion: its name goes with its last handle, and a sweep
+// removes one that a process still held then.  When the new file cannot
+// take the name, the old one gets it back.  0, or the Win32 error; a
+// read-only file, or one that cannot be renamed, is ERROR_ACCESS_DENIED as
+// before.
+DWORD replaceOpenFile(hostTree* tree, HANDLE dir, HANDLE handle) {
+  HANDLE there = nullptr;
+  if (openAt(dir, tree->name_hostTree, DELETE | FILE_READ_ATTRIBUTES, SHARE_ALL, FILE_OPEN,
+             FILE_NON_DIRECTORY_FILE, &there) != 0) {
+    return ERROR_ACCESS_DENIED;
+  }
+  const DWORD attributes = attributesOf(there);
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    CloseHandle(there);
+    return ERROR_ACCESS_DENIED;
+  }
+  char aside[tempMax + 8];
+  DWORD error = ERROR_FILE_EXISTS;
+  while (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
+    std::snprintf(aside, sizeof aside, ".rescat-%lu-%u.tmp",
+                  static_cast<unsigned long>(GetCurrentProcessId()), tree->serial_hostTree++);
+    error = renameAt(there, dir, aside, false);
+  }
+  if (error != 0) {
+    CloseHandle(there);
+    return ERROR_ACCESS_DENIED;
+  }
+  error = renameAt(handle, dir, tree->name_hostTree, false);
+  if (error != 0) {
+    renameAt(there, dir, tree->name_hostTree, false);
+    CloseHandle(there);
+    return error;
+  }
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  SetFileInformationByHandle(there, FileDispositionInfo, &disposition, sizeof disposition);
+  CloseHandle(there);
+  return 0;
+}
+
 }  // namespace
 
 hostTree* hostSysTreeOpen(const char* path, bool make, hostError* err) {
   const std::string top(path);
-  if (top.size() + 1 >= MAX_PATH) {
-    hostFail(err, HOST_ERROR_TOO_LONG, "path too long", "CreateFileA", top,
-             ERROR_FILENAME_EXCED_RANGE);
-    return nullptr;
-  }
-  if (make && !CreateDirectoryA(path, nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+  if (make && !CreateDirectoryW(hostWin32Path(top).c_str(), nullptr) &&
+      GetLastError() != ERROR_ALREADY_EXISTS) {
     hostFailWin32(err, "mkdir failed", "CreateDirectoryA", top);
     return nullptr;
   }
@@ -177,11 +236,6 @@ hostTree* hostSysTreeOpenFor(const char* path, const char** name, hostError* err
 
 int hostSysTreeEnter(hostTree* tree, const char* name, hostError* err) {
   const std::string path = below(tree, name);
-  if (path.size() + 1 >= MAX_PATH) {
-    hostFail(err, HOST_ERROR_TOO_LONG, "path too long", "CreateDirectoryA", path,
-             ERROR_FILENAME_EXCED_RANGE);
-    return -1;
-  }
   HANDLE handle = nullptr;
   bool created = false;
   const DWORD error = openAt(tree->handles_hostTree.back(), name, DIRECTORY_ACCESS, SHARE_HELD,
@@ -309,20 +363,9 @@ int hostSysTreeCommit(hostTree* tree, hostError* err) {
   DWORD error = openAt(dir, tree->temp_hostTree, DELETE, SHARE_ALL, FILE_OPEN,
                        FILE_NON_DIRECTORY_FILE, &handle);
   if (error == 0) {
-    // The new name, relative to the same directory's handle.
-    const std::wstring name = wide(tree->name_hostTree);
-    std::vector<char> buffer(sizeof(FILE_RENAME_INFORMATION) + name.size() * sizeof(wchar_t));
-    auto* rename = reinterpret_cast<FILE_RENAME_INFORMATION*>(buffer.data());
-    rename->ReplaceIfExists = TRUE;
-    rename->RootDirectory = dir;
-    rename->FileNameLength = static_cast<ULONG>(name.size() * sizeof(wchar_t));
-    std::memcpy(rename->FileName, name.data(), name.size() * sizeof(wchar_t));
-    IO_STATUS_BLOCK status{};
-    const NTSTATUS result =
-        NtSetInformationFile(handle, &status, rename, static_cast<ULONG>(buffer.size()),
-                             static_cast<FILE_INFORMATION_CLASS>(FileRenameInformation));
-    if (result < 0) {
-      error = RtlNtStatusToDosError(result);
+    error = renameAt(handle, dir, tree->name_hostTree, true);
+    if (error == ERROR_ACCESS_DENIED) {
+      error = replaceOpenFile(tree, dir, handle);
     }
     CloseHandle(handle);
   }
@@ -354,24 +397,123 @@ void hostSysTreeClose(hostTree* tree) {
   delete tree;
 }
 
-const char* hostSysTreeRefusal(std::size_t topLength, const char* name) {
+const char* hostSysTreeRefusal(std::size_t /*topLength*/, const char* name) {
+  // Each name is opened relative to its directory's handle, and the top in
+  // the \\?\ form when it is long, so only a single name is limited, not the
+  // path.
   std::size_t run = 0;
-  std::size_t directory = 0;  // the length of name up to its last separator
-  std::size_t length = 0;
-  for (const char* c = name; *c != '\0'; ++c, ++length) {
-    if (isSeparator(*c)) {
-      run = 0;
-      directory = length;
-    } else if (++run > nameMax) {
+  for (const char* c = name; *c != '\0'; ++c) {
+    run = isSeparator(*c) ? 0 : run + 1;
+    if (run > nameMax) {
       return "has a component longer than Windows file names can be";
     }
   }
-  // The ANSI calls reach no path of MAX_PATH characters or more: neither
-  // the file's nor the temporary file's beside it.
-  const std::size_t file = topLength + 1 + length;
-  const std::size_t temp = topLength + 1 + directory + 1 + tempMax;
-  if (file + 1 > MAX_PATH || temp + 1 > MAX_PATH) {
-    return "makes a path longer than Windows reaches (MAX_PATH)";
-  }
   return nullptr;
+}
+
+namespace {
+
+// The pid in a name that hostSysTreeCreate makes,
+// ".rescat-<digits>-<digits>.tmp"; false for any other name.
+bool temporaryPid(std::wstring_view name, DWORD* pid) {
+  constexpr std::wstring_view head = L".rescat-";
+  constexpr std::wstring_view tail = L".tmp";
+  if (name.size() <= head.size() + tail.size() || name.substr(0, head.size()) != head ||
+      name.substr(name.size() - tail.size()) != tail) {
+    return false;
+  }
+  const std::wstring_view middle =
+      name.substr(head.size(), name.size() - head.size() - tail.size());
+  const std::size_t dash = middle.find(L'-');
+  if (dash == 0 || dash == std::wstring_view::npos || dash + 1 == middle.size() || dash > 10) {
+    return false;
+  }
+  unsigned long long value = 0;
+  for (std::size_t i = 0; i < middle.size(); ++i) {
+    if (i == dash) {
+      continue;
+    }
+    if (middle[i] < L'0' || middle[i] > L'9') {
+      return false;
+    }
+    if (i < dash) {
+      value = value * 10 + static_cast<unsigned>(middle[i] - L'0');
+    }
+  }
+  if (value > 0xFFFFFFFFull) {
+    return false;
+  }
+  *pid = static_cast<DWORD>(value);
+  return true;
+}
+
+// Whether the process pid has ended (or never was).  A process that cannot
+// be asked is taken to live.
+bool processGone(DWORD pid) {
+  if (pid == GetCurrentProcessId()) {
+    return false;
+  }
+  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+  if (process == nullptr) {
+    return GetLastError() == ERROR_INVALID_PARAMETER;
+  }
+  const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+  CloseHandle(process);
+  return ended;
+}
+
+}  // namespace
+
+int hostSysTreeSweep(hostTree* tree, hostError* err) {
+  HANDLE dir = tree->handles_hostTree.back();
+  std::wstring pattern(MAX_PATH, L'\0');
+  DWORD length = GetFinalPathNameByHandleW(dir, pattern.data(), static_cast<DWORD>(pattern.size()),
+                                           FILE_NAME_NORMALIZED);
+  if (length >= pattern.size()) {
+    pattern.resize(length + 1);
+    length = GetFinalPathNameByHandleW(dir, pattern.data(), static_cast<DWORD>(pattern.size()),
+                                       FILE_NAME_NORMALIZED);
+  }
+  if (length == 0 || length >= pattern.size()) {
+    hostFailWin32(err, "sweep failed", "GetFinalPathNameByHandleW", tree->paths_hostTree.back());
+    return -1;
+  }
+  pattern.resize(length);
+  pattern += L"\\.rescat-*.tmp";
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    if (GetLastError() == ERROR_FILE_NOT_FOUND) {
+      return 0;
+    }
+    hostFailWin32(err, "sweep failed", "FindFirstFileW", tree->paths_hostTree.back());
+    return -1;
+  }
+  std::vector<std::string> candidates;
+  do {
+    DWORD pid = 0;
+    if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+        temporaryPid(found.cFileName, &pid) && processGone(pid)) {
+      // The name is digits and ASCII: the same in every code page.
+      std::string name;
+      for (const wchar_t* c = found.cFileName; *c != L'\0'; ++c) {
+        name += static_cast<char>(*c);
+      }
+      candidates.push_back(name);
+    }
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  int removed = 0;
+  for (const std::string& name : candidates) {
+    // A writer's handle shares no deletion while it is open: the open fails
+    // for a file that anyone still writes.
+    HANDLE handle = nullptr;
+    if (openAt(dir, name, DELETE, SHARE_ALL, FILE_OPEN,
+               FILE_NON_DIRECTORY_FILE | FILE_DELETE_ON_CLOSE | FILE_OPEN_REPARSE_POINT,
+               &handle) == 0) {
+      CloseHandle(handle);
+      ++removed;
+    }
+  }
+  return removed;
 }

@@ -1,8 +1,9 @@
 // Only Win32 helpers here; the portable ones are in host_record.h and host_sys.h.
 //
 // Helpers shared by the Windows host files: the record of a failed Win32
-// call.  Paths go to the system as the caller spelled them: the backslash is
-// the native separator and the system takes '/' as well.
+// call, and paths for the wide calls.  Paths go to the system as the caller
+// spelled them (the backslash is the native separator and the system takes
+// '/' as well) up to the plain form's limit, in the \\?\ form past it.
 #pragma once
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -18,11 +19,21 @@
 #define ERROR_DIRECTORY_NOT_SUPPORTED 336L
 #endif
 
+#include <string>
 #include <string_view>
 
 #include "host/host_error.h"
 #include "host/host_file.h"
 #include "host/host_record.h"
+
+// text (the ANSI code page, as the A calls read it) in the system's wide
+// characters, and back.
+std::wstring hostWin32Wide(std::string_view text);
+std::string hostWin32Narrow(std::wstring_view text);
+// path as the wide calls take it: as it stands when it is short, else in
+// the \\?\ form (\\?\UNC\ for \\server\share), absolute, so that a
+// path past MAX_PATH is served too (host_path_win32.cc).
+std::wstring hostWin32Path(std::string_view path);
 
 // A failed Win32 call: GetLastError tells why.
 inline void hostFailWin32(hostError* err, std::string_view message, std::string_view detail,

@@ -26,9 +26,11 @@
 # source moved, and for the library a link and a store into the new link
 # when the object moved (or there is no library, or a store was stopped:
 # its time is then older than everything), else a store of the library as
-# it is into a new file that replaces it (RESCAT_REPLACE), so that a program
-# that has it loaded keeps a whole image; the store into the new link writes
-# in place, into a file that nothing has loaded yet.  Building <library>, or anything that depends on it, gives a
+# it is, which writes only the files that changed (RESCAT_STATE, the state
+# in <prefix>.state), into a new file that replaces it (RESCAT_REPLACE), so
+# that a program that has it loaded keeps a whole image; the store into the
+# new link writes in place, into a file that nothing has loaded yet.
+# Building <library>, or anything that depends on it, gives a
 # library that holds the tree.  A program that links <library> with it as a
 # plain prerequisite links again after a store; with it order-only
 # (| <library>) it does not.
@@ -67,7 +69,7 @@ $1: $(rescat_out)/$2.o $(rescat_out)/$2.stamp $5
 	  { ( $(call rescat_phase,$3)RESCAT_LIBRARY_TIME=now '$(RESCAT)' -s '$(abspath $1).part' '$4' '$(RESCAT_EXTENSIONS)' ) \
 	    >'$(rescat_out)/$2.store.txt' || { cat '$(rescat_out)/$2.store.txt'; rm -f '$(abspath $1).part'; exit 1; }; } && \
 	  mv '$(abspath $1).part' '$(abspath $1)',\
-	  ( $(call rescat_phase,$3)RESCAT_LIBRARY_TIME=now RESCAT_REPLACE=1 '$(RESCAT)' -s '$(abspath $1)' '$4' '$(RESCAT_EXTENSIONS)' ) \
+	  ( $(call rescat_phase,$3)RESCAT_LIBRARY_TIME=now RESCAT_REPLACE=1 RESCAT_STATE='$(rescat_out)/$2.state' '$(RESCAT)' -s '$(abspath $1)' '$4' '$(RESCAT_EXTENSIONS)' ) \
 	    >'$(rescat_out)/$2.store.txt' || { cat '$(rescat_out)/$2.store.txt'; exit 1; })
 
 -include $(rescat_out)/$2.d

@@ -3,14 +3,19 @@
 // array and decides; image/store_image.h does the store itself.
 #include "driver/mode_store.h"
 
+#include <string>
+
 #include "catalog/build_catalog.h"
 #include "catalog/catalog.h"
 #include "catalog/duplicates.h"
 #include "catalog/strict.h"
 #include "diagnostics/fatal.h"
+#include "diagnostics/limits.h"
+#include "diagnostics/messages.h"
 #include "driver/arguments.h"
 #include "host/host_argument.h"
 #include "host/host_console.h"
+#include "host/host_env.h"
 #include "host/host_error.h"
 #include "host/host_file.h"
 #include "image/create_version.h"
@@ -20,6 +25,8 @@
 #include "image/name_folding.h"
 #include "image/replace.h"
 #include "image/store_image.h"
+#include "image/store_incremental.h"
+#include "image/store_state.h"
 
 namespace {
 
@@ -38,6 +45,47 @@ int fatalWithLibrary(const rescatMarker& marker, const rescatFailure& failure) {
   return rescatFatal(failure, sink);
 }
 
+// The state file that RESCAT_STATE names, into path: false when the store
+// keeps none (unset or empty).  A value that the system would read as
+// another name stops the run.
+bool stateRequested(std::string& path, rescatFailure* failure, bool* refused) {
+  *refused = false;
+  path.assign(RESCAT_MAX_FILENAME, '\0');
+  const int length = hostGetEnv("RESCAT_STATE", 12, path.data(), path.size());
+  if (length < 0) {
+    *refused = true;
+    return rescatFail(failure, nullptr,
+                      "Error: The value of RESCAT_STATE is longer than %d bytes\n",
+                      RESCAT_MAX_FILENAME - 1);
+  }
+  path.resize(static_cast<std::size_t>(length));
+  if (path.empty()) {
+    return false;
+  }
+  if (const char* refusal = hostPathArgumentRefusal(path.c_str())) {
+    *refused = true;
+    return rescatFail(failure, nullptr, "Error: The state file name %s in RESCAT_STATE %s\n",
+                      path.c_str(), refusal);
+  }
+  return true;
+}
+
+// Keeps the state of a store that ran to its end and closed the library;
+// a state that cannot be written is no failure of the store's (the next
+// store is a full one), only a warning.
+void keepState(const char* path, const rescatStoreState& state, const rescatStateOutcome& outcome) {
+  rescatFailure failure;
+  if (!outcome.saved_rescatStateOutcome) {
+    return;
+  }
+  if (!rescatSaveState(path, state, &failure)) {
+    rescatMessage(sink.log_rescatSink,
+                  "rescat: warning: %s"
+                  "rescat: warning: the next store into this library writes every file\n",
+                  failure.message_rescatFailure.c_str() + 7);
+  }
+}
+
 }  // namespace
 
 int rescatStore(int argc, char** argv) {
@@ -53,6 +101,12 @@ int rescatStore(int argc, char** argv) {
   // that does not parse stops the run before any work.
   rescatHeadroom headroom;
   if (!rescatHeadroomRequested(&headroom, &failure)) {
+    return rescatFatal(failure, sink);
+  }
+  std::string statePath;
+  bool stateRefused = false;
+  const bool withState = stateRequested(statePath, &failure, &stateRefused);
+  if (stateRefused) {
     return rescatFatal(failure, sink);
   }
   // RESCAT_REPLACE: a process that has the library loaded keeps a whole
@@ -80,9 +134,16 @@ int rescatStore(int argc, char** argv) {
                   "rescat: %s: not stored now: the link that follows stores it\n", objectFile);
     return 0;
   }
+  if (!rescatCopyLinked(step, objectFile, &failure)) {
+    return rescatFatal(failure, sink);
+  }
+  // The library as the run found it, for the state to prove: before its
+  // time is set, which changes its stamp.
+  hostStamp found{};
+  hostError unstamped{};
+  const bool haveFound = withState && hostPathStamp(objectFile, &found, &unstamped) == 0;
   hostFileTime before;
-  if (!rescatCopyLinked(step, objectFile, &failure) ||
-      !rescatMarkUnstored(step, objectFile, &before, &failure)) {
+  if (!rescatMarkUnstored(step, objectFile, &before, &failure)) {
     return rescatFatal(failure, sink);
   }
   const rescatOwnedCatalog catalog(rescatNewCatalog("rescatStore", &failure));
@@ -121,20 +182,40 @@ int rescatStore(int argc, char** argv) {
   }
 
   // With RESCAT_REPLACE the image goes into a copy of the library, which
-  // then takes the library's name (image/replace.h); its time is set before.
+  // takes the library's name once its time is set and its state sealed
+  // (image/replace.h); the library itself is never written.
   rescatReplacement replacement;
   rescatReplacement* into = replace ? &replacement : nullptr;
-  if (!rescatStoreImage(marker, objectFile, catalog.get(), headroom.set_rescatHeadroom, into,
-                        buffers, sink, &failure) ||
-      !rescatMarkStored(step, rescatStoredInto(marker, into), objectFile, before, &failure) ||
-      !rescatCommitReplacement(into, objectFile, &failure)) {
+  rescatStoreState next;
+  rescatStateOutcome outcome;
+  const bool stored =
+      withState ? rescatStoreImageWithState(marker, objectFile, catalog.get(),
+                                            headroom.set_rescatHeadroom, into, statePath.c_str(),
+                                            haveFound ? &found : nullptr, buffers, sink, &next,
+                                            &outcome, &failure)
+                : rescatStoreImage(marker, objectFile, catalog.get(), headroom.set_rescatHeadroom,
+                                   into, buffers, sink, &failure);
+  hostFile* written = rescatStoredInto(marker, into);
+  if (!stored || !rescatMarkStored(step, written, objectFile, before, &failure)) {
     rescatEndReplacement(into);
     return fatalWithLibrary(marker, failure);
+  }
+  if (withState) {
+    rescatSealState(written, &next, &outcome);
+  }
+  if (!rescatCommitReplacement(into, objectFile, &failure)) {
+    return fatalWithLibrary(marker, failure);
+  }
+  if (withState && replace) {
+    rescatResealReplaced(objectFile, &next, &outcome);
   }
   hostError err{};
   if (hostFileClose(marker.file_rescatMarker, &err) < 0) {
     rescatFail(&failure, &err, "Error: Cannot close the target file %s\n", objectFile);
     return rescatFatal(failure, sink);
+  }
+  if (withState) {
+    keepState(statePath.c_str(), next, outcome);
   }
   if (step.time_rescatStoreStep != rescatLibraryTime::system) {
     rescatSayStored(

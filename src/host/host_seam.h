@@ -77,6 +77,8 @@
   X(pathSetTime, "hostPathSetTime")       \
   X(pathSetTimeNow, "hostPathSetTimeNow") \
   X(pathTime, "hostPathTime")             \
+  X(fileStamp, "hostFileStamp")           \
+  X(pathStamp, "hostPathStamp")           \
   X(fileClone, "hostFileClone")
 
 enum class hostCall : int {

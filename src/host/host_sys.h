@@ -39,6 +39,8 @@ int hostSysFileRemove(const char* path, hostError* err);
 int hostSysFileIdentity(hostFile* file, hostFileId* id, hostError* err);
 int hostSysPathIdentity(const char* path, hostFileId* id, hostError* err);
 int hostSysStdoutIdentity(hostFileId* id, hostError* err);
+int hostSysFileStamp(hostFile* file, hostStamp* stamp, hostError* err);
+int hostSysPathStamp(const char* path, hostStamp* stamp, hostError* err);
 // to is a file that hostSysTreeCreate made.
 int hostSysFileClone(hostFile* from, hostFile* to, hostError* err);
 
@@ -120,6 +122,8 @@ int hostSysSysInfoLine(int index, char* buffer, std::size_t size);
   X(fileSetTime, "futimens", "SetFileTime")                \
   X(pathSetTime, "utimensat", "SetFileTime")               \
   X(pathTime, "stat", "GetFileAttributesEx")               \
+  X(fileStamp, "fstat", "GetFileInformationByHandle")      \
+  X(pathStamp, "stat", "GetFileInformationByHandle")       \
   X(fileClone, "ioctl FICLONE", "copy")
 
 struct hostSysNaming {

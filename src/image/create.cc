@@ -137,11 +137,13 @@ bool rescatWriteSource(const rescatCatalog* catalog, const char* prefix,
   if (wanted) {
     const rescatDirList none;
     std::vector<std::string> names;
-    if (!rescatDepfileNames(catalog, dirs != nullptr ? *dirs : none, &names, failure)) {
+    if (!rescatDepfileNames(catalog, dirs != nullptr ? *dirs : none, &names, failure) ||
+        !rescatDepfileNamable(depfile.format_rescatDepfile, names, failure)) {
       removeFile(header);
       return false;
     }
-    const std::string text = rescatDepfileText(depfile.target_rescatDepfile, names);
+    const std::string text =
+        rescatDepfileText(depfile.format_rescatDepfile, depfile.target_rescatDepfile, names);
     kept = !sourceFile.empty() && rescatFileHolds(depfile.file_rescatDepfile, text);
     if (!kept && !rescatDraftDepfile(depfile, text, &draft, failure)) {
       removeFile(header);

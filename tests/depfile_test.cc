@@ -228,10 +228,12 @@ TEST(DepfileTest, EveryFormatSpellsOrRefusesEachName) {
        "/t/mesg/q!~.msb", "/t/mesg/q!~.msb"},
       {"/t/mesg/q~$.msb", "/t/mesg/q~$$.msb", "/t/mesg/q~$$.msb", "/t/mesg/q~$$.msb",
        "/t/mesg/q~$$.msb", "!'$'"},
-      // A set that Make's file name patterns would read, a ':' that ends a
-      // name (Ninja reads "x:" as a target), a tab, a drive.
+      // A set that Make's file name patterns would read, a space and a ':'
+      // that end a name (Ninja reads "x:" as a target), a tab, a drive.
       {"/t/mesg/s[e]t.msb", "/t/mesg/s\\[e]t.msb", "/t/mesg/s\\[e]t.msb", "/t/mesg/s[e]t.msb",
        "!'[' with a ']' after it", "/t/mesg/s[e]t.msb"},
+      {"/t/mesg/trail ", "/t/mesg/trail\\ $(or )", "/t/mesg/trail\\ $(or )", "/t/mesg/trail\\ ",
+       "!a space at its end", "/t/mesg/trail\\ "},
       {"/t/ends:", "/t/ends\\:", "/t/ends\\:", "!':' at its end", "!':'", "!':' at its end"},
       {"/t/ta\tb", "!a tab", "!a tab", "!a tab", "!a tab", "!a tab"},
       {"C:\\zentra\\x:y", "C:/zentra/x\\:y", "C:/zentra/x\\:y", "C:/zentra/x:y", "!':'",

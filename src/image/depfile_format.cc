@@ -79,9 +79,9 @@ const char* rescatDepfileReader(rescatDepfileFormat format) {
     case rescatDepfileFormat::ninja:
       return "Ninja";
     case rescatDepfileFormat::cmakeMakefiles:
-      return "CMake's Makefile generators";
+      return "CMake's Makefile generator";
     case rescatDepfileFormat::cmakeNinja:
-      return "CMake's Ninja generators";
+      return "CMake's Ninja generator";
   }
   return "";
 }
@@ -111,6 +111,11 @@ std::string rescatDepfileSpelling(rescatDepfileFormat format, std::string_view p
       }
     }
     out += c;
+  }
+  // Make drops the blanks before a line's continuation, an escaped space
+  // among them: "$(or )", which comes to nothing, keeps it from the end.
+  if (format == rescatDepfileFormat::make && plain.ends_with(' ')) {
+    out += "$(or )";
   }
   return out;
 }
@@ -160,6 +165,9 @@ std::string rescatDepfileUnnamable(rescatDepfileFormat format, std::string_view 
   if ((format == rescatDepfileFormat::ninja || format == rescatDepfileFormat::cmakeNinja) &&
       name.ends_with(':')) {
     return "':' at its end";
+  }
+  if (format == rescatDepfileFormat::cmakeMakefiles && name.ends_with(' ')) {
+    return "a space at its end";
   }
   return "";
 }

@@ -28,7 +28,7 @@ enum class rescatDepfileFormat { make, ninja, cmakeMakefiles, cmakeNinja };
 bool rescatParseDepfileFormat(std::string_view value, rescatDepfileFormat* format);
 
 // The reader's name, for the messages: "GNU Make", "Ninja", "CMake's
-// Makefile generators", "CMake's Ninja generators".
+// Makefile generator", "CMake's Ninja generator".
 const char* rescatDepfileReader(rescatDepfileFormat format);
 
 // path as format spells it, as a prerequisite or (target) as the target of
@@ -38,7 +38,9 @@ const char* rescatDepfileReader(rescatDepfileFormat format);
 //          drive, "C:/") behind a '\', '$' as "$$", '=' as "$(or =)" (Make
 //          has no escape for it: unescaped it makes the rule a variable's
 //          setting); a '|' behind a '\' in a prerequisite, a '%' behind a
-//          '\' in a target (where it would make a pattern rule);
+//          '\' in a target (where it would make a pattern rule), and after a
+//          space at the end "$(or )" (Make drops the blanks before a line's
+//          continuation, an escaped one among them);
 //   ninja, cmake-makefiles, cmake-ninja:  a space and '#' behind a '\', '$'
 //          as "$$", the rest as it is (CMake's reader keeps any other '\').
 // Names that format refuses (rescatDepfileUnnamable) come out spelled
@@ -55,8 +57,9 @@ std::string rescatMakeName(std::string_view path);
 // bytes above 0x7F, a space and "#$%+,-./:=@[]_{}()!~", and no ':' at the
 // end.  cmake-ninja takes what ninja takes but '#' and '$', which CMake
 // writes unescaped.  cmake-makefiles refuses '%', '*', '?', ';', '|' and
-// ':' (not a drive's), which CMake writes unescaped, and a '[' that a ']'
-// closes (Make reads the pair as a pattern of file names).
+// ':' (not a drive's), which CMake writes unescaped, a '[' that a ']'
+// closes (Make reads the pair as a pattern of file names) and a space at
+// the end (CMake writes a continuation after it, and Make drops it).
 std::string rescatDepfileUnnamable(rescatDepfileFormat format, std::string_view name);
 
 // False, with "Error: The name <name> holds <what>, which cannot be named in

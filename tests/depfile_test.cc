@@ -447,6 +447,49 @@ TEST(DepfileTest, AFailedRunLeavesNoNewDepfile) {
   EXPECT_EQ(rescatReadFile(old), "old rule\n");
 }
 
+// RESCAT_DEPFILE_FORMAT names the reader: a name it cannot take, or a value
+// that names no reader, fails the run before it writes any file, the
+// header among them, and leaves the depfile it found.
+TEST(DepfileTest, TheReaderRefusesWhatItCannotTake) {
+#ifdef _WIN32
+  GTEST_SKIP() << "'*' and '|' are no Windows file names";
+#endif
+  depfileTree tree;
+  const std::filesystem::path old = tree.dir.write("old.d", "old rule\n");
+  tree.dir.write("a*b.msb", "x");
+  const std::string star = tree.name("a*b.msb");
+  const struct {
+    const char* format;
+    std::string error;  // empty: the run succeeds
+  } cases[] = {
+      {"ninja", "Error: The name " + (tree.dir.path / "a*b.msb").string() +
+                    " holds '*', which cannot be named in a depfile that Ninja reads\n"},
+      {"gcc",
+       "Error: RESCAT_DEPFILE_FORMAT is \"gcc\", which names no depfile format; it takes "
+       "make, ninja, cmake-makefiles or cmake-ninja\n"},
+      {"make", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    const rescatRunResult run = rescatRunBinary({"-c", "*.msb"}, tree.dir.path,
+                                                {{"ZENTRA_HOME", tree.home()},
+                                                 {"RESCAT_DEPFILE", "old.d"},
+                                                 {"RESCAT_DEPFILE_FORMAT", c.format},
+                                                 {"RESCAT_HEADER", "v.h"}});
+    if (c.error.empty()) {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_NE(rescatReadFile(old).find(star), std::string::npos);
+      continue;
+    }
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.error);
+    EXPECT_EQ(rescatReadFile(old), "old rule\n");
+    EXPECT_FALSE(std::filesystem::exists(tree.dir.path / "v.h"));
+    EXPECT_TRUE(noDraftLeft(tree.dir.path));
+  }
+}
+
 // The depfile, the header and the source are three files: two names of one
 // file leave it holding whichever was written last (a "header" that holds
 // the depfile), so -c refuses them before it writes anything.

@@ -138,11 +138,12 @@ def table(res):
             r = cs.get(kind)
             if not r:
                 continue
+            # Under the floor: the files' data lie side by side, so the store
+            # can do with fewer calls than one copy a file.
+            most = {"a": 0.8, "b": 0.5, "c": 1.0}[kind]
             x, text = _with_spread(r, "store_turn", "kernel_floor")
-            rows.append((f"[{ld}] -s on {NAMES[kind]} at most 1.1 x the in-kernel copy floor", text,
-                         x is not None and x <= 1.1))
-            if kind == "b":
-                continue
+            rows.append((f"[{ld}] -s on {NAMES[kind]} at most {most} x the in-kernel copy floor",
+                         text, x is not None and x <= most))
             x, text = _with_spread(r, "rescat", "incbin")
             rows.append((f"[{ld}] rescat pipeline on {NAMES[kind]} at most 1.1 x .incbin", text,
                          x is not None and x <= 1.1))
@@ -167,6 +168,33 @@ def table(res):
         rows.append((f"data-only rebuild on (a): .incbin {_ms(_median(a, 'rebuild_incbin'))} at "
                      f"least 10 x rescat -s {_ms(_median(a, 'rebuild_rescat'))}", text,
                      x is not None and x >= 10))
+    if a and "incremental_one" in a:
+        for kind, what in (("one", "one file"), ("ten", "ten files"), ("all", "every file")):
+            n = a[f"incremental_{kind}_files"]
+            inc = _median(a, f"incremental_{kind}")
+            x, text = _with_spread(a, f"incremental_{kind}_full", f"incremental_{kind}")
+            y, ytext = _with_spread(a, f"incremental_{kind}_incbin", f"incremental_{kind}")
+            rows.append((f"incremental store on (a), {what} ({n}) edited in place: {_ms(inc)}; "
+                         f"the full store {_ms(_median(a, f'incremental_{kind}_full'))} and the "
+                         f".incbin relink {_ms(_median(a, f'incremental_{kind}_incbin'))} in "
+                         f"multiples of it", f"full / incremental {text}, .incbin / incremental "
+                         f"{ytext}", (inc is not None and inc <= 0.005) if kind == "one" else None))
+        rows.append(("incremental store on (a): peak RSS of -s under 8 MiB",
+                     f"{a['incremental_maxrss_kib'] / 1024:.1f} MiB",
+                     a["incremental_maxrss_kib"] < 8 * 1024))
+    if h and "incremental_one" in h:
+        inc = h["incremental_one"]["median"]
+        rows.append((f"huge: incremental store, one file edited in place, at most 50 ms "
+                     f"(median of {h['incremental_one']['runs']}; the full -s "
+                     f"{_ms(h['store']['seconds'])}, one run)",
+                     f"{_ms(inc)} ({_fmt_ratio(_ratio(h['store']['seconds'], inc))} x faster "
+                     "than the full store)", inc <= 0.05))
+    if b and "kernel_floor" in b:
+        n = b["files"]
+        x, text = _with_spread(b, "store_turn", "kernel_floor")
+        rows.append((f"-s per file on (b): {_median(b, 'store_turn') / n * 1e6:.2f} us against "
+                     f"the in-kernel copy floor's {_median(b, 'kernel_floor') / n * 1e6:.2f} us, "
+                     "at most 0.5 x", text, x is not None and x <= 0.5))
     if a and "headroom_grow_rescat" in a:
         for kind, what in (("grow", "a file grown by 1 KiB"), ("shrink", "a file shrunk by half"),
                            ("rename", "a file renamed to a longer name")):
@@ -188,8 +216,8 @@ def table(res):
         rows.append(("huge: peak RSS of -s under 8 MiB", f"{h['store']['maxrss_kib'] / 1024:.1f} MiB",
                      h["store"]["maxrss_kib"] < 8 * 1024))
         x = _ratio(h["store"]["seconds"], h["kernel_floor"])
-        rows.append(("huge: -s at most 1.1 x the in-kernel copy floor (one run each)",
-                     _fmt_ratio(x), x is not None and x <= 1.1))
+        rows.append(("huge: -s at most 1.0 x the in-kernel copy floor (one run each)",
+                     _fmt_ratio(x), x is not None and x <= 1.0))
     elif h:
         rows.append(("huge corpus", "not run", None))
     if a:
@@ -212,8 +240,8 @@ def table(res):
     if b:
         for key, label in (("list", "-d"), ("create", "-c")):
             x = _ratio(b[key]["median"], b["stat"]["median"])
-            rows.append((f"{label} on (b) {_ms(b[key]['median'])} at most 3 x stat of each file "
-                         f"{_ms(b['stat']['median'])}", _fmt_ratio(x), x is not None and x <= 3))
+            rows.append((f"{label} on (b) {_ms(b[key]['median'])} at most 1.5 x stat of each file "
+                         f"{_ms(b['stat']['median'])}", _fmt_ratio(x), x is not None and x <= 1.5))
     out += ["", "| target | measured | |", "|---|---|---|"]
     out += [f"| {t} | {v} | {_met(ok)} |" for t, v, ok in rows]
     out.append("")

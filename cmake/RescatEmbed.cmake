@@ -289,15 +289,19 @@ function(rescat_embed target)
   # on the target that depends on it.
   set(library_file "${dir}/library-$<CONFIG>.txt")
   file(GENERATE OUTPUT "${library_file}" CONTENT "$<TARGET_FILE:${target}>")
+  # Both stores keep a state of their own (RESCAT_STATE), one per
+  # configuration: the store after a link writes every file, and the data
+  # step's store after it only the files that changed.
+  set(state "RESCAT_STATE=${dir}/store-$<CONFIG>.state")
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${env} RESCAT_LIBRARY_TIME=now ${step_run} -P "${step_script}"
+    COMMAND ${env} RESCAT_LIBRARY_TIME=now "${state}" ${step_run} -P "${step_script}"
             -- "${tool}" -s "$<TARGET_FILE:${target}>" ${store_arguments}
     WORKING_DIRECTORY "${workdir}"
     COMMENT "rescat -s: the files into ${target}"
     VERBATIM
   )
   add_custom_command(OUTPUT "${data_stamp}"
-    COMMAND ${env} RESCAT_LIBRARY_TIME=link "RESCAT_LINKED_FROM=${source}" ${step_run}
+    COMMAND ${env} RESCAT_LIBRARY_TIME=link "RESCAT_LINKED_FROM=${source}" "${state}" ${step_run}
             "-DLIBRARY_FROM=${library_file}" -P "${step_script}"
             -- "${tool}" -s @RESCAT_LIBRARY@ ${store_arguments}
     COMMAND "${CMAKE_COMMAND}" -E touch "${data_stamp}"

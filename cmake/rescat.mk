@@ -26,7 +26,8 @@
 # source moved, and for the library a link and a store into the new link
 # when the object moved (or there is no library, or a store was stopped:
 # its time is then older than everything), else a store into the library
-# as it is.  Building <library>, or anything that depends on it, gives a
+# as it is, which writes only the files that changed (RESCAT_STATE, the
+# state in <prefix>.state).  Building <library>, or anything that depends on it, gives a
 # library that holds the tree.  A program that links <library> with it as a
 # plain prerequisite links again after a store; with it order-only
 # (| <library>) it does not.
@@ -65,7 +66,7 @@ $1: $(rescat_out)/$2.o $(rescat_out)/$2.stamp $5
 	  { ( $(call rescat_phase,$3)RESCAT_LIBRARY_TIME=now '$(RESCAT)' -s '$(abspath $1).part' '$4' '$(RESCAT_EXTENSIONS)' ) \
 	    >'$(rescat_out)/$2.store.txt' || { cat '$(rescat_out)/$2.store.txt'; rm -f '$(abspath $1).part'; exit 1; }; } && \
 	  mv '$(abspath $1).part' '$(abspath $1)',\
-	  ( $(call rescat_phase,$3)RESCAT_LIBRARY_TIME=now '$(RESCAT)' -s '$(abspath $1)' '$4' '$(RESCAT_EXTENSIONS)' ) \
+	  ( $(call rescat_phase,$3)RESCAT_LIBRARY_TIME=now RESCAT_STATE='$(rescat_out)/$2.state' '$(RESCAT)' -s '$(abspath $1)' '$4' '$(RESCAT_EXTENSIONS)' ) \
 	    >'$(rescat_out)/$2.store.txt' || { cat '$(rescat_out)/$2.store.txt'; exit 1; })
 
 -include $(rescat_out)/$2.d

@@ -198,3 +198,49 @@ TEST(BuildStepTest, AStoreIntoACopyLeavesTheLinkedLibraryAsItWas) {
   EXPECT_TRUE(rescatSameBytes(rescatReadFile(stored),
                               rescatStoredLibrary(linked, RESCAT_ARRAY_AT, tree.files)));
 }
+
+// The copy is made while the library is not a stored copy of the link as it
+// is now: missing, older than the linked library (a relink since), or left
+// unstored by a store that stopped.  A library stored since the link is
+// stored into as it is.
+TEST(BuildStepTest, AStoredCopyNewerThanTheLinkIsStoredIntoAsItIs) {
+  const storeTree tree;
+  const fs::path stored = tree.dir.path / "stored.so";
+  const auto storeCopy = [&] {
+    const rescatRunResult run = rescatRunBinary(
+        {"-s", stored.string(), "d/"}, tree.dir.path,
+        {{"RESCAT_COPY_FROM", tree.library.string()}, {"RESCAT_LIBRARY_TIME", "now"}});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+  };
+  const auto copied = [&] {
+    return rescatSameBytes(
+        rescatReadFile(stored),
+        rescatStoredLibrary(rescatReadFile(tree.library), RESCAT_ARRAY_AT, tree.files));
+  };
+  storeCopy();
+  ASSERT_TRUE(copied());
+  // A mark in the copy outside the array shows whether it was made again.
+  const auto mark = [&] {
+    std::string bytes = rescatReadFile(stored);
+    bytes[0] ^= 1;
+    const auto time = fs::last_write_time(stored);
+    tree.dir.write("stored.so", bytes);
+    fs::last_write_time(stored, time);
+  };
+  mark();
+  storeCopy();
+  EXPECT_FALSE(copied());  // stored into as it was
+
+  // Relinked since: copied again.
+  age(stored);
+  age(stored);
+  storeCopy();
+  EXPECT_TRUE(copied());
+
+  // Left unstored: copied again.
+  mark();
+  fs::last_write_time(stored, fs::file_time_type::clock::from_sys(std::chrono::sys_seconds{}) +
+                                  std::chrono::seconds(1));
+  storeCopy();
+  EXPECT_TRUE(copied());
+}

@@ -275,6 +275,10 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
       "Make sure to specify a fully qualified and valid Zentra time zone file.\n";
 
   const auto openCall = hostCall::fileOpen;
+  // A state that cannot be written: the store's lines, then a warning.
+  const std::string stateWarning =
+      "rescat: warning: Cannot write the store's state $T/lib.state\n"
+      "rescat: warning: the next store into this library writes every file\n";
 
   // The hints that follow the store's messages on standard error.
   const auto markerHint = [](const std::string& path) {
@@ -964,6 +968,67 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
        .expected = progress + "Error: Cannot close the target file $T/lib.so\n" +
                    rescatPlannedLines("close"),
        .faults = {failingLast(hostCall::fileClose, "close")},
+       .library = madeFor,
+       .after = inside},
+
+      // The store's state (RESCAT_STATE): one that cannot be read is a full
+      // store, one that cannot be written a warning, the library stored.
+      {.name = "StoreAStateThatCannotBeReadIsAFullStore",
+       .how = in,
+       .args = {"-s", library, store},
+       .expected = progress,
+       .status = 0,
+       // The clean run leaves a state; the state's read follows the second open.
+       .faults = {failingAfter(hostCall::fileRead, 1, openCall, 2, "read")},
+       .env = {{"RESCAT_STATE", "$T/lib.state"}},
+       .library = madeFor,
+       .after = inside},
+      {.name = "StoreAFileWithoutAStampKeepsNoState",
+       .how = in,
+       .args = {"-s", library, store},
+       .expected = progress,
+       .status = 0,
+       .faults = {failing(hostCall::pathStamp, 2, "stat")},
+       .env = {{"RESCAT_STATE", "$T/lib.state"}},
+       .library = madeFor,
+       .after = inside},
+      {.name = "StoreALibraryWithoutAStampKeepsNoState",
+       .how = in,
+       .args = {"-s", library, store},
+       .expected = progress,
+       .status = 0,
+       .faults = {failingLast(hostCall::fileStamp, "fstat")},
+       .env = {{"RESCAT_STATE", "$T/lib.state"}},
+       .library = madeFor,
+       .after = inside},
+      {.name = "StoreTheStateCannotBeCreated",
+       .how = in,
+       .args = {"-s", library, store},
+       .expected = progress,
+       .status = 0,
+       .hints = stateWarning,
+       .faults = {failing(hostCall::treeCreate, 1, "open")},
+       .env = {{"RESCAT_STATE", "$T/lib.state"}},
+       .library = madeFor,
+       .after = inside},
+      {.name = "StoreTheStatesBytesCannotBeWritten",
+       .how = in,
+       .args = {"-s", library, store},
+       .expected = progress,
+       .status = 0,
+       .hints = stateWarning,
+       .faults = {failingLast(hostCall::fileWrite, "write")},
+       .env = {{"RESCAT_STATE", "$T/lib.state"}},
+       .library = madeFor,
+       .after = inside},
+      {.name = "StoreTheStateCannotBeRenamed",
+       .how = in,
+       .args = {"-s", library, store},
+       .expected = progress,
+       .status = 0,
+       .hints = stateWarning,
+       .faults = {failing(hostCall::treeCommit, 1, "rename")},
+       .env = {{"RESCAT_STATE", "$T/lib.state"}},
        .library = madeFor,
        .after = inside},
 

@@ -108,3 +108,36 @@ TEST(NameOrderTest, AFullCatalogInReverseOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sort compares from behind the bytes that every name begins with, in
+// one pass: the order is the one rescatNameBefore gives, names that differ
+// only in case, names that end where others go on and a name that is the
+// shared beginning itself included.
+TEST(NameOrderTest, TheSortAgreesWithTheComparisonBehindASharedBeginning) {
+  std::mt19937 random(20270102);
+  const std::string alphabet = "aAbB_\\.\x80";
+  for (int round = 0; round < 40; ++round) {
+    std::vector<std::string> names;
+    const std::string root = round % 2 == 0 ? "/tmp/Tree/d" : "";
+    for (int i = 0; i < 30; ++i) {
+      std::string name = root;
+      for (std::size_t n = random() % 4; n > 0; --n) {
+        name += alphabet[random() % alphabet.size()];
+      }
+      names.push_back(name);
+    }
+    const rescatNameCatalog catalog(names);
+    std::vector<std::uint32_t> expected(names.size());
+    for (std::uint32_t i = 0; i < expected.size(); ++i) {
+      expected[i] = i;
+    }
+    std::stable_sort(expected.begin(), expected.end(), [&](std::uint32_t x, std::uint32_t y) {
+      return rescatNameBefore(names[x].c_str(), names[y].c_str());
+    });
+    EXPECT_EQ(sorted(catalog), expected) << round;
+  }
+}
+
+}  // namespace

@@ -3,14 +3,19 @@
 // array and decides; image/store_image.h does the store itself.
 #include "driver/mode_store.h"
 
+#include <string>
+
 #include "catalog/build_catalog.h"
 #include "catalog/catalog.h"
 #include "catalog/duplicates.h"
 #include "catalog/strict.h"
 #include "diagnostics/fatal.h"
+#include "diagnostics/limits.h"
+#include "diagnostics/messages.h"
 #include "driver/arguments.h"
 #include "host/host_argument.h"
 #include "host/host_console.h"
+#include "host/host_env.h"
 #include "host/host_error.h"
 #include "host/host_file.h"
 #include "image/create_version.h"
@@ -18,6 +23,8 @@
 #include "image/library_time.h"
 #include "image/marker.h"
 #include "image/store_image.h"
+#include "image/store_incremental.h"
+#include "image/store_state.h"
 
 namespace {
 
@@ -36,6 +43,47 @@ int fatalWithLibrary(const rescatMarker& marker, const rescatFailure& failure) {
   return rescatFatal(failure, sink);
 }
 
+// The state file that RESCAT_STATE names, into path: false when the store
+// keeps none (unset or empty).  A value that the system would read as
+// another name stops the run.
+bool stateRequested(std::string& path, rescatFailure* failure, bool* refused) {
+  *refused = false;
+  path.assign(RESCAT_MAX_FILENAME, '\0');
+  const int length = hostGetEnv("RESCAT_STATE", 12, path.data(), path.size());
+  if (length < 0) {
+    *refused = true;
+    return rescatFail(failure, nullptr,
+                      "Error: The value of RESCAT_STATE is longer than %d bytes\n",
+                      RESCAT_MAX_FILENAME - 1);
+  }
+  path.resize(static_cast<std::size_t>(length));
+  if (path.empty()) {
+    return false;
+  }
+  if (const char* refusal = hostPathArgumentRefusal(path.c_str())) {
+    *refused = true;
+    return rescatFail(failure, nullptr, "Error: The state file name %s in RESCAT_STATE %s\n",
+                      path.c_str(), refusal);
+  }
+  return true;
+}
+
+// Keeps the state of a store that ran to its end and closed the library;
+// a state that cannot be written is no failure of the store's (the next
+// store is a full one), only a warning.
+void keepState(const char* path, const rescatStoreState& state, const rescatStateOutcome& outcome) {
+  rescatFailure failure;
+  if (!outcome.saved_rescatStateOutcome) {
+    return;
+  }
+  if (!rescatSaveState(path, state, &failure)) {
+    rescatMessage(sink.log_rescatSink,
+                  "rescat: warning: %s"
+                  "rescat: warning: the next store into this library writes every file\n",
+                  failure.message_rescatFailure.c_str() + 7);
+  }
+}
+
 }  // namespace
 
 int rescatStore(int argc, char** argv) {
@@ -51,6 +99,12 @@ int rescatStore(int argc, char** argv) {
   // that does not parse stops the run before any work.
   rescatHeadroom headroom;
   if (!rescatHeadroomRequested(&headroom, &failure)) {
+    return rescatFatal(failure, sink);
+  }
+  std::string statePath;
+  bool stateRefused = false;
+  const bool withState = stateRequested(statePath, &failure, &stateRefused);
+  if (stateRefused) {
     return rescatFatal(failure, sink);
   }
   const char* objectFile = argv[2];
@@ -75,9 +129,16 @@ int rescatStore(int argc, char** argv) {
                   "rescat: %s: not stored now: the link that follows stores it\n", objectFile);
     return 0;
   }
+  if (!rescatCopyLinked(step, objectFile, &failure)) {
+    return rescatFatal(failure, sink);
+  }
+  // The library as the run found it, for the state to prove: before its
+  // time is set, which changes its stamp.
+  hostStamp found{};
+  hostError unstamped{};
+  const bool haveFound = withState && hostPathStamp(objectFile, &found, &unstamped) == 0;
   hostFileTime before;
-  if (!rescatCopyLinked(step, objectFile, &failure) ||
-      !rescatMarkUnstored(step, objectFile, &before, &failure)) {
+  if (!rescatMarkUnstored(step, objectFile, &before, &failure)) {
     return rescatFatal(failure, sink);
   }
   const rescatOwnedCatalog catalog(rescatNewCatalog("rescatStore", &failure));
@@ -111,15 +172,28 @@ int rescatStore(int argc, char** argv) {
     return RESCAT_FATAL_STATUS;
   }
 
-  if (!rescatStoreImage(marker, objectFile, catalog.get(), headroom.set_rescatHeadroom, buffers,
-                        sink, &failure) ||
-      !rescatMarkStored(step, marker.file_rescatMarker, objectFile, before, &failure)) {
+  rescatStoreState next;
+  rescatStateOutcome outcome;
+  const bool stored =
+      withState
+          ? rescatStoreImageWithState(
+                marker, objectFile, catalog.get(), headroom.set_rescatHeadroom, statePath.c_str(),
+                haveFound ? &found : nullptr, buffers, sink, &next, &outcome, &failure)
+          : rescatStoreImage(marker, objectFile, catalog.get(), headroom.set_rescatHeadroom,
+                             buffers, sink, &failure);
+  if (!stored || !rescatMarkStored(step, marker.file_rescatMarker, objectFile, before, &failure)) {
     return fatalWithLibrary(marker, failure);
+  }
+  if (withState) {
+    rescatSealState(marker.file_rescatMarker, &next, &outcome);
   }
   hostError err{};
   if (hostFileClose(marker.file_rescatMarker, &err) < 0) {
     rescatFail(&failure, &err, "Error: Cannot close the target file %s\n", objectFile);
     return rescatFatal(failure, sink);
+  }
+  if (withState) {
+    keepState(statePath.c_str(), next, outcome);
   }
   if (step.time_rescatStoreStep != rescatLibraryTime::system) {
     rescatSayStored(

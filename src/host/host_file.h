@@ -95,3 +95,22 @@ int hostPathIdentity(const char* path, hostFileId* id, hostError* err);
 // regular file, into *id.  0; HOST_PATH_ABSENT when it is no file (a pipe,
 // a terminal, a device); negative on failure.
 int hostStdoutIdentity(hostFileId* id, hostError* err);
+
+// What the system tells of a file without reading it: which file it is
+// (the device and the file's number on it), its size and when its
+// contents (modified) and its status (changed) last changed, in
+// nanoseconds since 1970.  Where the system has no status time (Windows)
+// changed is the contents' time.  Two stamps that differ in any field are
+// two states of a file; equal stamps say only what the times can say.
+struct hostStamp {
+  std::uint64_t device_hostStamp;
+  std::uint64_t inode_hostStamp;
+  std::uint64_t size_hostStamp;
+  std::int64_t modified_hostStamp;
+  std::int64_t changed_hostStamp;
+};
+// The stamp of the open file.  0, or negative on failure.
+int hostFileStamp(hostFile* file, hostStamp* stamp, hostError* err);
+// The stamp of the file path names, links followed.  0, or negative on
+// failure, and for anything but a regular file.
+int hostPathStamp(const char* path, hostStamp* stamp, hostError* err);

@@ -75,7 +75,9 @@
   X(fileSetTime, "hostFileSetTime")       \
   X(pathSetTime, "hostPathSetTime")       \
   X(pathSetTimeNow, "hostPathSetTimeNow") \
-  X(pathTime, "hostPathTime")
+  X(pathTime, "hostPathTime")             \
+  X(fileStamp, "hostFileStamp")           \
+  X(pathStamp, "hostPathStamp")
 
 enum class hostCall : int {
 #define HOST_CALL_ENUMERATOR(call, name) call,

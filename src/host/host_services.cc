@@ -211,6 +211,28 @@ int hostFileAccess(const char* path, int mode, hostError* err) {
   return hostSysFileAccess(path, mode, err);
 }
 
+int hostFileStamp(hostFile* file, hostStamp* stamp, hostError* err) {
+  if (const hostFault* fault = hostSeamEnter(hostCall::fileStamp, err)) {
+    return faultResult(*fault, -1);
+  }
+  if (file == nullptr || stamp == nullptr) {
+    failArgument(err, hostSysNames.fileStamp_hostSysNaming, infoOf(file));
+    return -1;
+  }
+  return hostSysFileStamp(file, stamp, err);
+}
+
+int hostPathStamp(const char* path, hostStamp* stamp, hostError* err) {
+  if (const hostFault* fault = hostSeamEnter(hostCall::pathStamp, err)) {
+    return faultResult(*fault, -1);
+  }
+  if (path == nullptr || stamp == nullptr) {
+    failArgument(err, hostSysNames.pathStamp_hostSysNaming, hostTextOf(path));
+    return -1;
+  }
+  return hostSysPathStamp(path, stamp, err);
+}
+
 hostFile* hostFileCreate(const char* path, hostError* err) {
   if (hostSeamEnter(hostCall::fileCreate, err) != nullptr) {
     return nullptr;

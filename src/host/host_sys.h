@@ -39,6 +39,8 @@ int hostSysFileRemove(const char* path, hostError* err);
 int hostSysFileIdentity(hostFile* file, hostFileId* id, hostError* err);
 int hostSysPathIdentity(const char* path, hostFileId* id, hostError* err);
 int hostSysStdoutIdentity(hostFileId* id, hostError* err);
+int hostSysFileStamp(hostFile* file, hostStamp* stamp, hostError* err);
+int hostSysPathStamp(const char* path, hostStamp* stamp, hostError* err);
 
 hostDir* hostSysDirOpen(const char* pattern, hostError* err);
 int hostSysDirRead(hostDir* dir, hostError* err, hostDirEntry* entry);
@@ -115,7 +117,9 @@ int hostSysSysInfoLine(int index, char* buffer, std::size_t size);
   X(fileGetTime, "fstat", "GetFileTime")                   \
   X(fileSetTime, "futimens", "SetFileTime")                \
   X(pathSetTime, "utimensat", "SetFileTime")               \
-  X(pathTime, "stat", "GetFileAttributesEx")
+  X(pathTime, "stat", "GetFileAttributesEx")               \
+  X(fileStamp, "fstat", "GetFileInformationByHandle")      \
+  X(pathStamp, "stat", "GetFileInformationByHandle")
 
 struct hostSysNaming {
 #define HOST_SYS_REASON_FIELD(reason, posix, win32) int reason##_hostSysNaming;

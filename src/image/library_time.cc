@@ -127,6 +127,17 @@ bool rescatCopyLinked(const rescatStoreStep& step, const char* path, rescatFailu
     return true;
   }
   hostError err{};
+  // A library stored since LINKED was last written (a time later than
+  // LINKED's, which an unstored library never has) is already the copy of
+  // that link, and every one of its stores ended: the store goes on into
+  // it, as into a library that its own link wrote, and a state of the
+  // store's can prove it.
+  hostFileTime own;
+  hostFileTime linkedTime;
+  if (hostPathTime(path, &own, &err) == 0 && hostPathTime(linked.c_str(), &linkedTime, &err) == 0 &&
+      hostTimeBefore(linkedTime, own) && hostTimeBefore(RESCAT_UNSTORED_TIME, own)) {
+    return true;
+  }
   hostFile* from = hostFileOpen(linked.c_str(), HOST_FILE_READ, &err);
   if (from == nullptr) {
     return rescatFail(failure, &err, "Error: Cannot read file %s\n", linked.c_str());

@@ -19,7 +19,10 @@
 // as the linker wrote it, before the store: for a build whose link and
 // store are two steps with an output each (Meson, Bazel), so that the
 // stored library is a file of its own that no link overwrites.  The copy
-// is written beside the library, marked unstored and renamed over it.
+// is written beside the library, marked unstored and renamed over it.  A
+// library newer than LINKED is that copy, stored since: it is stored into
+// as it is, which keeps a data edit's store what the edit changed (with
+// RESCAT_STATE) and relies on the file times as Make and Ninja do.
 //
 // RESCAT_LINKED_FROM=SOURCE says the library is linked from SOURCE: when
 // the library is missing or older than SOURCE, a compile and a link are

@@ -456,12 +456,18 @@ bool rescatStoreData(const rescatMarker& marker, std::uint64_t dataStart,
       left -= count;
     }
   }
-  const std::uint64_t totalBytes = offset + RESCAT_SRC_OFF;
+  rescatReportStore(marker, offset, catalog->count_rescatCatalog, headroom, sink);
+  return true;
+}
+
+void rescatReportStore(const rescatMarker& marker, std::uint64_t end, std::uint32_t count,
+                       bool headroom, const rescatSink& sink) {
+  const std::uint64_t capacity = capacityOf(marker);
+  const std::uint64_t totalBytes = end + RESCAT_SRC_OFF;
   const int stream = sink.messages_rescatSink;
   rescatMessage(stream, "totalBytes = %llu, arrSize = %llu File=%u\n",
                 static_cast<unsigned long long>(totalBytes),
-                static_cast<unsigned long long>((totalBytes + 3) / 4),
-                catalog->count_rescatCatalog);
+                static_cast<unsigned long long>((totalBytes + 3) / 4), count);
   rescatMessage(stream, "totalBytes rsvd = %llu, arrSize rsvd =%u, Files rsvd = %u\n",
                 static_cast<unsigned long long>(capacity), marker.arrSize_rescatMarker,
                 marker.numFiles_rescatMarker);
@@ -471,7 +477,6 @@ bool rescatStoreData(const rescatMarker& marker, std::uint64_t dataStart,
         static_cast<unsigned long long>(capacity > totalBytes ? capacity - totalBytes : 0),
         static_cast<unsigned long long>(totalBytes), static_cast<unsigned long long>(capacity));
   }
-  return true;
 }
 
 bool rescatStoreVersion(const rescatMarker& marker, std::uint32_t version, rescatFailure* failure) {

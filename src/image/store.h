@@ -99,6 +99,11 @@ bool rescatStoreData(const rescatMarker& marker, std::uint64_t dataStart,
                      std::span<rescatFR> records, rescatStoreBuffers& buffers, bool headroom,
                      const rescatSink& sink, rescatFailure* failure);
 
+// Prints the two summary lines of a store whose data end end bytes after
+// SrcOff, count files (with headroom, a third: the room left).
+void rescatReportStore(const rescatMarker& marker, std::uint64_t end, std::uint32_t count,
+                       bool headroom, const rescatSink& sink);
+
 // Writes version into the header's store version word.
 bool rescatStoreVersion(const rescatMarker& marker, std::uint32_t version, rescatFailure* failure);
 

@@ -123,6 +123,10 @@ exercise() {
   same_time "$source" "$source_time" "$generator: an edit within the same size"
   grep -q "Building C" "$dir/edit.log" && fail "$generator: an edit compiled" "$dir/edit.log"
   grep -q "Linking C" "$dir/edit.log" && fail "$generator: an edit linked" "$dir/edit.log"
+  # The data step's store keeps its state, so the next edit writes only
+  # what changed.
+  compgen -G "$dir/build/rescat/*/store-*.state" >/dev/null ||
+    fail "$generator: the stores keep no state" "$dir/edit.log"
   run "$dir/settled.log" "$CMAKE" --build "$dir/build"
   grep -qE "Linking C|rescat -s|rescat -c" "$dir/settled.log" &&
     fail "$generator: the build after an edit did more work" "$dir/settled.log"

@@ -54,6 +54,8 @@ env -u LD_LIBRARY_PATH "$out/check_library" "$out/libcatalog.so" catalog "$data"
   fail "the Makefile's checker does not run on its own" "$SCRATCH/own.log"
 stored="-c 1 -s 1 -d 0 compile 0 link 0"
 data_loops "$logs" "$data" check "$stored" "$stored" "-c 1 -s 1 -d 0 compile 1 link 1" build
+# The store into the library as it is keeps its state.
+test -f "$out/catalog.state" || fail "the data edits' stores keep no state"
 
 # The library's own target, and the program's, after a same-size edit: the
 # current data; the program does not link again.

@@ -46,6 +46,8 @@ expect_work "$logs" "-c 1 -s 1 -d 0 compile 3 link 3" first build
 check
 stored="-c 1 -s 1 -d 0 compile 0 link 0"
 data_loops "$logs" "$data" check "$stored" "$stored" "$ALL" build
+# The store keeps its state beside the library.
+test -f "$SCRATCH/build/libcatalog.state" || fail "the stores keep no state"
 
 # A directory of the list gone fails the build, naming the entry; made
 # again, the next build holds it.

@@ -320,3 +320,47 @@ int hostSysFileStatus(const char* path, std::uint64_t* size, bool* regular) {
   *regular = S_ISREG(status.st_mode);
   return 0;
 }
+
+namespace {
+
+std::int64_t nanoseconds(const struct timespec& time) {
+  return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+void stampOf(const struct stat& status, hostStamp* stamp) {
+  stamp->device_hostStamp = static_cast<std::uint64_t>(status.st_dev);
+  stamp->inode_hostStamp = static_cast<std::uint64_t>(status.st_ino);
+  stamp->size_hostStamp = status.st_size < 0 ? 0 : static_cast<std::uint64_t>(status.st_size);
+  stamp->modified_hostStamp = nanoseconds(status.st_mtim);
+  stamp->changed_hostStamp = nanoseconds(status.st_ctim);
+}
+
+}  // namespace
+
+int hostSysFileStamp(hostFile* file, hostStamp* stamp, hostError* err) {
+  struct stat status;
+  if (fstat(file->handle_hostFile, &status) != 0) {
+    hostFailSystem(err, "stat failed", "fstat", file->info_hostFile);
+    return -1;
+  }
+  stampOf(status, stamp);
+  return 0;
+}
+
+int hostSysPathStamp(const char* path, hostStamp* stamp, hostError* err) {
+  hostSysPath sysPath;
+  hostSysAt at;
+  struct stat status;
+  if (!hostSysReach(path, sysPath, at) ||
+      fstatat(at.dir_hostSysAt, at.path_hostSysAt, &status, 0) != 0) {
+    hostFailSystem(err, "stat failed", "stat", path);
+    return -1;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    hostFail(err, HOST_ERROR_SYSTEM, "not a regular file", "stat", path,
+             S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
+    return -1;
+  }
+  stampOf(status, stamp);
+  return 0;
+}

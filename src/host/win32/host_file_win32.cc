@@ -242,3 +242,56 @@ int hostSysFileStatus(const char* path, std::uint64_t* size, bool* regular) {
   *regular = (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
   return 0;
 }
+
+namespace {
+
+// A FILETIME (100 ns since 1601) as nanoseconds since 1970.
+std::int64_t nanoseconds(const FILETIME& time) {
+  const std::int64_t ticks =
+      static_cast<std::int64_t>(std::uint64_t{time.dwHighDateTime} << 32 | time.dwLowDateTime);
+  return (ticks - 116444736000000000LL) * 100;
+}
+
+bool stampOf(HANDLE handle, hostStamp* stamp) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info)) {
+    return false;
+  }
+  stamp->device_hostStamp = info.dwVolumeSerialNumber;
+  stamp->inode_hostStamp = std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow;
+  stamp->size_hostStamp = std::uint64_t{info.nFileSizeHigh} << 32 | info.nFileSizeLow;
+  stamp->modified_hostStamp = nanoseconds(info.ftLastWriteTime);
+  stamp->changed_hostStamp = stamp->modified_hostStamp;
+  return true;
+}
+
+}  // namespace
+
+int hostSysFileStamp(hostFile* file, hostStamp* stamp, hostError* err) {
+  if (!stampOf(file->handle_hostFile, stamp)) {
+    hostFailWin32(err, "stat failed", "GetFileInformationByHandle", file->info_hostFile);
+    return -1;
+  }
+  return 0;
+}
+
+int hostSysPathStamp(const char* path, hostStamp* stamp, hostError* err) {
+  // Opened for its attributes only: no access to the contents is asked for.
+  HANDLE handle =
+      CreateFileA(path, FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    hostFailWin32(err, "stat failed", "CreateFileA", path);
+    return -1;
+  }
+  const bool disk = GetFileType(handle) == FILE_TYPE_DISK;
+  const bool stamped = disk && stampOf(handle, stamp);
+  if (!stamped) {
+    if (disk) {
+      hostFailWin32(err, "stat failed", "GetFileInformationByHandle", path);
+    } else {
+      hostFailCode(err, "not a regular file", "GetFileType", path, ERROR_NOT_SUPPORTED);
+    }
+  }
+  CloseHandle(handle);
+  return stamped ? 0 : -1;
+}

@@ -1,0 +1,201 @@
+#include "image/store_state.h"
+
+#include <charconv>
+#include <cinttypes>
+#include <cstdio>
+
+#include "diagnostics/limits.h"
+#include "host/host_error.h"
+#include "host/host_tree.h"
+
+namespace {
+
+constexpr std::string_view FIRST_LINE = "rescat store state 1\n";
+
+// A state holds at most RESCAT_MAX_FILES names of RESCAT_MAX_FILENAME bytes
+// and a few numbers each: anything larger is no state.
+constexpr std::int64_t MOST_BYTES =
+    std::int64_t{RESCAT_MAX_FILES} * (RESCAT_MAX_FILENAME + 256) + 2 * RESCAT_MAX_FILENAME + 4096;
+
+// FNV-1a, 64 bits: enough to tell a damaged or cut state from a whole one.
+std::uint64_t checksum(std::string_view text) {
+  std::uint64_t sum = 14695981039346656037ULL;
+  for (const char c : text) {
+    sum = (sum ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+  }
+  return sum;
+}
+
+void putStamp(std::string& out, const hostStamp& stamp) {
+  char line[160];
+  std::snprintf(line, sizeof line, "%" PRIu64 " %" PRIu64 " %" PRIu64 " %" PRId64 " %" PRId64,
+                stamp.device_hostStamp, stamp.inode_hostStamp, stamp.size_hostStamp,
+                stamp.modified_hostStamp, stamp.changed_hostStamp);
+  out += line;
+}
+
+// Reads the state's fields one at a time, each followed by the separator
+// the format puts after it; any mismatch fails the rest.
+class reader {
+ public:
+  explicit reader(std::string_view text) : text_(text) {}
+
+  bool word(std::string_view expected) {
+    if (!ok_ || text_.substr(0, expected.size()) != expected) {
+      return ok_ = false;
+    }
+    text_.remove_prefix(expected.size());
+    return true;
+  }
+
+  template <typename T>
+  bool number(T* value, char separator) {
+    if (!ok_) {
+      return false;
+    }
+    const auto [end, ec] = std::from_chars(text_.data(), text_.data() + text_.size(), *value);
+    if (ec != std::errc{} || end == text_.data()) {
+      return ok_ = false;
+    }
+    text_.remove_prefix(static_cast<std::size_t>(end - text_.data()));
+    return word(std::string_view(&separator, 1));
+  }
+
+  bool stamp(hostStamp* stamp, char separator) {
+    return number(&stamp->device_hostStamp, ' ') && number(&stamp->inode_hostStamp, ' ') &&
+           number(&stamp->size_hostStamp, ' ') && number(&stamp->modified_hostStamp, ' ') &&
+           number(&stamp->changed_hostStamp, separator);
+  }
+
+  // A name given by its length, then the line's end.
+  bool name(std::string* name) {
+    std::size_t length = 0;
+    if (!number(&length, ' ') || length > RESCAT_MAX_FILENAME || length >= text_.size()) {
+      return ok_ = false;
+    }
+    name->assign(text_.substr(0, length));
+    text_.remove_prefix(length);
+    return word("\n");
+  }
+
+  bool done() const { return ok_ && text_.empty(); }
+
+ private:
+  std::string_view text_;
+  bool ok_ = true;
+};
+
+}  // namespace
+
+std::string rescatFormatState(const rescatStoreState& state) {
+  std::string out(FIRST_LINE);
+  char line[256];
+  out += "library " + std::to_string(state.library_rescatStoreState.size()) + ' ' +
+         state.library_rescatStoreState + "\nstamp ";
+  putStamp(out, state.libraryStamp_rescatStoreState);
+  std::snprintf(line, sizeof line,
+                "\narray %" PRIu64 " %" PRIu32 " %" PRIu32 " %" PRIu32 " %" PRIu64 " %" PRId64
+                "\nfiles %zu\n",
+                state.records_rescatStoreState, state.arrSize_rescatStoreState,
+                state.numFiles_rescatStoreState, state.version_rescatStoreState,
+                state.end_rescatStoreState, state.seen_rescatStoreState,
+                state.files_rescatStoreState.size());
+  out += line;
+  for (const rescatStateFile& file : state.files_rescatStoreState) {
+    std::snprintf(line, sizeof line, "%" PRIu32 " %" PRIu32 " ", file.offset_rescatStateFile,
+                  file.size_rescatStateFile);
+    out += line;
+    putStamp(out, file.stamp_rescatStateFile);
+    out += ' ' + std::to_string(file.name_rescatStateFile.size()) + ' ' +
+           file.name_rescatStateFile + '\n';
+  }
+  std::snprintf(line, sizeof line, "check %016" PRIx64 "\n", checksum(out));
+  out += line;
+  return out;
+}
+
+bool rescatParseState(std::string_view text, rescatStoreState* state) {
+  *state = rescatStoreState{};
+  // The checksum line: "check " and 16 hexadecimal digits, last.
+  constexpr std::size_t CHECK_LINE = 6 + 16 + 1;
+  if (text.size() < FIRST_LINE.size() + CHECK_LINE || text.back() != '\n') {
+    return false;
+  }
+  const std::string_view body = text.substr(0, text.size() - CHECK_LINE);
+  reader check(text.substr(body.size()));
+  std::uint64_t sum = 0;
+  if (!check.word("check ")) {
+    return false;
+  }
+  const std::string_view digits = text.substr(body.size() + 6, 16);
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + 16, sum, 16);
+  if (ec != std::errc{} || end != digits.data() + 16 || sum != checksum(body)) {
+    return false;
+  }
+  reader in(body);
+  std::size_t count = 0;
+  if (!(in.word(FIRST_LINE) && in.word("library ") && in.name(&state->library_rescatStoreState) &&
+        in.word("stamp ") && in.stamp(&state->libraryStamp_rescatStoreState, '\n') &&
+        in.word("array ") && in.number(&state->records_rescatStoreState, ' ') &&
+        in.number(&state->arrSize_rescatStoreState, ' ') &&
+        in.number(&state->numFiles_rescatStoreState, ' ') &&
+        in.number(&state->version_rescatStoreState, ' ') &&
+        in.number(&state->end_rescatStoreState, ' ') &&
+        in.number(&state->seen_rescatStoreState, '\n') && in.word("files ") &&
+        in.number(&count, '\n')) ||
+      count > RESCAT_MAX_FILES) {
+    return false;
+  }
+  state->files_rescatStoreState.resize(count);
+  for (rescatStateFile& file : state->files_rescatStoreState) {
+    if (!(in.number(&file.offset_rescatStateFile, ' ') &&
+          in.number(&file.size_rescatStateFile, ' ') &&
+          in.stamp(&file.stamp_rescatStateFile, ' ') && in.name(&file.name_rescatStateFile))) {
+      return false;
+    }
+  }
+  // Nothing may follow the last file but the checksum.
+  return in.done();
+}
+
+bool rescatLoadState(const char* path, rescatStoreState* state) {
+  *state = rescatStoreState{};
+  hostError err{};
+  hostFile* file = hostFileOpen(path, HOST_FILE_READ, &err);
+  if (file == nullptr) {
+    return false;
+  }
+  const std::int64_t size = hostFileSize(file, &err);
+  std::string text;
+  bool whole = size > 0 && size <= MOST_BYTES;
+  if (whole) {
+    text.resize(static_cast<std::size_t>(size));
+    const int got = hostFileRead(file, text.data(), text.size(), &err);
+    whole = got == static_cast<int>(text.size());
+  }
+  hostFileClose(file, &err);
+  return whole && rescatParseState(text, state);
+}
+
+bool rescatSaveState(const char* path, const rescatStoreState& state, rescatFailure* failure) {
+  const std::string text = rescatFormatState(state);
+  hostError err{};
+  const char* name = nullptr;
+  hostTree* tree = hostTreeOpenFor(path, &name, &err);
+  hostFile* part = tree != nullptr ? hostTreeCreate(tree, name, &err) : nullptr;
+  if (part == nullptr) {
+    hostTreeClose(tree);
+    return rescatFail(failure, &err, "Error: Cannot write the store's state %s\n", path);
+  }
+  if (hostFileWrite(part, text.data(), text.size(), &err) != static_cast<int>(text.size())) {
+    hostTreeDiscard(tree, part);
+    hostTreeClose(tree);
+    return rescatFail(failure, &err, "Error: Cannot write the store's state %s\n", path);
+  }
+  const int committed = hostTreeCommit(tree, part, &err);
+  hostTreeClose(tree);
+  if (committed != 0) {
+    return rescatFail(failure, &err, "Error: Cannot write the store's state %s\n", path);
+  }
+  return true;
+}

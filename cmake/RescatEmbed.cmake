@@ -229,13 +229,20 @@ function(rescat_embed target)
     set(drop_cache COMMAND "${CMAKE_COMMAND}" -E rm -f
         "${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${target}_rescat_data.dir/compiler_depend.internal")
   endif()
+  # CMake reads the depfile and writes it anew for its generator, whose own
+  # reader then takes what CMake wrote: rescat spells each name for that
+  # pair, and refuses one that the pair cannot carry (docs/builds.md).
+  set(depfile_format cmake-ninja)
+  if(CMAKE_GENERATOR MATCHES "Makefiles")
+    set(depfile_format cmake-makefiles)
+  endif()
   # The step runs when a file or directory that the last catalog named
   # changed (rescat's own depfile, whose target is the stamp, which rescat
   # touches after every run that succeeded) or the tool did.
   add_custom_command(OUTPUT "${create_stamp}"
     BYPRODUCTS "${source}" "${header}"
     COMMAND ${env} "RESCAT_SOURCE=${source}" "RESCAT_HEADER=${header}"
-            "RESCAT_DEPFILE=${depfile} ${create_stamp}"
+            "RESCAT_DEPFILE=${depfile} ${create_stamp}" "RESCAT_DEPFILE_FORMAT=${depfile_format}"
             "${tool}" -c "${dir_list}" "${ext_list}" "${arg_PREFIX}"
     ${drop_cache}
     DEPENDS "${tool}"

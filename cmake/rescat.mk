@@ -57,7 +57,7 @@ $(call rescat_settings,$(rescat_out)/$2.settings,$(RESCAT) $(RESCAT_ALLOW_EMPTY)
 $(rescat_out)/$2.stamp: $(rescat_out)/$2.settings
 	@mkdir -p '$(rescat_out)'
 	$(call rescat_phase,$3)RESCAT_SOURCE='$(rescat_out)/$2.c' RESCAT_HEADER='$(rescat_out)/$2.h' \
-	  RESCAT_DEPFILE='$(rescat_out)/$2.d $$@' '$(RESCAT)' -c '$4' '$(RESCAT_EXTENSIONS)' $2
+	  RESCAT_DEPFILE='$(rescat_out)/$2.d $$@' RESCAT_DEPFILE_FORMAT=make '$(RESCAT)' -c '$4' '$(RESCAT_EXTENSIONS)' $2
 
 $(rescat_out)/$2.c $(rescat_out)/$2.h: $(rescat_out)/$2.stamp ;
 

@@ -20,25 +20,7 @@
 namespace {
 
 constexpr const char* variable = "RESCAT_DEPFILE";
-
-bool isDrive(std::string_view path) {
-  return path.size() >= 3 &&
-         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
-         path[1] == ':' && path[2] == '/';
-}
-
-// What a depfile cannot carry in a name: neither Make nor Ninja reads a line
-// end or a tab in a name back (a tab separates names to both, and neither
-// has an escape for it).  Null when name has neither.
-const char* uncarried(std::string_view name) {
-  if (name.find('\n') != std::string_view::npos) {
-    return "a line end";
-  }
-  if (name.find('\t') != std::string_view::npos) {
-    return "a tab";
-  }
-  return nullptr;
-}
+constexpr const char* formatVariable = "RESCAT_DEPFILE_FORMAT";
 
 // Whether path is taken from the root rather than the working directory:
 // "/x", "\\x", "C:/x", "C:\\x".
@@ -180,38 +162,21 @@ bool rescatParseDepfile(std::string_view value, rescatDepfile& depfile) {
   return true;
 }
 
-std::string rescatMakeName(std::string_view path) {
-  std::string plain(path);
-  std::replace(plain.begin(), plain.end(), '\\', '/');
-  std::string out;
-  out.reserve(plain.size() + 8);
-  const bool drive = isDrive(plain);
-  for (std::size_t i = 0; i < plain.size(); ++i) {
-    const char c = plain[i];
-    if (c == ' ' || c == '#' || (c == ':' && !(drive && i == 1))) {
-      out += '\\';
-    } else if (c == '$') {
-      out += '$';
-    }
-    out += c;
-  }
-  return out;
-}
-
-std::string rescatDepfileText(std::string_view target, const std::vector<std::string>& names) {
+std::string rescatDepfileText(rescatDepfileFormat format, std::string_view target,
+                              const std::vector<std::string>& names) {
   std::vector<std::string> unique;
   for (const std::string& name : names) {
     if (std::find(unique.begin(), unique.end(), name) == unique.end()) {
       unique.push_back(name);
     }
   }
-  std::string text = rescatMakeName(target) + ":";
+  std::string text = rescatDepfileSpelling(format, target, true) + ":";
   for (const std::string& name : unique) {
-    text += " \\\n  " + rescatMakeName(name);
+    text += " \\\n  " + rescatDepfileSpelling(format, name, false);
   }
   text += "\n";
   for (const std::string& name : unique) {
-    text += "\n" + rescatMakeName(name) + ":\n";
+    text += "\n" + rescatDepfileSpelling(format, name, true) + ":\n";
   }
   return text;
 }
@@ -255,13 +220,6 @@ bool rescatDepfileNames(const rescatCatalog* catalog, const rescatDirList& dirs,
       working.assign(buffer.data(), static_cast<std::size_t>(length));
     }
     name = normalised(working + "/" + name);
-  }
-  for (const std::string& name : names) {
-    if (const char* what = uncarried(name)) {
-      return rescatFail(failure, nullptr,
-                        "Error: The name %s holds %s, which a depfile cannot carry\n", name.c_str(),
-                        what);
-    }
   }
   return true;
 }
@@ -335,11 +293,25 @@ bool rescatDepfileRequested(rescatDepfile& depfile, bool* wanted, rescatFailure*
     return rescatFail(failure, nullptr, "Error: The depfile name %s in %s %s\n",
                       depfile.file_rescatDepfile.c_str(), variable, refusal);
   }
-  if (const char* what = uncarried(depfile.target_rescatDepfile)) {
+  std::string format(RESCAT_MAX_FILENAME, '\0');
+  const int formatLength = hostGetEnv(formatVariable, 21, format.data(), format.size());
+  format.resize(formatLength > 0 ? static_cast<std::size_t>(formatLength) : 0);
+  if (formatLength < 0 || !rescatParseDepfileFormat(format, &depfile.format_rescatDepfile)) {
     *wanted = false;
     return rescatFail(failure, nullptr,
-                      "Error: The target %s in %s holds %s, which a depfile cannot carry\n",
-                      depfile.target_rescatDepfile.c_str(), variable, what);
+                      "Error: %s is \"%s\", which names no depfile format; it takes make, ninja, "
+                      "cmake-makefiles or cmake-ninja\n",
+                      formatVariable, formatLength < 0 ? "(too long)" : format.c_str());
+  }
+  const std::string what =
+      rescatDepfileUnnamable(depfile.format_rescatDepfile, depfile.target_rescatDepfile);
+  if (!what.empty()) {
+    *wanted = false;
+    return rescatFail(failure, nullptr,
+                      "Error: The target %s in %s holds %s, which cannot be named in a depfile "
+                      "that %s reads\n",
+                      depfile.target_rescatDepfile.c_str(), variable, what.c_str(),
+                      rescatDepfileReader(depfile.format_rescatDepfile));
   }
   return true;
 }

@@ -36,9 +36,10 @@
 #     build that changed nothing runs no step at all;
 #   - `rescat -s` fills the library after every link (POST_BUILD), its
 #     report in store.txt, and a data step (<target>_rescat_data, which
-#     <target> depends on) stores into the library as it is after every
-#     run of the create step; rescat stores nothing there when a link is
-#     about to follow.  Building <target>, or anything that links it, gives
+#     <target> depends on) stores the library as it is after every run of
+#     the create step, into a new file that replaces it (RESCAT_REPLACE), so
+#     that a program that has it loaded keeps a whole image; rescat stores
+#     nothing there when a link is about to follow.  Building <target>, or anything that links it, gives
 #     a library that holds the tree, and a data file edited in place costs
 #     one `rescat -s`, no compile and no link.  A store that fails or is
 #     stopped leaves the library older than its objects, so the next build
@@ -228,13 +229,20 @@ function(rescat_embed target)
     set(drop_cache COMMAND "${CMAKE_COMMAND}" -E rm -f
         "${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${target}_rescat_data.dir/compiler_depend.internal")
   endif()
+  # CMake reads the depfile and writes it anew for its generator, whose own
+  # reader then takes what CMake wrote: rescat spells each name for that
+  # pair, and refuses one that the pair cannot carry (docs/builds.md).
+  set(depfile_format cmake-ninja)
+  if(CMAKE_GENERATOR MATCHES "Makefiles")
+    set(depfile_format cmake-makefiles)
+  endif()
   # The step runs when a file or directory that the last catalog named
   # changed (rescat's own depfile, whose target is the stamp, which rescat
   # touches after every run that succeeded) or the tool did.
   add_custom_command(OUTPUT "${create_stamp}"
     BYPRODUCTS "${source}" "${header}"
     COMMAND ${env} "RESCAT_SOURCE=${source}" "RESCAT_HEADER=${header}"
-            "RESCAT_DEPFILE=${depfile} ${create_stamp}"
+            "RESCAT_DEPFILE=${depfile} ${create_stamp}" "RESCAT_DEPFILE_FORMAT=${depfile_format}"
             "${tool}" -c "${dir_list}" "${ext_list}" "${arg_PREFIX}"
     ${drop_cache}
     DEPENDS "${tool}"
@@ -293,9 +301,13 @@ function(rescat_embed target)
     COMMENT "rescat -s: the files into ${target}"
     VERBATIM
   )
+  # The data step stores into a library that a running program or a test
+  # may have loaded, so it writes a new file that replaces the library
+  # (RESCAT_REPLACE); the link's store fills the file the linker has just
+  # made, which nothing has loaded yet, in place.
   add_custom_command(OUTPUT "${data_stamp}"
-    COMMAND ${env} RESCAT_LIBRARY_TIME=link "RESCAT_LINKED_FROM=${source}" "${state}" ${step_run}
-            "-DLIBRARY_FROM=${library_file}" -P "${step_script}"
+    COMMAND ${env} RESCAT_LIBRARY_TIME=link "RESCAT_LINKED_FROM=${source}" "${state}"
+            RESCAT_REPLACE=1 ${step_run} "-DLIBRARY_FROM=${library_file}" -P "${step_script}"
             -- "${tool}" -s @RESCAT_LIBRARY@ ${store_arguments}
     COMMAND "${CMAKE_COMMAND}" -E touch "${data_stamp}"
     DEPENDS "${create_stamp}" "${step_script}"

@@ -167,15 +167,23 @@ string(REGEX REPLACE "/$" "" RESCAT_PC_TO_PREFIX "${RESCAT_PC_TO_PREFIX}")
 set(RESCAT_PC_PREFIX "@RESCAT_PC_PREFIX@")
 configure_file(cmake/rescat.pc.in ${CMAKE_CURRENT_BINARY_DIR}/rescat.pc.install @ONLY)
 install(CODE "set(RESCAT_PC_DIR \"${CMAKE_CURRENT_BINARY_DIR}\")
-set(RESCAT_PC_TO_PREFIX \"${RESCAT_PC_TO_PREFIX}\")")
+set(RESCAT_PC_TO_PREFIX \"${RESCAT_PC_TO_PREFIX}\")
+set(RESCAT_PC_LIBDIR \"${CMAKE_INSTALL_LIBDIR}\")")
+# Each install writes its rescat.pc into a directory of its own, named after
+# where it goes, so that installs of one build into two prefixes at once
+# never copy each other's file.
 install(CODE [[
   set(RESCAT_PC_PREFIX "\${pcfiledir}/${RESCAT_PC_TO_PREFIX}")
   if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
     set(RESCAT_PC_PREFIX /usr)
   endif()
-  configure_file("${RESCAT_PC_DIR}/rescat.pc.install" "${RESCAT_PC_DIR}/rescat.pc" @ONLY)
+  string(SHA256 RESCAT_PC_KEY "$ENV{DESTDIR}|${CMAKE_INSTALL_PREFIX}")
+  string(SUBSTRING "${RESCAT_PC_KEY}" 0 16 RESCAT_PC_KEY)
+  set(RESCAT_PC_MADE "${RESCAT_PC_DIR}/rescat-pc/${RESCAT_PC_KEY}/rescat.pc")
+  configure_file("${RESCAT_PC_DIR}/rescat.pc.install" "${RESCAT_PC_MADE}" @ONLY)
+  file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/${RESCAT_PC_LIBDIR}/pkgconfig" TYPE FILE
+       FILES "${RESCAT_PC_MADE}")
 ]])
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/rescat.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 # Everything the installation takes, for a build that builds less than all
 # (the demo workflow), so that `cmake --install` follows it.

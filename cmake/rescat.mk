@@ -25,9 +25,12 @@
 # whenever a name of its depfile changed (the stamp), a compile when the
 # source moved, and for the library a link and a store into the new link
 # when the object moved (or there is no library, or a store was stopped:
-# its time is then older than everything), else a store into the library
-# as it is, which writes only the files that changed (RESCAT_STATE, the
-# state in <prefix>.state).  Building <library>, or anything that depends on it, gives a
+# its time is then older than everything), else a store of the library as
+# it is, which writes only the files that changed (RESCAT_STATE, the state
+# in <prefix>.state), into a new file that replaces it (RESCAT_REPLACE), so
+# that a program that has it loaded keeps a whole image; the store into the
+# new link writes in place, into a file that nothing has loaded yet.
+# Building <library>, or anything that depends on it, gives a
 # library that holds the tree.  A program that links <library> with it as a
 # plain prerequisite links again after a store; with it order-only
 # (| <library>) it does not.
@@ -54,7 +57,7 @@ $(call rescat_settings,$(rescat_out)/$2.settings,$(RESCAT) $(RESCAT_ALLOW_EMPTY)
 $(rescat_out)/$2.stamp: $(rescat_out)/$2.settings
 	@mkdir -p '$(rescat_out)'
 	$(call rescat_phase,$3)RESCAT_SOURCE='$(rescat_out)/$2.c' RESCAT_HEADER='$(rescat_out)/$2.h' \
-	  RESCAT_DEPFILE='$(rescat_out)/$2.d $$@' '$(RESCAT)' -c '$4' '$(RESCAT_EXTENSIONS)' $2
+	  RESCAT_DEPFILE='$(rescat_out)/$2.d $$@' RESCAT_DEPFILE_FORMAT=make '$(RESCAT)' -c '$4' '$(RESCAT_EXTENSIONS)' $2
 
 $(rescat_out)/$2.c $(rescat_out)/$2.h: $(rescat_out)/$2.stamp ;
 
@@ -66,7 +69,7 @@ $1: $(rescat_out)/$2.o $(rescat_out)/$2.stamp $5
 	  { ( $(call rescat_phase,$3)RESCAT_LIBRARY_TIME=now '$(RESCAT)' -s '$(abspath $1).part' '$4' '$(RESCAT_EXTENSIONS)' ) \
 	    >'$(rescat_out)/$2.store.txt' || { cat '$(rescat_out)/$2.store.txt'; rm -f '$(abspath $1).part'; exit 1; }; } && \
 	  mv '$(abspath $1).part' '$(abspath $1)',\
-	  ( $(call rescat_phase,$3)RESCAT_LIBRARY_TIME=now RESCAT_STATE='$(rescat_out)/$2.state' '$(RESCAT)' -s '$(abspath $1)' '$4' '$(RESCAT_EXTENSIONS)' ) \
+	  ( $(call rescat_phase,$3)RESCAT_LIBRARY_TIME=now RESCAT_REPLACE=1 RESCAT_STATE='$(rescat_out)/$2.state' '$(RESCAT)' -s '$(abspath $1)' '$4' '$(RESCAT_EXTENSIONS)' ) \
 	    >'$(rescat_out)/$2.store.txt' || { cat '$(rescat_out)/$2.store.txt'; exit 1; })
 
 -include $(rescat_out)/$2.d

@@ -10,6 +10,7 @@
 #include "kit/files.h"
 #include "kit/library_bytes.h"
 #include "kit/product_home.h"
+#include "kit/shell.h"
 #include "kit/temp_dir.h"
 #include "kit/tool_run.h"
 #include "support/library_file.h"
@@ -243,4 +244,38 @@ TEST(BuildStepTest, AStoredCopyNewerThanTheLinkIsStoredIntoAsItIs) {
                                   std::chrono::seconds(1));
   storeCopy();
   EXPECT_TRUE(copied());
+}
+
+// Two builds of one build directory at once run the create step as
+// rescat_embed and rescat.mk run it: each run writes the source, the header
+// and the depfile through temporaries of its own, so none reads or renames
+// a file the other made, every run succeeds, and no temporary is left.
+TEST(BuildStepTest, RunsOfTheCreateStepAtOnceEachWriteTheirOwnTemporaries) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the runs are started by a POSIX shell";
+#endif
+  const stepTree tree;
+  const fs::path out = tree.dir.path / "out";
+  std::string one = "RESCAT_SOURCE=" + rescatShellQuote(tree.source.string()) +
+                    " RESCAT_HEADER=" + rescatShellQuote((out / "catalog.h").string()) +
+                    " RESCAT_DEPFILE=" +
+                    rescatShellQuote((out / "catalog.d").string() + " " + tree.stamp.string());
+  for (const std::string& word : {rescatBinary().string(), std::string("-c"), tree.list,
+                                  std::string(".msb"), std::string("catalog")}) {
+    rescatAppendWord(one, word);
+  }
+  const std::string command = "cd " + rescatShellQuote(tree.home.string()) +
+                              " && export ZENTRA_HOME=" + rescatShellQuote(tree.home.string()) +
+                              " && for i in 1 2 3 4 5 6 7 8; do ( " + one +
+                              " 2>log$i || { echo \"run $i failed:\"; cat log$i; } ) & done; wait";
+  const rescatShellResult runs = rescatShell(command);
+  EXPECT_EQ(runs.status, 0);
+  EXPECT_EQ(runs.output, "");
+  EXPECT_EQ(rescatReadFile(tree.source), tree.plain().out);
+  EXPECT_TRUE(fs::exists(out / "catalog.h"));
+  EXPECT_TRUE(fs::exists(tree.stamp));
+  for (const fs::directory_entry& entry : fs::directory_iterator(out)) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".rescat-"))
+        << entry.path() << " was left behind";
+  }
 }

@@ -72,6 +72,16 @@ rescatRunResult generate(const std::vector<std::string>& extra = {},
   return rescatRunBinary(args, home, env);
 }
 
+// `rescat -s` of the tree into library: the accessors serve only a stored
+// image.
+void storeTree(const fs::path& library) {
+  const fs::path home = productHome().path;
+  const rescatRunResult stored = rescatRunBinary(
+      {"-s", library.string(), std::string(DIRECTORY_LIST), std::string(EXTENSIONS)}, home,
+      {{"ZENTRA_HOME", home.string()}});
+  EXPECT_EQ(stored.status, 0) << stored.out;
+}
+
 // The value of the `#define macro <number>` line of source.
 std::optional<std::uint32_t> definedValue(const std::string& source, const std::string& macro) {
   const std::string head = "\n#define " + macro + " ";
@@ -133,6 +143,9 @@ void expectFreshImage(const fs::path& library, const std::string& prefix,
 }
 
 const std::string LOADED_REPORT = "init=0 files=4 small=tzsmall.dat large=tzlarge.dat\n";
+// What the loader says of a library that was never stored: Init refuses
+// before registering, so the client library knows no names.
+const std::string UNSTORED_REPORT = "init=-1 files=4 small=(none) large=(none)\n";
 
 class CompileMatrixTest : public testing::TestWithParam<std::tuple<rescatCCompiler, rescatCLevel>> {
 };
@@ -151,6 +164,8 @@ TEST_P(CompileMatrixTest, CompilesIntoALibraryThatLoads) {
   ASSERT_FALSE(HasFailure());
   expectFreshImage(library, "vtxei", generated.out);
   ASSERT_EQ(rescatLoader().build.status, 0) << rescatLoader().build.output;
+  EXPECT_EQ(rescatRunLoader(library, "vtxei").output, UNSTORED_REPORT);
+  storeTree(library);
   const rescatShellResult loaded = rescatRunLoader(library, "vtxei");
   EXPECT_EQ(loaded.status, 0);
   EXPECT_EQ(loaded.output, LOADED_REPORT);
@@ -210,6 +225,7 @@ TEST(CompileTest, PrefixNamesTheArrayAndTheAccessors) {
         c.prefix.empty() ? rescatWarnings::strict : rescatWarnings::everything);
     ASSERT_FALSE(testing::Test::HasFailure());
     expectFreshImage(library, c.prefix, generated.out);
+    storeTree(library);
     EXPECT_EQ(rescatRunLoader(library, c.prefix).output, LOADED_REPORT);
   }
 }
@@ -325,6 +341,7 @@ TEST(CompileTest, AFileCountThatDiffersFailsInit) {
   const rescatTempDir dir;
   const fs::path library = rescatCompileLibrary(dir, RESCAT_C_COMPILER, "", generated.out);
   ASSERT_FALSE(testing::Test::HasFailure());
+  storeTree(library);
   std::string bytes = rescatReadFile(library);
   const rescatMarkerHits marker = rescatMarkerIn(bytes);
   ASSERT_EQ(marker.count, 1);
@@ -334,9 +351,34 @@ TEST(CompileTest, AFileCountThatDiffersFailsInit) {
   const fs::path patched = dir.write("libpatched.so", bytes);
 
   ASSERT_EQ(rescatLoader().build.status, 0) << rescatLoader().build.output;
-  // Init refuses before registering, so the client library knows no names.
-  EXPECT_EQ(rescatRunLoader(patched, "vtxei").output,
-            "init=-1 files=4 small=(none) large=(none)\n");
+  EXPECT_EQ(rescatRunLoader(patched, "vtxei").output, UNSTORED_REPORT);
+  EXPECT_EQ(rescatRunLoader(library, "vtxei").output, LOADED_REPORT);
+}
+
+// An image whose store version is not its create version serves nothing:
+// one never stored, one whose store was stopped after it cleared the word
+// (the records of the store before still in place), one stored by another
+// version.
+TEST(CompileTest, AnImageThatIsNotStoredFailsInit) {
+  const rescatRunResult generated = generate();
+  ASSERT_EQ(generated.status, 0) << generated.out;
+  const rescatTempDir dir;
+  const fs::path library = rescatCompileLibrary(dir, RESCAT_C_COMPILER, "-O2", generated.out);
+  ASSERT_FALSE(testing::Test::HasFailure());
+  ASSERT_EQ(rescatLoader().build.status, 0) << rescatLoader().build.output;
+  EXPECT_EQ(rescatRunLoader(library, "vtxei").output, UNSTORED_REPORT);
+  storeTree(library);
+  const std::string stored = rescatReadFile(library);
+  const rescatMarkerHits marker = rescatMarkerIn(stored);
+  ASSERT_EQ(marker.count, 1);
+  for (const std::uint32_t word : {0u, hostLibVersion() + 1}) {
+    std::string bytes = stored;
+    auto* storeVersion = reinterpret_cast<std::uint8_t*>(
+        bytes.data() + marker.first + RESCAT_PATLEN + 4 * RESCAT_HDR_STORE_VERSION);
+    rescatPutWord(storeVersion, word);
+    const fs::path patched = dir.write("libpatched.so", bytes);
+    EXPECT_EQ(rescatRunLoader(patched, "vtxei").output, UNSTORED_REPORT) << word;
+  }
   EXPECT_EQ(rescatRunLoader(library, "vtxei").output, LOADED_REPORT);
 }
 
@@ -355,6 +397,10 @@ TEST(CompileTest, TimeZoneNamesReachTheLibraryByteForByte) {
   const fs::path library =
       rescatCompileLibrary(dir, RESCAT_C_COMPILER, "-std=c99", generated.out);  // trigraphs on
   ASSERT_FALSE(testing::Test::HasFailure());
+  const rescatRunResult stored =
+      rescatRunBinary({"-s", library.string(), "none"}, home.path,
+                      {{"ZENTRA_HOME", home.path.string()}, {"ZEN_TZFILE", odd}});
+  ASSERT_EQ(stored.status, 0) << stored.out;
   ASSERT_EQ(rescatLoader().build.status, 0) << rescatLoader().build.output;
   EXPECT_EQ(rescatRunLoader(library, "vtxei").output,
             "init=0 files=0 small=" + odd + " large=tzlarge.dat\n");

@@ -75,7 +75,7 @@ TEST(CreateTest, WritesTheGeneratedSourceByteForByte) {
 
   // The ownership notice is framed like the notice two lines below it.
   const std::vector<std::string> text = lines(run.out);
-  ASSERT_EQ(text.size(), 157u);
+  ASSERT_EQ(text.size(), 158u);
   EXPECT_EQ(text[0].size(), text[2].size());
   EXPECT_EQ(text[0].substr(0, 3), "/* ");
   EXPECT_EQ(text[0].substr(text[0].size() - 3), "*/\n");
@@ -210,7 +210,7 @@ TEST(CreateTest, ArgumentChecksComeFirstAndGoToStandardError) {
     const rescatRunResult run = rescatRunInProcess(c.args, seam);
     if (c.message == nullptr) {
       EXPECT_EQ(run.status, 0) << run.out;
-      EXPECT_EQ(lines(run.out).size(), 157u);
+      EXPECT_EQ(lines(run.out).size(), 158u);
       continue;
     }
     EXPECT_EQ(run.status, 1);
@@ -390,7 +390,7 @@ TEST(CreateTest, TheSourceIsTheSameInEveryCatalogOrder) {
     return testing::internal::GetCapturedStdout();
   };
   const std::string expected = source({0, 1, 2});
-  EXPECT_EQ(lines(expected).size(), 157u);
+  EXPECT_EQ(lines(expected).size(), 158u);
   for (const std::vector<int>& order : {std::vector<int>{2, 1, 0}, std::vector<int>{1, 2, 0}}) {
     EXPECT_EQ(source(order), expected);
   }
@@ -432,7 +432,7 @@ TEST(CreateTest, TimeZoneNamesBecomeLiteralsThatStandForTheirBytes) {
                       {{"ZENTRA_HOME", tree.home()}, {"ZEN_TZFILE", "my \"zone\".dat"}});
   EXPECT_EQ(run.status, 0) << run.out;
   const std::vector<std::string> text = lines(run.out);
-  ASSERT_EQ(text.size(), 157u);
+  ASSERT_EQ(text.size(), 158u);
   EXPECT_EQ(text[66], "    (const zentext *)\"my \\\"zone\\\".dat\",\n");
   EXPECT_EQ(text[67], "    (const zentext *)\"tzlarge.dat\"\n");
 }

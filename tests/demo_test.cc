@@ -241,14 +241,13 @@ TEST_F(DemoTest, ALibraryThatCannotBeCheckedFails) {
     std::vector<std::string> said;  // each in the output; {lib} is the library's path
   };
   const std::vector<refusalCase> cases = {
+      // The accessors serve only a stored image.
       {"compiled but never stored",
        [](const exampleCopy& copy) {
          return std::vector<std::string>{copy.raw.string(), PREFIX, copy.tree.string()};
        },
        1,
-       {"file 0: the library gives an empty name (was it stored?)\n",
-        "file 5: the library gives an empty name (was it stored?)\n",
-        "Error: 6 of the 6 files in {lib} do not agree with "}},
+       {"Error: vtxeiInit of {lib} failed with status -1\n"}},
       {"a header that disagrees with the accessors",
        [](const exampleCopy& copy) {
          std::string bytes = rescatReadFile(copy.library);

@@ -91,9 +91,206 @@ TEST(DepfileTest, TheValueNamesTheFileAndTheTarget) {
 }
 
 TEST(DepfileTest, OneRuleThenAnEmptyRuleForEachName) {
-  EXPECT_EQ(rescatDepfileText("out/v.c", {"a b", "d", "a b", "$"}),
+  EXPECT_EQ(rescatDepfileText(rescatDepfileFormat::make, "out/v.c", {"a b", "d", "a b", "$"}),
             "out/v.c: \\\n  a\\ b \\\n  d \\\n  $$\n\na\\ b:\n\nd:\n\n$$:\n");
-  EXPECT_EQ(rescatDepfileText("v.c", {}), "v.c:\n");
+  EXPECT_EQ(rescatDepfileText(rescatDepfileFormat::make, "v.c", {}), "v.c:\n");
+  // A target spells as a target, each prerequisite as a prerequisite.
+  EXPECT_EQ(rescatDepfileText(rescatDepfileFormat::make, "o%", {"a|%=b"}),
+            "o\\%: \\\n  a\\|%$(or =)b\n\na|\\%$(or =)b:\n");
+  EXPECT_EQ(rescatDepfileText(rescatDepfileFormat::ninja, "o:v", {"a b#:$"}),
+            "o:v: \\\n  a\\ b\\#:$$\n\na\\ b\\#:$$:\n");
+}
+
+// One table of names for every reader: each printable ASCII punctuation
+// character alone in a name, a leading and a trailing space, bytes above
+// 0x7F, the characters that need care in pairs.  Each cell is the name as
+// that format spells it (for make, as a prerequisite and as a target), or
+// "!" and what the format refuses in it.  The install tests hold each
+// build system to the same table (tests/install/names_test.sh).
+TEST(DepfileTest, EveryFormatSpellsOrRefusesEachName) {
+  const struct {
+    const char* name;
+    const char* make;
+    const char* makeTarget;
+    const char* ninja;
+    const char* cmakeMakefiles;
+    const char* cmakeNinja;
+  } cases[] = {
+      {"/t/mesg/p!.msb", "/t/mesg/p!.msb", "/t/mesg/p!.msb", "/t/mesg/p!.msb", "/t/mesg/p!.msb",
+       "/t/mesg/p!.msb"},
+      {"/t/mesg/p\".msb", "/t/mesg/p\".msb", "/t/mesg/p\".msb", "!'\"'", "/t/mesg/p\".msb",
+       "!'\"'"},
+      {"/t/mesg/p#.msb", "/t/mesg/p\\#.msb", "/t/mesg/p\\#.msb", "/t/mesg/p\\#.msb",
+       "/t/mesg/p\\#.msb", "!'#'"},
+      {"/t/mesg/p$.msb", "/t/mesg/p$$.msb", "/t/mesg/p$$.msb", "/t/mesg/p$$.msb", "/t/mesg/p$$.msb",
+       "!'$'"},
+      {"/t/mesg/p%.msb", "/t/mesg/p%.msb", "/t/mesg/p\\%.msb", "/t/mesg/p%.msb", "!'%'",
+       "/t/mesg/p%.msb"},
+      {"/t/mesg/p&.msb", "/t/mesg/p&.msb", "/t/mesg/p&.msb", "!'&'", "/t/mesg/p&.msb", "!'&'"},
+      {"/t/mesg/p'.msb", "/t/mesg/p'.msb", "/t/mesg/p'.msb", "!'''", "/t/mesg/p'.msb", "!'''"},
+      {"/t/mesg/p(.msb", "/t/mesg/p(.msb", "/t/mesg/p(.msb", "/t/mesg/p(.msb", "/t/mesg/p(.msb",
+       "/t/mesg/p(.msb"},
+      {"/t/mesg/p).msb", "/t/mesg/p).msb", "/t/mesg/p).msb", "/t/mesg/p).msb", "/t/mesg/p).msb",
+       "/t/mesg/p).msb"},
+      {"/t/mesg/p*.msb", "/t/mesg/p\\*.msb", "/t/mesg/p\\*.msb", "!'*'", "!'*'", "!'*'"},
+      {"/t/mesg/p+.msb", "/t/mesg/p+.msb", "/t/mesg/p+.msb", "/t/mesg/p+.msb", "/t/mesg/p+.msb",
+       "/t/mesg/p+.msb"},
+      {"/t/mesg/p,.msb", "/t/mesg/p,.msb", "/t/mesg/p,.msb", "/t/mesg/p,.msb", "/t/mesg/p,.msb",
+       "/t/mesg/p,.msb"},
+      {"/t/mesg/p-.msb", "/t/mesg/p-.msb", "/t/mesg/p-.msb", "/t/mesg/p-.msb", "/t/mesg/p-.msb",
+       "/t/mesg/p-.msb"},
+      {"/t/mesg/p..msb", "/t/mesg/p..msb", "/t/mesg/p..msb", "/t/mesg/p..msb", "/t/mesg/p..msb",
+       "/t/mesg/p..msb"},
+      {"/t/mesg/p:.msb", "/t/mesg/p\\:.msb", "/t/mesg/p\\:.msb", "/t/mesg/p:.msb", "!':'",
+       "/t/mesg/p:.msb"},
+      {"/t/mesg/p;.msb", "!';'", "!';'", "!';'", "!';'", "!';'"},
+      {"/t/mesg/p<.msb", "/t/mesg/p<.msb", "/t/mesg/p<.msb", "!'<'", "/t/mesg/p<.msb", "!'<'"},
+      {"/t/mesg/p=.msb", "/t/mesg/p$(or =).msb", "/t/mesg/p$(or =).msb", "/t/mesg/p=.msb",
+       "/t/mesg/p=.msb", "/t/mesg/p=.msb"},
+      {"/t/mesg/p>.msb", "/t/mesg/p>.msb", "/t/mesg/p>.msb", "!'>'", "/t/mesg/p>.msb", "!'>'"},
+      {"/t/mesg/p?.msb", "/t/mesg/p\\?.msb", "/t/mesg/p\\?.msb", "!'?'", "!'?'", "!'?'"},
+      {"/t/mesg/p@.msb", "/t/mesg/p@.msb", "/t/mesg/p@.msb", "/t/mesg/p@.msb", "/t/mesg/p@.msb",
+       "/t/mesg/p@.msb"},
+      {"/t/mesg/p[.msb", "/t/mesg/p\\[.msb", "/t/mesg/p\\[.msb", "/t/mesg/p[.msb", "/t/mesg/p[.msb",
+       "/t/mesg/p[.msb"},
+      {"/t/mesg/p].msb", "/t/mesg/p].msb", "/t/mesg/p].msb", "/t/mesg/p].msb", "/t/mesg/p].msb",
+       "/t/mesg/p].msb"},
+      {"/t/mesg/p^.msb", "/t/mesg/p^.msb", "/t/mesg/p^.msb", "!'^'", "/t/mesg/p^.msb", "!'^'"},
+      {"/t/mesg/p_.msb", "/t/mesg/p_.msb", "/t/mesg/p_.msb", "/t/mesg/p_.msb", "/t/mesg/p_.msb",
+       "/t/mesg/p_.msb"},
+      {"/t/mesg/p`.msb", "/t/mesg/p`.msb", "/t/mesg/p`.msb", "!'`'", "/t/mesg/p`.msb", "!'`'"},
+      {"/t/mesg/p{.msb", "/t/mesg/p{.msb", "/t/mesg/p{.msb", "/t/mesg/p{.msb", "/t/mesg/p{.msb",
+       "/t/mesg/p{.msb"},
+      {"/t/mesg/p|.msb", "/t/mesg/p\\|.msb", "/t/mesg/p|.msb", "!'|'", "!'|'", "!'|'"},
+      {"/t/mesg/p}.msb", "/t/mesg/p}.msb", "/t/mesg/p}.msb", "/t/mesg/p}.msb", "/t/mesg/p}.msb",
+       "/t/mesg/p}.msb"},
+      {"/t/mesg/p~.msb", "/t/mesg/p~.msb", "/t/mesg/p~.msb", "/t/mesg/p~.msb", "/t/mesg/p~.msb",
+       "/t/mesg/p~.msb"},
+      {"/t/mesg/ lead.msb", "/t/mesg/\\ lead.msb", "/t/mesg/\\ lead.msb", "/t/mesg/\\ lead.msb",
+       "/t/mesg/\\ lead.msb", "/t/mesg/\\ lead.msb"},
+      {"/t/mesg/trail /t.msb", "/t/mesg/trail\\ /t.msb", "/t/mesg/trail\\ /t.msb",
+       "/t/mesg/trail\\ /t.msb", "/t/mesg/trail\\ /t.msb", "/t/mesg/trail\\ /t.msb"},
+      {"/t/mesg/\xc3\xa9t\xc3\xa9.msb", "/t/mesg/\xc3\xa9t\xc3\xa9.msb",
+       "/t/mesg/\xc3\xa9t\xc3\xa9.msb", "/t/mesg/\xc3\xa9t\xc3\xa9.msb",
+       "/t/mesg/\xc3\xa9t\xc3\xa9.msb", "/t/mesg/\xc3\xa9t\xc3\xa9.msb"},
+      {"/t/mesg/q==.msb", "/t/mesg/q$(or =)$(or =).msb", "/t/mesg/q$(or =)$(or =).msb",
+       "/t/mesg/q==.msb", "/t/mesg/q==.msb", "/t/mesg/q==.msb"},
+      {"/t/mesg/q||.msb", "/t/mesg/q\\|\\|.msb", "/t/mesg/q||.msb", "!'|'", "!'|'", "!'|'"},
+      {"/t/mesg/q;;.msb", "!';'", "!';'", "!';'", "!';'", "!';'"},
+      {"/t/mesg/q::.msb", "/t/mesg/q\\:\\:.msb", "/t/mesg/q\\:\\:.msb", "/t/mesg/q::.msb", "!':'",
+       "/t/mesg/q::.msb"},
+      {"/t/mesg/q##.msb", "/t/mesg/q\\#\\#.msb", "/t/mesg/q\\#\\#.msb", "/t/mesg/q\\#\\#.msb",
+       "/t/mesg/q\\#\\#.msb", "!'#'"},
+      {"/t/mesg/q**.msb", "/t/mesg/q\\*\\*.msb", "/t/mesg/q\\*\\*.msb", "!'*'", "!'*'", "!'*'"},
+      {"/t/mesg/q''.msb", "/t/mesg/q''.msb", "/t/mesg/q''.msb", "!'''", "/t/mesg/q''.msb", "!'''"},
+      {"/t/mesg/q\"\".msb", "/t/mesg/q\"\".msb", "/t/mesg/q\"\".msb", "!'\"'", "/t/mesg/q\"\".msb",
+       "!'\"'"},
+      {"/t/mesg/q&&.msb", "/t/mesg/q&&.msb", "/t/mesg/q&&.msb", "!'&'", "/t/mesg/q&&.msb", "!'&'"},
+      {"/t/mesg/q``.msb", "/t/mesg/q``.msb", "/t/mesg/q``.msb", "!'`'", "/t/mesg/q``.msb", "!'`'"},
+      {"/t/mesg/q  .msb", "/t/mesg/q\\ \\ .msb", "/t/mesg/q\\ \\ .msb", "/t/mesg/q\\ \\ .msb",
+       "/t/mesg/q\\ \\ .msb", "/t/mesg/q\\ \\ .msb"},
+      {"/t/mesg/q%%.msb", "/t/mesg/q%%.msb", "/t/mesg/q\\%\\%.msb", "/t/mesg/q%%.msb", "!'%'",
+       "/t/mesg/q%%.msb"},
+      {"/t/mesg/q[[.msb", "/t/mesg/q\\[\\[.msb", "/t/mesg/q\\[\\[.msb", "/t/mesg/q[[.msb",
+       "/t/mesg/q[[.msb", "/t/mesg/q[[.msb"},
+      {"/t/mesg/q]].msb", "/t/mesg/q]].msb", "/t/mesg/q]].msb", "/t/mesg/q]].msb",
+       "/t/mesg/q]].msb", "/t/mesg/q]].msb"},
+      {"/t/mesg/q!!.msb", "/t/mesg/q!!.msb", "/t/mesg/q!!.msb", "/t/mesg/q!!.msb",
+       "/t/mesg/q!!.msb", "/t/mesg/q!!.msb"},
+      {"/t/mesg/q~~.msb", "/t/mesg/q~~.msb", "/t/mesg/q~~.msb", "/t/mesg/q~~.msb",
+       "/t/mesg/q~~.msb", "/t/mesg/q~~.msb"},
+      {"/t/mesg/q$$.msb", "/t/mesg/q$$$$.msb", "/t/mesg/q$$$$.msb", "/t/mesg/q$$$$.msb",
+       "/t/mesg/q$$$$.msb", "!'$'"},
+      {"/t/mesg/q=|.msb", "/t/mesg/q$(or =)\\|.msb", "/t/mesg/q$(or =)|.msb", "!'|'", "!'|'",
+       "!'|'"},
+      {"/t/mesg/q|;.msb", "!';'", "!';'", "!'|'", "!'|'", "!'|'"},
+      {"/t/mesg/q;:.msb", "!';'", "!';'", "!';'", "!';'", "!';'"},
+      {"/t/mesg/q:#.msb", "/t/mesg/q\\:\\#.msb", "/t/mesg/q\\:\\#.msb", "/t/mesg/q:\\#.msb", "!':'",
+       "!'#'"},
+      {"/t/mesg/q#*.msb", "/t/mesg/q\\#\\*.msb", "/t/mesg/q\\#\\*.msb", "!'*'", "!'*'", "!'#'"},
+      {"/t/mesg/q*'.msb", "/t/mesg/q\\*'.msb", "/t/mesg/q\\*'.msb", "!'*'", "!'*'", "!'*'"},
+      {"/t/mesg/q'\".msb", "/t/mesg/q'\".msb", "/t/mesg/q'\".msb", "!'''", "/t/mesg/q'\".msb",
+       "!'''"},
+      {"/t/mesg/q\"&.msb", "/t/mesg/q\"&.msb", "/t/mesg/q\"&.msb", "!'\"'", "/t/mesg/q\"&.msb",
+       "!'\"'"},
+      {"/t/mesg/q&`.msb", "/t/mesg/q&`.msb", "/t/mesg/q&`.msb", "!'&'", "/t/mesg/q&`.msb", "!'&'"},
+      {"/t/mesg/q` .msb", "/t/mesg/q`\\ .msb", "/t/mesg/q`\\ .msb", "!'`'", "/t/mesg/q`\\ .msb",
+       "!'`'"},
+      {"/t/mesg/q %.msb", "/t/mesg/q\\ %.msb", "/t/mesg/q\\ \\%.msb", "/t/mesg/q\\ %.msb", "!'%'",
+       "/t/mesg/q\\ %.msb"},
+      {"/t/mesg/q%[.msb", "/t/mesg/q%\\[.msb", "/t/mesg/q\\%\\[.msb", "/t/mesg/q%[.msb", "!'%'",
+       "/t/mesg/q%[.msb"},
+      {"/t/mesg/q[].msb", "/t/mesg/q\\[].msb", "/t/mesg/q\\[].msb", "/t/mesg/q[].msb",
+       "/t/mesg/q[].msb", "/t/mesg/q[].msb"},
+      {"/t/mesg/q]!.msb", "/t/mesg/q]!.msb", "/t/mesg/q]!.msb", "/t/mesg/q]!.msb",
+       "/t/mesg/q]!.msb", "/t/mesg/q]!.msb"},
+      {"/t/mesg/q!~.msb", "/t/mesg/q!~.msb", "/t/mesg/q!~.msb", "/t/mesg/q!~.msb",
+       "/t/mesg/q!~.msb", "/t/mesg/q!~.msb"},
+      {"/t/mesg/q~$.msb", "/t/mesg/q~$$.msb", "/t/mesg/q~$$.msb", "/t/mesg/q~$$.msb",
+       "/t/mesg/q~$$.msb", "!'$'"},
+      // A set that Make's file name patterns would read, a space and a ':'
+      // that end a name (Ninja reads "x:" as a target), a tab, a drive.
+      {"/t/mesg/s[e]t.msb", "/t/mesg/s\\[e]t.msb", "/t/mesg/s\\[e]t.msb", "/t/mesg/s[e]t.msb",
+       "!'[' with a ']' after it", "/t/mesg/s[e]t.msb"},
+      {"/t/mesg/trail ", "/t/mesg/trail\\ $(or )", "/t/mesg/trail\\ $(or )", "/t/mesg/trail\\ ",
+       "!a space at its end", "/t/mesg/trail\\ "},
+      {"/t/ends:", "/t/ends\\:", "/t/ends\\:", "!':' at its end", "!':'", "!':' at its end"},
+      {"/t/ta\tb", "!a tab", "!a tab", "!a tab", "!a tab", "!a tab"},
+      {"C:\\zentra\\x:y", "C:/zentra/x\\:y", "C:/zentra/x\\:y", "C:/zentra/x:y", "!':'",
+       "C:/zentra/x:y"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const struct {
+      rescatDepfileFormat format;
+      const char* cell;
+      bool target;
+    } cells[] = {{rescatDepfileFormat::make, c.make, false},
+                 {rescatDepfileFormat::make, c.makeTarget, true},
+                 {rescatDepfileFormat::ninja, c.ninja, false},
+                 {rescatDepfileFormat::cmakeMakefiles, c.cmakeMakefiles, false},
+                 {rescatDepfileFormat::cmakeNinja, c.cmakeNinja, false}};
+    for (const auto& one : cells) {
+      SCOPED_TRACE(rescatDepfileReader(one.format));
+      const std::string refused = rescatDepfileUnnamable(one.format, c.name);
+      if (one.cell[0] == '!') {
+        EXPECT_EQ(refused, one.cell + 1);
+        rescatFailure failure;
+        EXPECT_FALSE(rescatDepfileNamable(one.format, {"/t/fine", c.name}, &failure));
+        EXPECT_EQ(failure.message_rescatFailure, std::string("Error: The name ") + c.name +
+                                                     " holds " + (one.cell + 1) +
+                                                     ", which cannot be named in a depfile that " +
+                                                     rescatDepfileReader(one.format) + " reads\n");
+        continue;
+      }
+      EXPECT_EQ(refused, "");
+      EXPECT_EQ(rescatDepfileSpelling(one.format, c.name, one.target), one.cell);
+      if (one.format != rescatDepfileFormat::make) {
+        EXPECT_EQ(rescatDepfileSpelling(one.format, c.name, true), one.cell);
+      }
+    }
+  }
+}
+
+TEST(DepfileTest, TheFormatIsNamedByItsReader) {
+  const struct {
+    const char* value;
+    bool known;
+    rescatDepfileFormat format;
+  } cases[] = {{"", true, rescatDepfileFormat::make},
+               {"make", true, rescatDepfileFormat::make},
+               {"ninja", true, rescatDepfileFormat::ninja},
+               {"cmake-makefiles", true, rescatDepfileFormat::cmakeMakefiles},
+               {"cmake-ninja", true, rescatDepfileFormat::cmakeNinja},
+               {"Make", false, rescatDepfileFormat::make},
+               {"gcc", false, rescatDepfileFormat::make},
+               {"ninja ", false, rescatDepfileFormat::make}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    rescatDepfileFormat format = rescatDepfileFormat::make;
+    EXPECT_EQ(rescatParseDepfileFormat(c.value, &format), c.known);
+    EXPECT_EQ(format, c.format);
+  }
 }
 
 // A product home with both time zone files and two data files beside it.
@@ -235,7 +432,8 @@ TEST(DepfileTest, AFailedRunLeavesNoNewDepfile) {
     EXPECT_EQ(tab.out, "");
     // The depfile's names are absolute.
     EXPECT_EQ(tab.err, "Error: The name " + (tree.dir.path / "ta\tb.msb").string() +
-                           " holds a tab, which a depfile cannot carry\n");
+                           " holds a tab, which cannot be named in a depfile that GNU Make "
+                           "reads\n");
     EXPECT_EQ(rescatReadFile(old), "old rule\n");
     std::filesystem::remove(tree.dir.path / "ta\tb.msb");
   }
@@ -247,6 +445,49 @@ TEST(DepfileTest, AFailedRunLeavesNoNewDepfile) {
   EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1),
             "Error: Cannot get path and size of the 2 timezone file\n");
   EXPECT_EQ(rescatReadFile(old), "old rule\n");
+}
+
+// RESCAT_DEPFILE_FORMAT names the reader: a name it cannot take, or a value
+// that names no reader, fails the run before it writes any file, the
+// header among them, and leaves the depfile it found.
+TEST(DepfileTest, TheReaderRefusesWhatItCannotTake) {
+#ifdef _WIN32
+  GTEST_SKIP() << "'*' and '|' are no Windows file names";
+#endif
+  depfileTree tree;
+  const std::filesystem::path old = tree.dir.write("old.d", "old rule\n");
+  tree.dir.write("a*b.msb", "x");
+  const std::string star = tree.name("a*b.msb");
+  const struct {
+    const char* format;
+    std::string error;  // empty: the run succeeds
+  } cases[] = {
+      {"ninja", "Error: The name " + (tree.dir.path / "a*b.msb").string() +
+                    " holds '*', which cannot be named in a depfile that Ninja reads\n"},
+      {"gcc",
+       "Error: RESCAT_DEPFILE_FORMAT is \"gcc\", which names no depfile format; it takes "
+       "make, ninja, cmake-makefiles or cmake-ninja\n"},
+      {"make", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    const rescatRunResult run = rescatRunBinary({"-c", "*.msb"}, tree.dir.path,
+                                                {{"ZENTRA_HOME", tree.home()},
+                                                 {"RESCAT_DEPFILE", "old.d"},
+                                                 {"RESCAT_DEPFILE_FORMAT", c.format},
+                                                 {"RESCAT_HEADER", "v.h"}});
+    if (c.error.empty()) {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_NE(rescatReadFile(old).find(star), std::string::npos);
+      continue;
+    }
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.error);
+    EXPECT_EQ(rescatReadFile(old), "old rule\n");
+    EXPECT_FALSE(std::filesystem::exists(tree.dir.path / "v.h"));
+    EXPECT_TRUE(noDraftLeft(tree.dir.path));
+  }
 }
 
 // The depfile, the header and the source are three files: two names of one
@@ -552,6 +793,15 @@ TEST(DepfileTest, EveryNameIsAbsolute) {
   depfileTree tree;
   tree.dir.write("mesg/m.msb", "m");
   const std::string top = std::filesystem::canonical(tree.dir.path).string();
+  tree.dir.write("home/h.msb", "h");
+  // Windows takes ".." by the text: the link's case is for POSIX, where a
+  // program can make one.
+  std::error_code noLink;
+  std::filesystem::create_directory_symlink(tree.dir.path / "home/zencore", tree.dir.path / "ln",
+                                            noLink);
+  // "none" enumerates the working directory and catalogs nothing.
+  const std::vector<std::string> tzNames = {top, top + "/home/zencore/zoneinfo/tzsmall.dat",
+                                            top + "/home/zencore/zoneinfo/tzlarge.dat"};
   const struct {
     const char* name;
     std::string list;
@@ -573,17 +823,39 @@ TEST(DepfileTest, EveryNameIsAbsolute) {
        {top + "/mesg"}},
       {"a missing directory of the working directory", "gone/*", "", "home", {top}},
       {"a missing absolute directory", top + "/gone/deeper/*", "", "home", {top}},
+      // The home as people write it: each time zone file once, by one name.
+      {"a home with a trailing //", "none", "", nullptr, tzNames},
+      {"a home with a trailing /./", "none", "", nullptr, tzNames},
+      {"a home reached through ..", "none", "", nullptr, tzNames},
+      {"a list with .. and //",
+       "mesg/..//mesg/./*.msb",
+       "",
+       "home",
+       {top + "/mesg/m.msb", top + "/mesg"}},
+      // ".." after a link is the parent of the link's target, as the walk
+      // found it, not the directory that holds the link.
+      {"a list with .. after a link",
+       "ln/../*.msb",
+       "",
+       "home",
+       {top + "/home/h.msb", top + "/home"}},
   };
+  const std::vector<std::string> homes = {top + "/home//", top + "/home/./", top + "/mesg/../home"};
+  std::size_t nextHome = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    if (noLink && c.list.starts_with("ln/")) {
+      continue;
+    }
     const std::filesystem::path where = tree.dir.path / c.where;
+    const std::string home = c.home != nullptr ? c.home : homes.at(nextHome++);
     const rescatRunResult run = rescatRunBinary(
-        {"-c", c.list}, where, {{"ZENTRA_HOME", c.home}, {"RESCAT_DEPFILE", top + "/v.d"}});
+        {"-c", c.list}, where, {{"ZENTRA_HOME", home}, {"RESCAT_DEPFILE", top + "/v.d"}});
     ASSERT_EQ(run.status, 0) << run.err;
     std::vector<std::string> names = ruleNames(rescatReadFile(tree.dir.path / "v.d"));
     // The time zone files, which every depfile names, only where the case
     // is about them.
-    if (c.list != "zencore/zoneinfo") {
+    if (c.list != "zencore/zoneinfo" && c.home != nullptr) {
       std::erase_if(names, [](const std::string& name) {
         return name.find("/home/zencore/zoneinfo/") != std::string::npos;
       });

@@ -608,6 +608,25 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
        .faults = {failing(hostCall::fileLock, 1, "fcntl")},
        .library = madeFor,
        .after = unchanged},
+      // The library locked must be the file at its name (another store may
+      // have replaced it meanwhile); when that cannot be told, nothing is
+      // written.
+      {.name = "StoreTheLockedLibrarysIdentityCannotBeHad",
+       .how = in,
+       .args = {"-s", library, store},
+       .expected = "Error: Cannot read the status of the target file $T/lib.so\n" +
+                   rescatPlannedLines("fstat"),
+       .faults = {failing(hostCall::fileIdentity, 1, "fstat")},
+       .library = madeFor,
+       .after = unchanged},
+      {.name = "StoreTheLockedLibrarysPathCannotBeTold",
+       .how = in,
+       .args = {"-s", library, store},
+       .expected = "Error: Cannot read the status of the target file $T/lib.so\n" +
+                   rescatPlannedLines("stat"),
+       .faults = {failing(hostCall::pathIdentity, 1, "stat")},
+       .library = madeFor,
+       .after = unchanged},
       // A read that fails is said as such, not as a marker that is missing.
       {.name = "StoreAReadOfTheLibraryFails",
        .how = in,
@@ -958,13 +977,14 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
        .after = inside},
       // After the last write the path must still name the file stored into;
       // when that cannot be told, the store cannot say it stored the path.
+      // The first identities of each were the search's.
       {.name = "StoreTheOpenLibrarysIdentityCannotBeHad",
        .how = in,
        .args = {"-s", library, store},
        .expected = progress +
                    "Error: Cannot tell whether $T/lib.so is still the library file stored into\n" +
                    rescatPlannedLines("fstat"),
-       .faults = {failing(hostCall::fileIdentity, 1, "fstat")},
+       .faults = {failing(hostCall::fileIdentity, 2, "fstat")},
        .library = madeFor,
        .after = inside},
       {.name = "StoreTheLibraryPathsIdentityCannotBeHad",
@@ -973,7 +993,7 @@ std::vector<matrixRow> matrixRows(const std::string& root) {
        .expected = progress +
                    "Error: Cannot tell whether $T/lib.so is still the library file stored into\n" +
                    rescatPlannedLines("stat"),
-       .faults = {failing(hostCall::pathIdentity, 1, "stat")},
+       .faults = {failing(hostCall::pathIdentity, 2, "stat")},
        .library = madeFor,
        .after = inside},
       // As a build step the store marks the library unstored by its time
@@ -1151,10 +1171,10 @@ void expectLibrary(libraryAfter after, const std::string& before, const std::str
       << "a byte after the array changed";
 }
 
-// A generated source: 157 lines, from the ownership notice to the closing
+// A generated source: 158 lines, from the ownership notice to the closing
 // brace of the last accessor.
 void expectWholeSource(const std::string& text) {
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 157) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 158) << text;
   EXPECT_TRUE(text.starts_with("/* ")) << text;
   EXPECT_TRUE(text.ends_with("  return((ub1 *)0);\n}\n")) << text;
 }

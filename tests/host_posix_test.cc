@@ -22,6 +22,7 @@
 #include "host/host_error.h"
 #include "host/host_file.h"
 #include "host/host_seam.h"
+#include "host/host_tree.h"
 #include "kit/open_files.h"
 #include "kit/scoped_env.h"
 #include "kit/temp_dir.h"
@@ -553,6 +554,47 @@ TEST(HostFile, CopyFallsBackWhereTheSystemCannotCopy) {
       EXPECT_EQ(outcome.copied, static_cast<std::int64_t>(bytes.size()));
       EXPECT_TRUE(outcome.target == "0123456" + bytes);
     }
+  }
+  fs::remove(shm, ec);
+}
+
+// The replace mode's copy: the whole file, extents shared where the file
+// system can and copied elsewhere (from another file system too), with the
+// source's permission bits rather than the umask's, both files at their
+// start; given its name, it stands for the source byte for byte.
+TEST(HostFile, ACloneIsTheWholeFileWithItsPermissionBits) {
+  rescatTempDir tmp;
+  const std::string data = patterned(3 * HOST_COPY_BUFFER + 17);
+  std::vector<fs::path> sources = {tmp.path / "lib.so"};
+  std::error_code ec;
+  const fs::path shm = fs::path("/dev/shm") / ("rescat-" + tmp.path.filename().string());
+  if (fs::is_directory("/dev/shm", ec)) {
+    sources.push_back(shm);
+  }
+  for (const fs::path& source : sources) {
+    SCOPED_TRACE(source.string());
+    rescatWriteFile(source, data);
+    fs::permissions(source, fs::perms(0750));
+    hostError err{};
+    hostFile* from = hostFileOpen(source.c_str(), HOST_FILE_UPDATE, &err);
+    ASSERT_NE(from, nullptr) << err.message_hostError;
+    const std::string copy = (tmp.path / "copy.so").string();
+    const char* name = nullptr;
+    hostTree* tree = hostTreeOpenFor(copy.c_str(), &name, &err);
+    ASSERT_NE(tree, nullptr) << err.message_hostError;
+    hostFile* to = hostTreeCreate(tree, name, &err);
+    ASSERT_NE(to, nullptr) << err.message_hostError;
+    const int cloned = hostFileClone(from, to, &err);
+    EXPECT_TRUE(cloned == HOST_CLONE_SHARED || cloned == HOST_CLONE_COPIED)
+        << cloned << " " << err.message_hostError;
+    EXPECT_EQ(hostFileTell(from, &err), 0);
+    EXPECT_EQ(hostFileTell(to, &err), 0);
+    EXPECT_EQ(hostTreeCommit(tree, to, &err), 0) << err.message_hostError;
+    hostTreeClose(tree);
+    EXPECT_EQ(hostFileClose(from, &err), 0);
+    EXPECT_TRUE(rescatReadFile(copy) == data);
+    EXPECT_EQ(fs::status(copy).permissions() & fs::perms::all, fs::perms(0750));
+    fs::remove(copy);
   }
   fs::remove(shm, ec);
 }

@@ -40,16 +40,16 @@ std::string noNul(std::size_t size) {
 }
 
 // The tree in image order: A-Z count as a-z, so '_' comes first and the
-// upper-case names sit among the others; DUP and dup fold alike and go by
-// their raw bytes.  An empty file, files of exactly one and of three
-// 2048-byte chunks, one larger than the 256 KiB that extract and check
-// copy at a time, and the time zone entry.
+// upper-case names sit among the others, DUP.msb in front of dup_.msb ('.'
+// before '_'); names that fold alike would be refused.  An empty file,
+// files of exactly one and of three 2048-byte chunks, one larger than the
+// 256 KiB that extract and check copy at a time, and the time zone entry.
 const std::vector<rescatTreeFile> TREE = {
     {"data\\_x.msb", "data/_x.msb", "x"},
     {"data\\a.msb", "data/a.msb", "hello"},
     {"data\\big.msb", "data/big.msb", noNul(300000)},
     {"data\\DUP.msb", "data/DUP.msb", "upper dup"},
-    {"data\\dup.msb", "data/dup.msb", "lower dup!"},
+    {"data\\dup_.msb", "data/dup_.msb", "lower dup!"},
     {"data\\empty.msb", "data/empty.msb", ""},
     {"data\\Mixed.msb", "data/Mixed.msb", rescatPatterned(100, 3)},
     {"data\\one.msb", "data/one.msb", rescatPatterned(2048, 5)},

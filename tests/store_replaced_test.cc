@@ -2,9 +2,10 @@
 // path (a link step that writes beside the library and renames its output
 // into place), or the path removed, between the store's checks and its last
 // write.  Every write went into the file -s opened, which the path no
-// longer names; the store says so and ends with status 1, and the file now
-// at the path is left as it came.  The seam renames at a planned call, so
-// no timing decides where the store is.
+// longer names (or, with RESCAT_REPLACE, into a copy of it, which would
+// have replaced the new file); the store says so and ends with status 1,
+// and the file now at the path is left as it came.  The seam renames at a
+// planned call, so no timing decides where the store is.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "host/host_seam.h"
+#include "kit/scoped_env.h"
 #include "kit/temp_dir.h"
 #include "kit/tool_run.h"
 #include "support/library_file.h"
@@ -70,17 +72,28 @@ TEST(StoreReplacedTest, ALibraryReplacedOrRemovedDuringTheStoreFailsTheStore) {
       "rescat: hint: another step of the build renamed or removed the library while rescat -s "
       "stored into it; run rescat -s again once the library is in place, and let no other step "
       "write it meanwhile\n";
-  const struct {
+  struct change {
     const char* name;
     int atWrite;   // the write before which the path changes
     bool removed;  // removed rather than replaced
-  } cases[] = {
+  };
+  const change changes[] = {
       {"replaced before the first write", 1, false},
       {"replaced before the last write", writes, false},
       {"removed before the first write", 1, true},
   };
-  for (const auto& c : cases) {
+  std::vector<std::pair<change, const char*>> cases;
+  for (const char* mode : {"0", "1"}) {
+    for (const change& c : changes) {
+      cases.emplace_back(c, mode);
+    }
+  }
+  for (const auto& item : cases) {
+    const change& c = item.first;
+    const char* mode = item.second;
     SCOPED_TRACE(c.name);
+    SCOPED_TRACE(std::string("RESCAT_REPLACE=") + mode);
+    const rescatScopedEnv env{{"RESCAT_REPLACE", mode}};
     const replacedTree tree;
     // What the link step puts in place: the same reservation, unstored.
     const std::string relinked = tree.dir.write("lib.so.new", tree.fresh).string();
@@ -119,6 +132,9 @@ TEST(StoreReplacedTest, ALibraryReplacedOrRemovedDuringTheStoreFailsTheStore) {
       EXPECT_FALSE(fs::exists(tree.library));
     } else {
       EXPECT_EQ(rescatReadFile(tree.library), tree.fresh);
+    }
+    for (const fs::directory_entry& entry : fs::directory_iterator(tree.dir.path)) {
+      EXPECT_FALSE(entry.path().filename().string().starts_with(".rescat-")) << entry.path();
     }
   }
 }

@@ -63,13 +63,14 @@ struct stateTree {
     dir.write("lib.so", fresh);
   }
 
-  // One -s into the library, with the state when withState; the files it
-  // wrote.
-  int store(bool withState = true, const char* libraryTime = nullptr) const {
+  // One -s into the library, with the state when withState, replacing the
+  // library when replace (RESCAT_REPLACE); the files it wrote.
+  int store(bool withState = true, const char* libraryTime = nullptr, bool replace = false) const {
     rescatScopedEnv env{
         {"RESCAT_STATE", withState ? std::optional(state().string()) : std::nullopt},
         {"RESCAT_LIBRARY_TIME",
-         libraryTime != nullptr ? std::optional(std::string(libraryTime)) : std::nullopt}};
+         libraryTime != nullptr ? std::optional(std::string(libraryTime)) : std::nullopt},
+        {"RESCAT_REPLACE", replace ? std::optional(std::string("1")) : std::nullopt}};
     hostSeam seam;
     seam.copy_hostSeam = hostCopyRoute::system;
     const rescatRunResult run =
@@ -234,6 +235,43 @@ TEST(StoreStateTest, AStoreThatSetsTheLibrarysTimeKeepsItsState) {
     EXPECT_EQ(tree.store(true, libraryTime), 0);
     tree.overwrite(2, 'T');
     EXPECT_EQ(tree.store(true, libraryTime), 1);
+    EXPECT_TRUE(rescatSameBytes(rescatReadFile(tree.library()), tree.fullImage(), HEAD));
+  }
+}
+
+// A store that replaces the library (RESCAT_REPLACE) writes a copy of it,
+// which holds what the state proves, and renames it over the library: the
+// rename changes the new file's changed time, and the state is of the file
+// as the rename leaves it, so the next store is incremental still; each
+// store leaves a new file.
+TEST(StoreStateTest, AStoreThatReplacesTheLibraryKeepsItsState) {
+  for (const char* libraryTime : {static_cast<const char*>(nullptr), "now", "link"}) {
+    SCOPED_TRACE(libraryTime != nullptr ? libraryTime : "(unset)");
+    const stateTree tree;
+    // A second name of the library as linked keeps that file and its bytes.
+    const fs::path kept = tree.dir.path / "kept.so";
+    std::error_code linked;
+    fs::create_hard_link(tree.library(), kept, linked);
+    EXPECT_EQ(tree.store(true, libraryTime, true), FILES);
+    if (!linked) {
+      EXPECT_EQ(rescatReadFile(kept), tree.fresh) << "the store wrote into the library";
+    }
+    EXPECT_EQ(tree.store(true, libraryTime, true), 0);
+    // Each edit is dated back, clear of the stores' own times, and minutes
+    // from the time the file had (whole seconds are all some hosts set).
+    const auto edit = [&](int i, char c) {
+      tree.overwrite(i, c);
+      fs::last_write_time(tree.file(i), fs::file_time_type::clock::now() - std::chrono::hours(1) -
+                                            std::chrono::minutes(i + 1));
+    };
+    edit(2, 'T');
+    EXPECT_EQ(tree.store(true, libraryTime, true), 1);
+    // In place after a replacing store, and replacing after one in place.
+    edit(5, 'U');
+    EXPECT_EQ(tree.store(true, libraryTime, false), 1);
+    edit(6, 'V');
+    EXPECT_EQ(tree.store(true, libraryTime, true), 1);
+    EXPECT_EQ(tree.store(true, libraryTime, true), 0);
     EXPECT_TRUE(rescatSameBytes(rescatReadFile(tree.library()), tree.fullImage(), HEAD));
   }
 }

@@ -19,6 +19,7 @@
 #include "catalog/admission.h"
 #include "catalog/skip_note.h"
 #include "catalog/tzfiles.h"
+#include "catalog/windows_names.h"
 #include "diagnostics/diagnostics.h"
 #include "diagnostics/hints.h"
 #include "diagnostics/limits.h"
@@ -216,6 +217,17 @@ bool walkLevel(char* entry, const char* selector, rescatWalk* walk) {
                         "separator; rename the file\n",
                         static_cast<int>(directory), entry, static_cast<int>(name.size()),
                         name.data());
+    }
+    // Where the host takes names by Windows' rules, a name that Win32 would
+    // read as another file, or as a device, is refused before its status
+    // counts: Win32 reads the status of "a." as that of "a", which may fail.
+    if (const char* refusal = rescatUnopenableName(name)) {
+      closeEnumeration(&record);
+      return rescatFail(walk->failure_rescatWalk, nullptr,
+                        "Error: The file name %.*s%.*s %s, so Windows cannot open the file by "
+                        "its name; rename the file\n",
+                        static_cast<int>(directory), entry, static_cast<int>(name.size()),
+                        name.data(), refusal);
     }
     // A name whose status cannot be read was said with its record.
     if (step < 0) {

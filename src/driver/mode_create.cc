@@ -15,6 +15,7 @@
 #include "image/depfile.h"
 #include "image/header.h"
 #include "image/headroom.h"
+#include "image/name_folding.h"
 #include "image/outputs.h"
 #include "image/source_file.h"
 
@@ -71,7 +72,8 @@ int rescatCreates(int argc, char** argv) {
   const rescatCatalogRequest request{argv[2], argc > 3 ? argv[3] : nullptr, rescatStrictWanted(),
                                      sink};
   const rescatCatalogOutcome cataloged = rescatBuildCatalog(request, catalog.get(), &failure);
-  if (!cataloged.ok_rescatCatalogOutcome) {
+  // Names the lookup cannot tell apart would leave a file out of reach.
+  if (!cataloged.ok_rescatCatalogOutcome || !rescatCheckNameFolding(catalog.get(), &failure)) {
     return rescatFatal(failure, sink);
   }
   // A headroom that does not parse stops the run before any file is

@@ -22,6 +22,8 @@
 #include "image/headroom.h"
 #include "image/library_time.h"
 #include "image/marker.h"
+#include "image/name_folding.h"
+#include "image/replace.h"
 #include "image/store_image.h"
 #include "image/store_incremental.h"
 #include "image/store_state.h"
@@ -113,6 +115,9 @@ int rescatStore(int argc, char** argv) {
   if (stateRefused) {
     return rescatFatal(failure, sink);
   }
+  // RESCAT_REPLACE: a process that has the library loaded keeps a whole
+  // image, since the store writes a new file that replaces the library.
+  const bool replace = rescatReplaceWanted();
   const char* objectFile = argv[2];
   // As a build step (image/library_time.h): nothing to store yet when a
   // link is about to follow.
@@ -155,12 +160,16 @@ int rescatStore(int argc, char** argv) {
   // the library is opened.
   const rescatCatalogRequest request{argv[3], argc > 4 ? argv[4] : nullptr, rescatStrictWanted(),
                                      sink};
-  if (!rescatBuildCatalog(request, catalog.get(), &failure).ok_rescatCatalogOutcome) {
+  // Names the lookup cannot tell apart would leave a file out of reach.
+  if (!rescatBuildCatalog(request, catalog.get(), &failure).ok_rescatCatalogOutcome ||
+      !rescatCheckNameFolding(catalog.get(), &failure)) {
     return rescatFatal(failure, sink);
   }
 
+  // The library at its name, locked: one that another store replaced while
+  // this one waited for its lock is opened again (image/marker.h).
   rescatMarker marker;
-  const rescatSearch search = rescatFindMarker(objectFile, &marker, &failure);
+  const rescatSearch search = rescatFindCurrentMarker(objectFile, &marker, &failure);
   if (search == rescatSearch::failed) {
     return rescatFatal(failure, sink);
   }
@@ -178,20 +187,33 @@ int rescatStore(int argc, char** argv) {
     return RESCAT_FATAL_STATUS;
   }
 
+  // With RESCAT_REPLACE the image goes into a copy of the library, which
+  // takes the library's name once its time is set and its state sealed
+  // (image/replace.h); the library itself is never written.
+  rescatReplacement replacement;
+  rescatReplacement* into = replace ? &replacement : nullptr;
   rescatStoreState next;
   rescatStateOutcome outcome;
   const bool stored =
-      withState
-          ? rescatStoreImageWithState(
-                marker, objectFile, catalog.get(), headroom.set_rescatHeadroom, statePath.c_str(),
-                haveFound ? &found : nullptr, buffers, sink, &next, &outcome, &failure)
-          : rescatStoreImage(marker, objectFile, catalog.get(), headroom.set_rescatHeadroom,
-                             buffers, sink, &failure);
-  if (!stored || !rescatMarkStored(step, marker.file_rescatMarker, objectFile, before, &failure)) {
+      withState ? rescatStoreImageWithState(marker, objectFile, catalog.get(),
+                                            headroom.set_rescatHeadroom, into, statePath.c_str(),
+                                            haveFound ? &found : nullptr, buffers, sink, &next,
+                                            &outcome, &failure)
+                : rescatStoreImage(marker, objectFile, catalog.get(), headroom.set_rescatHeadroom,
+                                   into, buffers, sink, &failure);
+  hostFile* written = rescatStoredInto(marker, into);
+  if (!stored || !rescatMarkStored(step, written, objectFile, before, &failure)) {
+    rescatEndReplacement(into);
     return fatalWithLibrary(marker, failure);
   }
   if (withState) {
-    rescatSealState(marker.file_rescatMarker, &next, &outcome);
+    rescatSealState(written, &next, &outcome);
+  }
+  if (!rescatCommitReplacement(into, objectFile, &failure)) {
+    return fatalWithLibrary(marker, failure);
+  }
+  if (withState && replace) {
+    rescatResealReplaced(objectFile, &next, &outcome);
   }
   hostError err{};
   if (hostFileClose(marker.file_rescatMarker, &err) < 0) {

@@ -33,7 +33,10 @@ int hostWrite(int stream, const void* bytes, std::size_t count) {
 }
 
 int hostFlush(int stream) {
-  return std::fflush(streamOf(stream)) == 0 ? 0 : -1;
+  // A write that failed before (a full buffer handed on while printing) may
+  // leave nothing to flush: the stream's error flag still tells.
+  std::FILE* file = streamOf(stream);
+  return std::fflush(file) == 0 && std::ferror(file) == 0 ? 0 : -1;
 }
 
 int hostFormat(char* buffer, std::size_t size, const char* format, ...) {

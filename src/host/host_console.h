@@ -19,7 +19,9 @@ inline constexpr int HOST_STDERR = 2;
 // Returns the number of bytes written, negative on failure.
 int hostVPrintf(int stream, const char* format, std::va_list args);
 
-// Hands what the stream holds to the system.  0, or negative on failure.
+// Hands what the stream holds to the system.  0 when everything written to
+// the stream so far reached the system; negative when this or an earlier
+// write failed.
 int hostFlush(int stream);
 
 // Writes count bytes (fewer than 2 GiB) as they are to standard output

@@ -20,5 +20,12 @@ bool hostEnvSet(const char* name);
 // The working directory into buffer (size bytes, terminated): its length,
 // or -1 when it does not fit or cannot be had.  For messages only.
 int hostWorkingDirectory(char* buffer, std::size_t size);
+// The existing directory path as the system reaches it into buffer (size
+// bytes, terminated): absolute, with its ".." taken as the system takes
+// them (on POSIX after the link before each is followed, on Windows by the
+// text alone).  Its length, or -1 when it cannot be had (a directory that
+// does not exist, or a name that does not fit).  For names that a build
+// tool compares, such as the depfile's.
+int hostResolvedDirectory(const char* path, char* buffer, std::size_t size);
 // Makes path the working directory.  0, or negative on failure.
 int hostChangeDirectory(const char* path, hostError* err);

@@ -59,6 +59,17 @@ std::int32_t hostFileTell(hostFile* file, hostError* err);
 // (files on two file systems, say), they go through a buffer of
 // HOST_COPY_BUFFER bytes, one read and one write at a time.
 std::int64_t hostFileCopy(hostFile* from, hostFile* to, std::size_t count, hostError* err);
+// What hostFileClone did.
+inline constexpr int HOST_CLONE_COPIED = 0;  // the bytes were copied
+inline constexpr int HOST_CLONE_SHARED = 1;  // the file system shares from's extents with to
+
+// Makes to, a file just created and still empty (hostTreeCreate's), a copy
+// of the whole of from, with from's permission bits (on POSIX): its
+// extents shared with from where the file system can (FICLONE on Linux: no
+// byte is copied, and the two files part at the first write to either),
+// else copied as hostFileCopy copies.  HOST_CLONE_SHARED or
+// HOST_CLONE_COPIED, both files at their start; negative on failure.
+int hostFileClone(hostFile* from, hostFile* to, hostError* err);
 // The file's length in bytes, negative on failure.  The position is unchanged.
 std::int64_t hostFileSize(hostFile* file, hostError* err);
 // Waits until no other process holds the file's lock, then locks the whole

@@ -8,7 +8,8 @@
 // other services are neither counted nor failed: the console output
 // (hostPrintf, hostVPrintf, hostWrite, hostFlush, hostFormat), hostExit,
 // hostMemFree, hostStrFind, hostMemCaseCompare, hostSetEnv,
-// hostWorkingDirectory and hostOsErrorIsMissing.  hostExit ends the process
+// hostWorkingDirectory, hostResolvedDirectory (a name it cannot resolve is
+// spelled by its text) and hostOsErrorIsMissing.  hostExit ends the process
 // as it always does: nothing of the tool calls it, since every mode returns
 // its status.  The seam releases what a run stopped from a watch leaves open
 // (blocks, files, enumerations) when it is removed.
@@ -81,7 +82,8 @@
   X(fileStamp, "hostFileStamp")           \
   X(pathStamp, "hostPathStamp")           \
   X(fileWriteAt, "hostFileWriteAt")       \
-  X(processorCount, "hostProcessorCount")
+  X(processorCount, "hostProcessorCount") \
+  X(fileClone, "hostFileClone")
 
 enum class hostCall : int {
 #define HOST_CALL_ENUMERATOR(call, name) call,

@@ -199,6 +199,17 @@ int hostFileLock(hostFile* file, hostError* err) {
   return hostSysFileLock(file, err);
 }
 
+int hostFileClone(hostFile* from, hostFile* to, hostError* err) {
+  if (const hostFault* fault = hostSeamEnter(hostCall::fileClone, err)) {
+    return faultResult(*fault, -1);
+  }
+  if (from == nullptr || to == nullptr) {
+    failArgument(err, hostSysNames.fileClone_hostSysNaming, infoOf(to));
+    return -1;
+  }
+  return hostSysFileClone(from, to, err);
+}
+
 int hostFileClose(hostFile* file, hostError* err) {
   if (hostSeam* seam = hostSeamInstalled(); seam != nullptr && file != nullptr) {
     const auto hold = hostSeamLock();
@@ -432,6 +443,14 @@ int hostWorkingDirectory(char* buffer, std::size_t size) {
     return -1;
   }
   return hostSysWorkingDirectory(buffer, size);
+}
+
+// No seam entry: a name that cannot be resolved is spelled by its text.
+int hostResolvedDirectory(const char* path, char* buffer, std::size_t size) {
+  if (path == nullptr || path[0] == '\0' || buffer == nullptr || size == 0) {
+    return -1;
+  }
+  return hostSysResolvedDirectory(path, buffer, size);
 }
 
 void hostOsErrorText(std::uint32_t oserr, char* buffer, std::size_t size) {

@@ -43,6 +43,8 @@ int hostSysPathIdentity(const char* path, hostFileId* id, hostError* err);
 int hostSysStdoutIdentity(hostFileId* id, hostError* err);
 int hostSysFileStamp(hostFile* file, hostStamp* stamp, hostError* err);
 int hostSysPathStamp(const char* path, hostStamp* stamp, hostError* err);
+// to is a file that hostSysTreeCreate made.
+int hostSysFileClone(hostFile* from, hostFile* to, hostError* err);
 
 hostDir* hostSysDirOpen(const char* pattern, hostError* err);
 int hostSysDirRead(hostDir* dir, hostError* err, hostDirEntry* entry);
@@ -55,6 +57,8 @@ int hostSysGetEnv(const char* key, char* buffer, std::size_t size);
 int hostSysSetEnv(const char* name, const char* value);
 // buffer holds at least one byte.
 int hostSysWorkingDirectory(char* buffer, std::size_t size);
+// path is neither null nor empty; buffer holds at least one byte.
+int hostSysResolvedDirectory(const char* path, char* buffer, std::size_t size);
 // name is terminated.
 bool hostSysEnvSet(const char* name);
 // path is neither null nor empty.
@@ -124,7 +128,8 @@ int hostSysProcessorCount();
   X(pathTime, "stat", "GetFileAttributesEx")               \
   X(fileStamp, "fstat", "GetFileInformationByHandle")      \
   X(pathStamp, "stat", "GetFileInformationByHandle")       \
-  X(fileWriteAt, "pwrite", "WriteFile")
+  X(fileWriteAt, "pwrite", "WriteFile")                    \
+  X(fileClone, "ioctl FICLONE", "copy")
 
 struct hostSysNaming {
 #define HOST_SYS_REASON_FIELD(reason, posix, win32) int reason##_hostSysNaming;

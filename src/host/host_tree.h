@@ -39,7 +39,10 @@ void hostTreeLeave(hostTree* tree);
 // directory, a FIFO or a device is refused before a byte is written.  One
 // file at a time.
 hostFile* hostTreeCreate(hostTree* tree, const char* name, hostError* err);
-// Closes file and gives it its name, replacing a regular file of that name.
+// Closes file and gives it its name, replacing a regular file of that name,
+// also one that is open (the store holds the library it replaces open and
+// locked; on Windows, which renames nothing over an open file, that file is
+// renamed aside under a temporary name and marked for deletion first).
 // 0; HOST_TREE_REPLACED when a directory entered is no longer the one at its
 // name (moved, or swapped for a link: the record's info names it, its oserr
 // ELOOP or ERROR_REPARSE_POINT_ENCOUNTERED for a link); negative on any other failure.  On

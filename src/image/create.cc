@@ -212,6 +212,16 @@ bool rescatWriteSource(const rescatCatalog* catalog, const char* prefix,
   const std::string& header = settings.header_rescatSourceSettings;
   const rescatHeadroom& headroom = settings.headroom_rescatSourceSettings;
   rescatDepfileDraft draft;
+  // The depfile's names come first: one that its reader cannot take fails
+  // the run before any file is written.
+  std::vector<std::string> names;
+  if (wanted) {
+    const rescatDirList none;
+    if (!rescatDepfileNames(catalog, dirs != nullptr ? *dirs : none, &names, failure) ||
+        !rescatDepfileNamable(depfile.format_rescatDepfile, names, failure)) {
+      return false;
+    }
+  }
   if (!header.empty() && !rescatWriteHeader(header, rescatHeaderText(prefix), failure)) {
     return false;
   }
@@ -219,13 +229,8 @@ bool rescatWriteSource(const rescatCatalog* catalog, const char* prefix,
   const std::string& sourceFile = settings.source_rescatSourceSettings;
   bool kept = false;
   if (wanted) {
-    const rescatDirList none;
-    std::vector<std::string> names;
-    if (!rescatDepfileNames(catalog, dirs != nullptr ? *dirs : none, &names, failure)) {
-      removeFile(header);
-      return false;
-    }
-    const std::string text = rescatDepfileText(depfile.target_rescatDepfile, names);
+    const std::string text =
+        rescatDepfileText(depfile.format_rescatDepfile, depfile.target_rescatDepfile, names);
     kept = !sourceFile.empty() && rescatFileHolds(depfile.file_rescatDepfile, text);
     if (!kept && !rescatDraftDepfile(depfile, text, &draft, failure)) {
       removeFile(header);

@@ -46,8 +46,10 @@ bool rescatMeasureSource(const rescatCatalog* catalog, const rescatHeadroom& hea
 // the directories in dirs (none when dirs is null), and named only after the
 // whole source has reached standard output; when the source does not, or
 // the depfile cannot be named, the depfile that was there is taken away.
-// The settings' header (image/header.h) is written just before the depfile,
-// and taken away with it.  With the settings' source file (RESCAT_SOURCE)
+// A depfile name that its reader cannot take (image/depfile_format.h) fails
+// the run before any file is written.  The settings' header
+// (image/header.h) is written just before the depfile, and taken away with
+// it.  With the settings' source file (RESCAT_SOURCE)
 // the source goes into that file instead, by the rules of
 // image/source_file.h, standard output stays empty, and a depfile that holds
 // its text already keeps its time.  False on a failure, which failure then

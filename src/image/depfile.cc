@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "catalog/separator.h"
 #include "diagnostics/limits.h"
@@ -18,25 +20,7 @@
 namespace {
 
 constexpr const char* variable = "RESCAT_DEPFILE";
-
-bool isDrive(std::string_view path) {
-  return path.size() >= 3 &&
-         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
-         path[1] == ':' && path[2] == '/';
-}
-
-// What a depfile cannot carry in a name: neither Make nor Ninja reads a line
-// end or a tab in a name back (a tab separates names to both, and neither
-// has an escape for it).  Null when name has neither.
-const char* uncarried(std::string_view name) {
-  if (name.find('\n') != std::string_view::npos) {
-    return "a line end";
-  }
-  if (name.find('\t') != std::string_view::npos) {
-    return "a tab";
-  }
-  return nullptr;
-}
+constexpr const char* formatVariable = "RESCAT_DEPFILE_FORMAT";
 
 // Whether path is taken from the root rather than the working directory:
 // "/x", "\\x", "C:/x", "C:\\x".
@@ -48,13 +32,21 @@ bool isAbsolute(std::string_view path) {
          ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
 }
 
-// working and the relative path joined, without the empty and "."
-// components of path ("./mesg//a" is "<working>/mesg/a", "." is working).
-std::string joined(const std::string& working, std::string_view path) {
-  std::string out = working;
-  while (out.size() > 1 && rescatIsSeparator(out.back()) && !(out.size() == 3 && out[1] == ':')) {
-    out.pop_back();
+// The root of an absolute path: "C:/", "\\\\" for a Windows network name,
+// else the one separator it begins with ("//x" is "/x" on POSIX).
+std::string_view rootOf(std::string_view path) {
+  if (path.size() >= 2 && path[1] == ':') {
+    return path.substr(0, 3);
   }
+  const bool network =
+      path.size() >= 2 && rescatIsSeparator(path[1]) && (path[0] == '\\' || path[1] == '\\');
+  return path.substr(0, network ? 2 : 1);
+}
+
+// The absolute path's components after its root, without the empty and "."
+// ones.
+std::vector<std::string_view> componentsOf(std::string_view path) {
+  std::vector<std::string_view> components;
   for (std::size_t start = 0; start <= path.size();) {
     std::size_t end = start;
     while (end < path.size() && !rescatIsSeparator(path[end])) {
@@ -62,14 +54,57 @@ std::string joined(const std::string& working, std::string_view path) {
     }
     const std::string_view component = path.substr(start, end - start);
     if (!component.empty() && component != ".") {
-      if (!rescatIsSeparator(out.back())) {
-        out += '/';
-      }
-      out += component;
+      components.push_back(component);
     }
     start = end + 1;
   }
-  return out;
+  return components;
+}
+
+// prefix, then each component after a '/'.
+std::string withComponents(std::string prefix, std::span<const std::string_view> components) {
+  for (const std::string_view component : components) {
+    if (prefix.empty() || !rescatIsSeparator(prefix.back())) {
+      prefix += '/';
+    }
+    prefix += component;
+  }
+  return prefix;
+}
+
+// The absolute path without its empty and "." components and with its ".."
+// taken as the system takes them, so that one file has one name: everything
+// up to the last ".." is the directory the system reaches by it (on POSIX
+// after following the link before each ".."), and only when that cannot be
+// had (it does not exist) is each ".." taken with the name before it.
+// "/h//x", "/h/./x" and "/h/y/../x" are all "/h/x" when y is a directory.
+std::string normalised(std::string_view path) {
+  const std::string_view root = rootOf(path);
+  const std::vector<std::string_view> components = componentsOf(path.substr(root.size()));
+  std::string base(root);
+  std::replace(base.begin(), base.end(), '\\', '/');
+  const auto last = std::find(components.rbegin(), components.rend(), "..");
+  if (last == components.rend()) {
+    return withComponents(base, components);
+  }
+  const std::size_t upTo = static_cast<std::size_t>(components.rend() - last);
+  const std::span<const std::string_view> all(components);
+  const std::string directory = withComponents(base, all.first(upTo));
+  std::string resolved(RESCAT_MAX_FILENAME, '\0');
+  const int length = hostResolvedDirectory(directory.c_str(), resolved.data(), resolved.size());
+  if (length > 0) {
+    resolved.resize(static_cast<std::size_t>(length));
+    return withComponents(resolved, all.subspan(upTo));
+  }
+  std::vector<std::string_view> kept;
+  for (const std::string_view component : components) {
+    if (component != "..") {
+      kept.push_back(component);
+    } else if (!kept.empty()) {
+      kept.pop_back();
+    }
+  }
+  return withComponents(base, kept);
 }
 
 // Whether directory can be enumerated, which is what the walk needs of it.
@@ -127,38 +162,21 @@ bool rescatParseDepfile(std::string_view value, rescatDepfile& depfile) {
   return true;
 }
 
-std::string rescatMakeName(std::string_view path) {
-  std::string plain(path);
-  std::replace(plain.begin(), plain.end(), '\\', '/');
-  std::string out;
-  out.reserve(plain.size() + 8);
-  const bool drive = isDrive(plain);
-  for (std::size_t i = 0; i < plain.size(); ++i) {
-    const char c = plain[i];
-    if (c == ' ' || c == '#' || (c == ':' && !(drive && i == 1))) {
-      out += '\\';
-    } else if (c == '$') {
-      out += '$';
-    }
-    out += c;
-  }
-  return out;
-}
-
-std::string rescatDepfileText(std::string_view target, const std::vector<std::string>& names) {
+std::string rescatDepfileText(rescatDepfileFormat format, std::string_view target,
+                              const std::vector<std::string>& names) {
   std::vector<std::string> unique;
   for (const std::string& name : names) {
     if (std::find(unique.begin(), unique.end(), name) == unique.end()) {
       unique.push_back(name);
     }
   }
-  std::string text = rescatMakeName(target) + ":";
+  std::string text = rescatDepfileSpelling(format, target, true) + ":";
   for (const std::string& name : unique) {
-    text += " \\\n  " + rescatMakeName(name);
+    text += " \\\n  " + rescatDepfileSpelling(format, name, false);
   }
   text += "\n";
   for (const std::string& name : unique) {
-    text += "\n" + rescatMakeName(name) + ":\n";
+    text += "\n" + rescatDepfileSpelling(format, name, true) + ":\n";
   }
   return text;
 }
@@ -183,10 +201,12 @@ bool rescatDepfileNames(const rescatCatalog* catalog, const rescatDirList& dirs,
     names.push_back(nearestAncestor(missing));
   }
   // A build tool reads the names from its own directory, so every one is
-  // made absolute against the working directory of -c.
+  // made absolute against the working directory of -c, and normalised, so
+  // that no file is listed under two names.
   std::string working;
   for (std::string& name : names) {
     if (isAbsolute(name)) {
+      name = normalised(name);
       continue;
     }
     if (working.empty()) {
@@ -199,14 +219,7 @@ bool rescatDepfileNames(const rescatCatalog* catalog, const rescatDirList& dirs,
       }
       working.assign(buffer.data(), static_cast<std::size_t>(length));
     }
-    name = joined(working, name);
-  }
-  for (const std::string& name : names) {
-    if (const char* what = uncarried(name)) {
-      return rescatFail(failure, nullptr,
-                        "Error: The name %s holds %s, which a depfile cannot carry\n", name.c_str(),
-                        what);
-    }
+    name = normalised(working + "/" + name);
   }
   return true;
 }
@@ -280,11 +293,25 @@ bool rescatDepfileRequested(rescatDepfile& depfile, bool* wanted, rescatFailure*
     return rescatFail(failure, nullptr, "Error: The depfile name %s in %s %s\n",
                       depfile.file_rescatDepfile.c_str(), variable, refusal);
   }
-  if (const char* what = uncarried(depfile.target_rescatDepfile)) {
+  std::string format(RESCAT_MAX_FILENAME, '\0');
+  const int formatLength = hostGetEnv(formatVariable, 21, format.data(), format.size());
+  format.resize(formatLength > 0 ? static_cast<std::size_t>(formatLength) : 0);
+  if (formatLength < 0 || !rescatParseDepfileFormat(format, &depfile.format_rescatDepfile)) {
     *wanted = false;
     return rescatFail(failure, nullptr,
-                      "Error: The target %s in %s holds %s, which a depfile cannot carry\n",
-                      depfile.target_rescatDepfile.c_str(), variable, what);
+                      "Error: %s is \"%s\", which names no depfile format; it takes make, ninja, "
+                      "cmake-makefiles or cmake-ninja\n",
+                      formatVariable, formatLength < 0 ? "(too long)" : format.c_str());
+  }
+  const std::string what =
+      rescatDepfileUnnamable(depfile.format_rescatDepfile, depfile.target_rescatDepfile);
+  if (!what.empty()) {
+    *wanted = false;
+    return rescatFail(failure, nullptr,
+                      "Error: The target %s in %s holds %s, which cannot be named in a depfile "
+                      "that %s reads\n",
+                      depfile.target_rescatDepfile.c_str(), variable, what.c_str(),
+                      rescatDepfileReader(depfile.format_rescatDepfile));
   }
   return true;
 }

@@ -1,6 +1,7 @@
 // The dependency file of the create phase: what a build tool must watch to
 // know when `rescat -c` has to run again, in the Make format that compilers
-// write for DEPENDENCIES_OUTPUT.
+// write for DEPENDENCIES_OUTPUT, its names spelled for the program that
+// reads it (RESCAT_DEPFILE_FORMAT, image/depfile_format.h).
 //
 // RESCAT_DEPFILE holds "FILE" or "FILE TARGET" (split at the first space).
 // After every check of -c has passed and before the first line of the source,
@@ -22,36 +23,35 @@
 #include "diagnostics/failure.h"
 #include "host/host_file.h"
 #include "host/host_tree.h"
+#include "image/depfile_format.h"
 
-// Where the depfile goes and the target it names.
+// Where the depfile goes, the target it names and who reads it.
 struct rescatDepfile {
   std::string file_rescatDepfile;
   std::string target_rescatDepfile;
+  rescatDepfileFormat format_rescatDepfile = rescatDepfileFormat::make;
 };
 
 // The settings in value, RESCAT_DEPFILE's text; false when it names no file
 // (empty, or only spaces before the target).
 bool rescatParseDepfile(std::string_view value, rescatDepfile& depfile);
 
-// path as a Make rule spells it: every '\' turned into '/' first (Make reads
-// '\' as an escape, and every system rescat runs on takes '/'), then a
-// space, '#' and ':' (but for the colon of a drive, "C:/") behind a '\', and
-// '$' as "$$".  With no '\' left, no backslash needs doubling.
-std::string rescatMakeName(std::string_view path);
-
-// The text of the depfile: the rule for target with the prerequisites in
-// their order (a name given twice once), then an empty rule for each.
-std::string rescatDepfileText(std::string_view target, const std::vector<std::string>& names);
+// The text of the depfile in format: the rule for target with the
+// prerequisites in their order (a name given twice once), then an empty
+// rule for each, so that Make does not stop when one of them is gone.
+std::string rescatDepfileText(rescatDepfileFormat format, std::string_view target,
+                              const std::vector<std::string>& names);
 
 // The prerequisites of the create phase into names: the catalog's paths, the
 // directories in dirs, the two time zone files as the lookup found them,
 // then for each missing directory of dirs the nearest directory above it
 // that exists (whose names change when it is created).  Every name is made
 // absolute against the working directory, without its "." and empty
-// components.  False when a time zone file is not found, the working
-// directory cannot be had or a name cannot be written in a depfile: one
-// that holds a line end or a tab, which neither Make nor Ninja reads back as
-// part of a name.
+// components and with its ".." taken as the system takes them
+// (hostResolvedDirectory), so that no file is listed twice.  False when a
+// time zone file is not found or the working directory cannot be had.
+// (Whether the depfile's reader can take each name is
+// rescatDepfileNamable's to say.)
 bool rescatDepfileNames(const rescatCatalog* catalog, const rescatDirList& dirs,
                         std::vector<std::string>* names, rescatFailure* failure);
 
@@ -74,8 +74,9 @@ bool rescatCommitDepfile(const rescatDepfile& depfile, rescatDepfileDraft* draft
 // was there before as well.
 void rescatDropDepfile(const rescatDepfile& depfile, rescatDepfileDraft* draft, bool removeOld);
 
-// Reads RESCAT_DEPFILE into depfile: *wanted is false when it is unset or
-// names no file.  False when its value is too long, its file's name is
-// refused as a path (hostPathArgumentRefusal) or its target holds a line
-// end or a tab.
+// Reads RESCAT_DEPFILE and RESCAT_DEPFILE_FORMAT into depfile: *wanted is
+// false when RESCAT_DEPFILE is unset or names no file.  False when a value is
+// too long, its file's name is refused as a path (hostPathArgumentRefusal),
+// the format is none of rescatParseDepfileFormat's or the target cannot be
+// named in that format (rescatDepfileUnnamable).
 bool rescatDepfileRequested(rescatDepfile& depfile, bool* wanted, rescatFailure* failure);

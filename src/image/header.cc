@@ -5,8 +5,7 @@
 #include "host/host_env.h"
 #include "host/host_error.h"
 #include "host/host_file.h"
-#include "host/host_tree.h"
-#include "image/temporaries.h"
+#include "image/whole_file.h"
 
 namespace {
 
@@ -99,22 +98,5 @@ bool rescatWriteHeader(const std::string& file, const std::string& text, rescatF
   }
   // Through a file of this run's own beside it, renamed over it, as the
   // depfile is written: two runs never meet, and a link there is refused.
-  hostError err{};
-  const char* name = nullptr;
-  hostTree* tree = hostTreeOpenFor(file.c_str(), &name, &err);
-  rescatSweepTemporaries(tree);
-  hostFile* part = tree != nullptr ? hostTreeCreate(tree, name, &err) : nullptr;
-  bool written = part != nullptr;
-  if (written &&
-      hostFileWrite(part, text.data(), text.size(), &err) != static_cast<int>(text.size())) {
-    hostTreeDiscard(tree, part);
-    written = false;
-  } else if (written) {
-    written = hostTreeCommit(tree, part, &err) == 0;
-  }
-  hostTreeClose(tree);
-  if (!written) {
-    return rescatFail(failure, &err, "Error: Cannot write the header %s\n", file.c_str());
-  }
-  return true;
+  return rescatWriteWholeFile(file, text, "header", failure);
 }

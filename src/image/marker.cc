@@ -215,3 +215,38 @@ rescatSearch rescatFindMarker(const char* path, rescatMarker* found, rescatFailu
   marker.headLength_rescatMarker = scan.headLength_rescatMarkerScan;
   return rescatSearch::found;
 }
+
+rescatSearch rescatFindCurrentMarker(const char* path, rescatMarker* marker,
+                                     rescatFailure* failure) {
+  for (int round = 0; round < RESCAT_MOST_REPLACED; ++round) {
+    const rescatSearch search = rescatFindMarker(path, marker, failure);
+    if (search != rescatSearch::found) {
+      return search;
+    }
+    hostError err{};
+    hostFileId opened{};
+    hostFileId named{};
+    int at = hostFileIdentity(marker->file_rescatMarker, &opened, &err);
+    if (at == 0) {
+      at = hostPathIdentity(path, &named, &err);
+    }
+    if (at == 0 && opened.volume_hostFileId == named.volume_hostFileId &&
+        opened.file_hostFileId == named.file_hostFileId) {
+      return search;
+    }
+    hostError ignored{};
+    hostFileClose(marker->file_rescatMarker, &ignored);
+    *marker = rescatMarker{};
+    if (at < 0) {
+      rescatFail(failure, &err, "Error: Cannot read the status of the target file %s\n", path);
+      return rescatSearch::failed;
+    }
+    // Another file at the name, or none (HOST_PATH_ABSENT): the search
+    // opens what is there now, and says so when nothing is.
+  }
+  rescatFail(failure, nullptr,
+             "Error: The target file %s was replaced %d times while this store waited for its "
+             "lock\n",
+             path, RESCAT_MOST_REPLACED);
+  return rescatSearch::failed;
+}

@@ -95,3 +95,19 @@ enum class rescatSearch : int {
 // closed.  The file is never written.  The scan is rescatScanMarker's, then
 // rescatScanOtherArrays'.
 rescatSearch rescatFindMarker(const char* path, rescatMarker* marker, rescatFailure* failure);
+
+// How often rescatFindCurrentMarker finds the library replaced before it
+// gives up: each time another store ran to its end meanwhile.
+inline constexpr int RESCAT_MOST_REPLACED = 100;
+
+// rescatFindMarker on path, and again while the file it locked is no longer
+// the file at path (hostFileIdentity, hostPathIdentity): a store that
+// replaced the library (RESCAT_REPLACE) while this one waited for the lock
+// left it holding the old file, whose name is gone, and a store into that
+// would reach no one.  The outcome of the last rescatFindMarker; failed,
+// the file closed, with "Error: Cannot read the status of the target file
+// <path>" and the record when an identity cannot be had, or "Error: The
+// target file <path> was replaced 100 times while this store waited for its
+// lock".
+rescatSearch rescatFindCurrentMarker(const char* path, rescatMarker* marker,
+                                     rescatFailure* failure);

@@ -12,10 +12,10 @@
 #include "host/host_error.h"
 #include "host/host_file.h"
 #include "host/host_time.h"
-#include "host/host_tree.h"
 #include "image/fit.h"
 #include "image/layout.h"
 #include "image/name_order.h"
+#include "image/whole_file.h"
 
 namespace {
 
@@ -74,28 +74,6 @@ bool needFor(std::uint64_t total, const rescatHeadroom& headroom, std::uint64_t*
     }
   }
   return false;
-}
-
-// Writes text to file through a file of this run's own beside it and a
-// rename, as the depfile and the header are written.
-bool writeThrough(const std::string& file, const std::string& text, rescatFailure* failure) {
-  hostError err{};
-  const char* name = nullptr;
-  hostTree* tree = hostTreeOpenFor(file.c_str(), &name, &err);
-  hostFile* part = tree != nullptr ? hostTreeCreate(tree, name, &err) : nullptr;
-  bool written = part != nullptr;
-  if (written && !text.empty() &&
-      hostFileWrite(part, text.data(), text.size(), &err) != static_cast<int>(text.size())) {
-    hostTreeDiscard(tree, part);
-    written = false;
-  } else if (written) {
-    written = hostTreeCommit(tree, part, &err) == 0;
-  }
-  hostTreeClose(tree);
-  if (!written) {
-    return rescatFail(failure, &err, "Error: Cannot write the source %s\n", file.c_str());
-  }
-  return true;
 }
 
 }  // namespace
@@ -173,7 +151,7 @@ bool rescatPlaceSource(const std::string& file, const rescatSourceValues& values
     definedNumber(old, values.prefix_rescatSourceValues, "_ARRSIZE    ", &words);
     reserved = 4 * std::uint64_t{words};
   } else {
-    if (!writeThrough(file, text, failure)) {
+    if (!rescatWriteWholeFile(file, text, "source", failure)) {
       return false;
     }
     *fate = rescatSourceFate::written;

@@ -100,13 +100,19 @@ static const kpfDCtx %sdctx =
   {
 )";
 
-// Lines 69 to 157: the end of the time zone names, the declarations of the
+// Lines 69 to 158: the end of the time zone names, the declarations of the
 // accessors and the accessors.  Each exported accessor is declared before it
-// is defined, for -Wmissing-prototypes.  The client library is handed
-// <prefix>EnvCallback, of its callback type exactly, which hands the name on
-// to <prefix>GetFileBuffer: a call through a pointer to another function type
-// is undefined, and clang's -fsanitize=function stops the program at it.
-// docs/safeguards.md gives every change to the text with why.
+// is defined, for -Wmissing-prototypes.  <prefix>InitSrcOff gives no SrcOff
+// unless the store version equals the create version, which a store sets
+// after its last write: an image never stored, or left by a store that
+// stopped, serves nothing.  It reads that word through a volatile pointer,
+// because the compiler knows the initialiser's 0 there and would fold the
+// test to false; the store writes the word into the library file later.
+// The client library is handed <prefix>EnvCallback, of its callback type
+// exactly, which hands the name on to <prefix>GetFileBuffer: a call through
+// a pointer to another function type is undefined, and clang's
+// -fsanitize=function stops the program at it.  docs/safeguards.md gives
+// every change to the text with why.
 constexpr std::string_view accessors =
     R"(  };
 
@@ -128,7 +134,8 @@ RESCAT_EXPORT void %sInitSrcOff(void)
 {
   const ub4 *pbuf = (const ub4 *)(%sFileBuffer)+4;
   if ((*(pbuf+2) == %s_NUMFILES) &&
-      (*(pbuf+3) == %s_ARRSIZE))
+      (*(pbuf+3) == %s_ARRSIZE) &&
+      (*(const volatile ub4 *)(pbuf+1) == %s_VSNNUM))
     %sSrcOff = (const zentext *)(%sFileBuffer) + RESCAT_PATLEN + RESCAT_ARR_HDR;
   else
     %sSrcOff = (zentext *)0;

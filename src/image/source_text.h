@@ -1,4 +1,4 @@
-// The text of the generated source file: 157 lines that reserve the image
+// The text of the generated source file: 158 lines that reserve the image
 // array and define the accessors the client library finds files through.
 #pragma once
 

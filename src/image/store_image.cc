@@ -16,6 +16,21 @@ bool rescatCheckImage(const rescatMarker& marker, const char* objectFile,
          rescatCheckStoreFit(marker, catalog, order, headroom, failure);
 }
 
+bool rescatBeginWrites(const rescatMarker& marker, const char* objectFile,
+                       rescatReplacement* replacement, rescatMarker* into, rescatFailure* failure) {
+  *into = marker;
+  if (replacement == nullptr) {
+    return true;
+  }
+  // The copy is the library byte for byte, so the marker's places hold in
+  // it.
+  if (!rescatBeginReplacement(marker, objectFile, replacement, failure)) {
+    return false;
+  }
+  into->file_rescatMarker = replacement->file_rescatReplacement;
+  return true;
+}
+
 // The store version says that the last store ran to its end: it is cleared
 // before the first write and set after the last, so a store that is stopped
 // anywhere between leaves an image that says so.
@@ -34,8 +49,8 @@ bool rescatWriteImage(const rescatMarker& marker, const rescatCatalog* catalog, 
     return false;
   }
   if (seen != nullptr) {
-    // The library has been written and no file read yet: the file system's
-    // time now, for the state that a later store trusts.
+    // The image's file has been written and no file read yet: the file
+    // system's time now, for the state that a later store trusts.
     hostError ignored{};
     if (hostFileStamp(marker.file_rescatMarker, seen, &ignored) < 0) {
       *seen = hostStamp{};
@@ -48,9 +63,17 @@ bool rescatWriteImage(const rescatMarker& marker, const rescatCatalog* catalog, 
 }
 
 bool rescatStoreImage(const rescatMarker& marker, const char* objectFile,
-                      const rescatCatalog* catalog, bool headroom, rescatStoreBuffers& buffers,
-                      const rescatSink& sink, rescatFailure* failure) {
+                      const rescatCatalog* catalog, bool headroom, rescatReplacement* replacement,
+                      rescatStoreBuffers& buffers, const rescatSink& sink, rescatFailure* failure) {
+  // The last check is of the library either way: still the file at its
+  // name, so that a copy replaces the file it was made from.
+  rescatMarker into;
   return rescatCheckImage(marker, objectFile, catalog, headroom, buffers, failure) &&
-         rescatWriteImage(marker, catalog, headroom, buffers, sink, nullptr, failure) &&
+         rescatBeginWrites(marker, objectFile, replacement, &into, failure) &&
+         rescatWriteImage(into, catalog, headroom, buffers, sink, nullptr, failure) &&
          rescatCheckStoredFile(marker, objectFile, failure);
+}
+
+hostFile* rescatStoredInto(const rescatMarker& marker, const rescatReplacement* replacement) {
+  return replacement != nullptr ? replacement->file_rescatReplacement : marker.file_rescatMarker;
 }

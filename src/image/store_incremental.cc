@@ -200,7 +200,8 @@ bool stateApart(const rescatMarker& marker, const char* statePath,
 }  // namespace
 
 bool rescatStoreImageWithState(const rescatMarker& marker, const char* objectFile,
-                               const rescatCatalog* catalog, bool headroom, const char* statePath,
+                               const rescatCatalog* catalog, bool headroom,
+                               rescatReplacement* replacement, const char* statePath,
                                const hostStamp* found, rescatStoreBuffers& buffers,
                                const rescatSink& sink, rescatStoreState* next,
                                rescatStateOutcome* outcome, rescatFailure* failure) {
@@ -226,11 +227,16 @@ bool rescatStoreImageWithState(const rescatMarker& marker, const char* objectFil
   if (loaded) {
     hostFileRemove(statePath, &ignored);
   }
+  // What the state proved of the library holds of its copy too.
+  rescatMarker into;
+  if (!rescatBeginWrites(marker, objectFile, replacement, &into, failure)) {
+    return false;
+  }
   hostStamp seen{};
   bool whole = !proven;
   if (proven) {
     outcome->incremental_rescatStateOutcome = true;
-    if (!writeChanged(marker, old, next->files_rescatStoreState, headroom, sink, &seen, outcome,
+    if (!writeChanged(into, old, next->files_rescatStoreState, headroom, sink, &seen, outcome,
                       &whole, failure)) {
       return false;
     }
@@ -238,7 +244,7 @@ bool rescatStoreImageWithState(const rescatMarker& marker, const char* objectFil
   if (whole) {
     outcome->incremental_rescatStateOutcome = false;
     outcome->written_rescatStateOutcome = n;
-    if (!rescatWriteImage(marker, catalog, headroom, buffers, sink, &seen, failure)) {
+    if (!rescatWriteImage(into, catalog, headroom, buffers, sink, &seen, failure)) {
       return false;
     }
   }
@@ -276,9 +282,28 @@ bool rescatStoreImageWithState(const rescatMarker& marker, const char* objectFil
   return true;
 }
 
-void rescatSealState(hostFile* library, rescatStoreState* next, rescatStateOutcome* outcome) {
+void rescatSealState(hostFile* written, rescatStoreState* next, rescatStateOutcome* outcome) {
   hostError ignored{};
-  if (hostFileStamp(library, &next->libraryStamp_rescatStoreState, &ignored) < 0) {
+  if (hostFileStamp(written, &next->libraryStamp_rescatStoreState, &ignored) < 0) {
     outcome->saved_rescatStateOutcome = false;
   }
+}
+
+void rescatResealReplaced(const char* objectFile, rescatStoreState* next,
+                          rescatStateOutcome* outcome) {
+  if (!outcome->saved_rescatStateOutcome) {
+    return;
+  }
+  const hostStamp& sealed = next->libraryStamp_rescatStoreState;
+  hostStamp named{};
+  hostError ignored{};
+  if (hostPathStamp(objectFile, &named, &ignored) < 0 ||
+      named.device_hostStamp != sealed.device_hostStamp ||
+      named.inode_hostStamp != sealed.inode_hostStamp ||
+      named.size_hostStamp != sealed.size_hostStamp ||
+      named.modified_hostStamp != sealed.modified_hostStamp) {
+    outcome->saved_rescatStateOutcome = false;
+    return;
+  }
+  next->libraryStamp_rescatStoreState = named;
 }

@@ -27,6 +27,7 @@
 #include "catalog/catalog.h"
 #include "diagnostics/failure.h"
 #include "image/marker.h"
+#include "image/replace.h"
 #include "image/store.h"
 #include "image/store_state.h"
 
@@ -46,18 +47,31 @@ struct rescatStateOutcome {
 // leaves none), then the writes above and rescatCheckStoredFile.  found:
 // the library's stamp as the run found it, taken before the run changed
 // anything of it (its time, under RESCAT_LIBRARY_TIME), or null when it
-// could not be had; the library open now must be that file still.  *next:
-// the state of this store, to be sealed (rescatSealState) after the
-// library's last change and saved (rescatSaveState) once it is closed.
-// False at the first failed step, which failure holds.
+// could not be had; the library open now must be that file still.
+// replacement: as for rescatStoreImage, the writes (those of a proven
+// state too) go into a copy of the library, which holds the library's
+// bytes, when it is not null.  *next: the state of this store, to be
+// sealed (rescatSealState) after the last change of the file written and
+// saved (rescatSaveState) once the library is closed.  False at the first
+// failed step, which failure holds.
 bool rescatStoreImageWithState(const rescatMarker& marker, const char* objectFile,
-                               const rescatCatalog* catalog, bool headroom, const char* statePath,
+                               const rescatCatalog* catalog, bool headroom,
+                               rescatReplacement* replacement, const char* statePath,
                                const hostStamp* found, rescatStoreBuffers& buffers,
                                const rescatSink& sink, rescatStoreState* next,
                                rescatStateOutcome* outcome, rescatFailure* failure);
 
-// After the library's last change (the last write, and its time set as the
-// build step asks): its stamp into *next, which the next store must find.
-// The outcome then says the state is to be kept, unless the store could
-// not stamp what it read.
-void rescatSealState(hostFile* library, rescatStoreState* next, rescatStateOutcome* outcome);
+// After the last change of the file written (the last write, and its time
+// set as the build step asks): its stamp into *next, which the next store
+// must find.  The outcome then says the state is to be kept, unless the
+// store could not stamp what it read.
+void rescatSealState(hostFile* written, rescatStoreState* next, rescatStateOutcome* outcome);
+
+// After a copy sealed by rescatSealState took the library's name
+// (RESCAT_REPLACE): the rename changed its changed time, so the stamp now
+// at objectFile is the one the next store finds.  It is taken for the
+// sealed one when it is the same file with the same size and modified time
+// (no write came between); otherwise the state is not kept, and the next
+// store is a full one.
+void rescatResealReplaced(const char* objectFile, rescatStoreState* next,
+                          rescatStateOutcome* outcome);

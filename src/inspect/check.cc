@@ -21,6 +21,7 @@
 #include "image/create_version.h"
 #include "image/fit.h"
 #include "image/layout.h"
+#include "image/name_folding.h"
 #include "image/name_order.h"
 #include "image/reader.h"
 #include "inspect/json.h"
@@ -105,9 +106,9 @@ rescatRecordCursor& cursor = state.cursor;
 // (a directory loop, more than 4096 files, a missing time zone file, no
 // memory) mean that check cannot tell: they are said on standard error with
 // every other message of the walk, and give null.  So does an entry that
-// RESCAT_STRICT refuses, as -s would, and one that catalogs nothing (a
-// missing directory included): the tree check would compare is not the one
-// the build stored.
+// RESCAT_STRICT refuses, as -s would, one that catalogs nothing (a missing
+// directory included): the tree check would compare is not the one the
+// build stored; and names the lookup cannot tell apart, which -s refuses.
 rescatCatalog* walk(const char* list, const char* extensions) {
   rescatFailure failure;
   rescatCatalog* catalog = rescatNewCatalog("rescatInspectCheck", &failure);
@@ -118,7 +119,8 @@ rescatCatalog* walk(const char* list, const char* extensions) {
   const rescatCatalogOutcome cataloged = rescatBuildCatalog(
       {list, extensions, rescatStrictWanted(), {HOST_STDERR, HOST_STDERR}}, catalog, &failure);
   if (!cataloged.ok_rescatCatalogOutcome ||
-      !rescatRequireFiles(cataloged.entries_rescatCatalogOutcome, &failure)) {
+      !rescatRequireFiles(cataloged.entries_rescatCatalogOutcome, &failure) ||
+      !rescatCheckNameFolding(catalog, &failure)) {
     rescatFreeCatalog(catalog);
     catalog = nullptr;
   }

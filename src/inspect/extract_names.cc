@@ -1,10 +1,9 @@
 #include "inspect/extract_names.h"
 
-#include <array>
-#include <cstring>
 #include <string_view>
 
 #include "catalog/separator.h"
+#include "host/host_names.h"
 
 namespace {
 
@@ -28,37 +27,6 @@ int rank(const char* text, std::size_t at, bool windowsRules) {
   return 1 + (windowsRules && byte >= 0x80 ? 0x80 : byte);
 }
 
-// The digits that follow COM and LPT in a device name: 1 to 9 and the
-// superscripts one to three, in UTF-8 and in the Windows-1252 code page.
-bool isPortNumber(std::string_view digit) {
-  if (digit.size() == 1) {
-    const auto c = static_cast<unsigned char>(digit[0]);
-    return (c >= '1' && c <= '9') || c == 0xB9 || c == 0xB2 || c == 0xB3;
-  }
-  return digit == "\xC2\xB9" || digit == "\xC2\xB2" || digit == "\xC2\xB3";
-}
-
-bool isDeviceName(std::string_view component) {
-  // The part in front of the first point is what Windows takes for a device.
-  const std::string_view stem = component.substr(0, component.find('.'));
-  constexpr std::array<std::string_view, 7> plain = {"con",    "prn",     "aux",   "nul",
-                                                     "conin$", "conout$", "clock$"};
-  std::array<char, 8> lower{};
-  if (stem.size() > lower.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < stem.size(); ++i) {
-    lower[i] = folded(stem[i], true);
-  }
-  const std::string_view name(lower.data(), stem.size());
-  for (std::string_view device : plain) {
-    if (name == device) {
-      return true;
-    }
-  }
-  return (name.starts_with("com") || name.starts_with("lpt")) && isPortNumber(name.substr(3));
-}
-
 // Why one component (no separator in it) cannot be a file or directory name.
 const char* componentRefusal(std::string_view component, bool windowsRules) {
   if (component.empty()) {
@@ -73,16 +41,15 @@ const char* componentRefusal(std::string_view component, bool windowsRules) {
   if (!windowsRules) {
     return nullptr;
   }
-  for (char c : component) {
-    if (static_cast<unsigned char>(c) < 0x20 || std::strchr("<>:\"|?*", c) != nullptr) {
+  switch (hostWindowsNameOf(component)) {
+    case hostWindowsName::badByte:
       return "has a byte that a Windows file name cannot hold";
-    }
-  }
-  if (component.back() == '.' || component.back() == ' ') {
-    return "has a component that ends with a point or a space";
-  }
-  if (isDeviceName(component)) {
-    return "has a component that Windows takes for a device";
+    case hostWindowsName::pointOrSpace:
+      return "has a component that ends with a point or a space";
+    case hostWindowsName::device:
+      return "has a component that Windows takes for a device";
+    case hostWindowsName::fine:
+      break;
   }
   return nullptr;
 }

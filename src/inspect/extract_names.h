@@ -12,12 +12,10 @@
 // name another file than the one asked for, or a device.
 #pragma once
 
+#include "host/host_names.h"
+
 // Whether the rules of the platform that runs this are Windows'.
-#ifdef _WIN32
-inline constexpr bool RESCAT_WINDOWS_NAMES = true;
-#else
-inline constexpr bool RESCAT_WINDOWS_NAMES = false;
-#endif
+inline constexpr bool RESCAT_WINDOWS_NAMES = HOST_WINDOWS_NAMES;
 
 // Why name cannot be extracted ("is absolute", "has a .. component", ...),
 // or null when it can.

@@ -86,7 +86,8 @@ RESCAT_EXPORT void vtxeiInitSrcOff(void)
 {
   const ub4 *pbuf = (const ub4 *)(vtxeiFileBuffer)+4;
   if ((*(pbuf+2) == vtxei_NUMFILES) &&
-      (*(pbuf+3) == vtxei_ARRSIZE))
+      (*(pbuf+3) == vtxei_ARRSIZE) &&
+      (*(const volatile ub4 *)(pbuf+1) == vtxei_VSNNUM))
     vtxeiSrcOff = (const zentext *)(vtxeiFileBuffer) + RESCAT_PATLEN + RESCAT_ARR_HDR;
   else
     vtxeiSrcOff = (zentext *)0;

@@ -271,8 +271,15 @@ headroom_loops() {
 }
 
 # Installs the build into the prefix $1 (its log in $SCRATCH/install.log).
+# The install writes rescat.pc into the build directory before it copies
+# it, so two tests that install at once take turns (flock, where it is).
 install_into() {
-  run "$SCRATCH/install.log" "$CMAKE" --install "$BUILD_DIR" --prefix "$1"
+  if command -v flock >/dev/null; then
+    run "$SCRATCH/install.log" flock "$BUILD_DIR/.install.lock" "$CMAKE" --install "$BUILD_DIR" \
+      --prefix "$1"
+  else
+    run "$SCRATCH/install.log" "$CMAKE" --install "$BUILD_DIR" --prefix "$1"
+  fi
 }
 
 # check_library (examples/check_library.c) on the library $1 with the prefix

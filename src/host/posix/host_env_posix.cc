@@ -58,6 +58,25 @@ int hostSysChangeDirectory(const char* path, hostError* err) {
   return 0;
 }
 
+int hostSysResolvedDirectory(const char* path, char* buffer, std::size_t size) {
+  // realpath needs PATH_MAX bytes; the name is copied out only when it fits.
+  hostSysPath system;
+  if (!hostToSystemPath(path, system)) {
+    return -1;
+  }
+  char* resolved = realpath(system.data(), nullptr);
+  if (resolved == nullptr) {
+    return -1;
+  }
+  const std::size_t length = std::strlen(resolved);
+  const bool fits = length < size;
+  if (fits) {
+    std::memcpy(buffer, resolved, length + 1);
+  }
+  std::free(resolved);
+  return fits ? static_cast<int>(length) : -1;
+}
+
 int hostSysWorkingDirectory(char* buffer, std::size_t size) {
   if (getcwd(buffer, size) == nullptr) {
     return -1;

@@ -74,6 +74,31 @@ int hostSysChangeDirectory(const char* path, hostError* err) {
   return 0;
 }
 
+int hostSysResolvedDirectory(const char* path, char* buffer, std::size_t size) {
+  // Win32 takes ".." by the text, as GetFullPathName does; a directory past
+  // MAX_PATH is looked for in the \\?\ form.
+  if (GetFileAttributesW(hostWin32Path(path).c_str()) == INVALID_FILE_ATTRIBUTES) {
+    return -1;
+  }
+  const std::wstring wide = hostWin32Wide(path);
+  const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) {
+    return -1;
+  }
+  std::wstring full(needed, L'\0');
+  const DWORD length = GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
+  if (length == 0 || length >= needed) {
+    return -1;
+  }
+  full.resize(length);
+  const std::string narrow = hostWin32Narrow(full);
+  if (narrow.empty() || narrow.size() >= size || narrow.size() > INT_MAX) {
+    return -1;
+  }
+  std::memcpy(buffer, narrow.c_str(), narrow.size() + 1);
+  return static_cast<int>(narrow.size());
+}
+
 int hostSysWorkingDirectory(char* buffer, std::size_t size) {
   if (size > MAXDWORD) {
     return -1;

@@ -121,6 +121,69 @@ hostTree* newTree(HANDLE handle, const std::string& path, hostError* err) {
   return tree;
 }
 
+// Gives the file of handle the name to in dir, relative to the directory's
+// handle, over a file of that name when replace is set.  0, or the Win32
+// error.
+DWORD renameAt(HANDLE handle, HANDLE dir, const std::string& to, bool replace) {
+  const std::wstring name = wide(to);
+  std::vector<char> buffer(sizeof(FILE_RENAME_INFORMATION) + name.size() * sizeof(wchar_t));
+  auto* rename = reinterpret_cast<FILE_RENAME_INFORMATION*>(buffer.data());
+  rename->ReplaceIfExists = replace ? TRUE : FALSE;
+  rename->RootDirectory = dir;
+  rename->FileNameLength = static_cast<ULONG>(name.size() * sizeof(wchar_t));
+  std::memcpy(rename->FileName, name.data(), name.size() * sizeof(wchar_t));
+  IO_STATUS_BLOCK status{};
+  const NTSTATUS result =
+      NtSetInformationFile(handle, &status, rename, static_cast<ULONG>(buffer.size()),
+                           static_cast<FILE_INFORMATION_CLASS>(FileRenameInformation));
+  return result < 0 ? RtlNtStatusToDosError(result) : 0;
+}
+
+// Windows renames nothing over a file that is open, as the library is that
+// a store replaces (it holds it open and locked), but it renames an open
+// file that every handle lets be deleted, as the host's handles do.  So the
+// file at the tree's name is renamed aside, under a temporary name of this
+// run's own, the new file (handle) given the name, and the file aside
+// marked for deletion: its name goes with its last handle, and a sweep
+// removes one that a process still held then.  When the new file cannot
+// take the name, the old one gets it back.  0, or the Win32 error; a
+// read-only file, or one that cannot be renamed, is ERROR_ACCESS_DENIED as
+// before.
+DWORD replaceOpenFile(hostTree* tree, HANDLE dir, HANDLE handle) {
+  HANDLE there = nullptr;
+  if (openAt(dir, tree->name_hostTree, DELETE | FILE_READ_ATTRIBUTES, SHARE_ALL, FILE_OPEN,
+             FILE_NON_DIRECTORY_FILE, &there) != 0) {
+    return ERROR_ACCESS_DENIED;
+  }
+  const DWORD attributes = attributesOf(there);
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    CloseHandle(there);
+    return ERROR_ACCESS_DENIED;
+  }
+  char aside[tempMax + 8];
+  DWORD error = ERROR_FILE_EXISTS;
+  while (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
+    std::snprintf(aside, sizeof aside, ".rescat-%lu-%u.tmp",
+                  static_cast<unsigned long>(GetCurrentProcessId()), tree->serial_hostTree++);
+    error = renameAt(there, dir, aside, false);
+  }
+  if (error != 0) {
+    CloseHandle(there);
+    return ERROR_ACCESS_DENIED;
+  }
+  error = renameAt(handle, dir, tree->name_hostTree, false);
+  if (error != 0) {
+    renameAt(there, dir, tree->name_hostTree, false);
+    CloseHandle(there);
+    return error;
+  }
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  SetFileInformationByHandle(there, FileDispositionInfo, &disposition, sizeof disposition);
+  CloseHandle(there);
+  return 0;
+}
+
 }  // namespace
 
 hostTree* hostSysTreeOpen(const char* path, bool make, hostError* err) {
@@ -300,20 +363,9 @@ int hostSysTreeCommit(hostTree* tree, hostError* err) {
   DWORD error = openAt(dir, tree->temp_hostTree, DELETE, SHARE_ALL, FILE_OPEN,
                        FILE_NON_DIRECTORY_FILE, &handle);
   if (error == 0) {
-    // The new name, relative to the same directory's handle.
-    const std::wstring name = wide(tree->name_hostTree);
-    std::vector<char> buffer(sizeof(FILE_RENAME_INFORMATION) + name.size() * sizeof(wchar_t));
-    auto* rename = reinterpret_cast<FILE_RENAME_INFORMATION*>(buffer.data());
-    rename->ReplaceIfExists = TRUE;
-    rename->RootDirectory = dir;
-    rename->FileNameLength = static_cast<ULONG>(name.size() * sizeof(wchar_t));
-    std::memcpy(rename->FileName, name.data(), name.size() * sizeof(wchar_t));
-    IO_STATUS_BLOCK status{};
-    const NTSTATUS result =
-        NtSetInformationFile(handle, &status, rename, static_cast<ULONG>(buffer.size()),
-                             static_cast<FILE_INFORMATION_CLASS>(FileRenameInformation));
-    if (result < 0) {
-      error = RtlNtStatusToDosError(result);
+    error = renameAt(handle, dir, tree->name_hostTree, true);
+    if (error == ERROR_ACCESS_DENIED) {
+      error = replaceOpenFile(tree, dir, handle);
     }
     CloseHandle(handle);
   }

@@ -154,6 +154,10 @@ TEST(BuildStepTest, TheLibrarysTimeSaysWhetherItsStoreEnded) {
   EXPECT_EQ(fs::last_write_time(tree.library), linked + std::chrono::microseconds(1));
 #endif
 
+  // "now" is the present: later than a file written a second ago (the
+  // file system's clock may not tell two instants of one tick apart).
+  fs::last_write_time(tree.dir.path / "d/a.msb",
+                      fs::file_time_type::clock::now() - std::chrono::seconds(1));
   const rescatRunResult now = tree.store({{"RESCAT_LIBRARY_TIME", "now"}});
   ASSERT_EQ(now.status, 0) << now.out;
   EXPECT_GT(fs::last_write_time(tree.library), fs::last_write_time(tree.dir.path / "d/a.msb"));

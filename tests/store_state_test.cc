@@ -115,20 +115,27 @@ TEST(StoreStateTest, EveryEditLeavesTheImageAFullStoreGives) {
   const std::vector<editCase> cases = {
       {"NothingChanged", [](const stateTree&) {}, 0},
       {"OneFileSameSize", [](const stateTree& t) { t.overwrite(5, 'Q'); }, 1},
+      {"AQuarterOfTheFiles",
+       [](const stateTree& t) {
+         for (int i = 0; i < FILES / 4; ++i) {
+           t.overwrite(i, 'P');
+         }
+       },
+       FILES / 4},
       {"TenFilesSameSize",
        [](const stateTree& t) {
          for (int i = 0; i < 10; ++i) {
            t.overwrite(i, 'R');
          }
        },
-       9},  // the empty file has no bytes to change
+       FILES},  // more than a quarter of the files: the whole image
       {"EveryFileSameSize",
        [](const stateTree& t) {
          for (int i = 0; i < FILES; ++i) {
            t.overwrite(i, 'S');
          }
        },
-       FILES - 1},
+       FILES},
       {"TouchedWithoutChange",
        [](const stateTree& t) { fs::last_write_time(t.file(7), fs::file_time_type::clock::now()); },
        1},
@@ -274,6 +281,29 @@ TEST(StoreStateTest, AStoreThatReplacesTheLibraryKeepsItsState) {
     EXPECT_EQ(tree.store(true, libraryTime, true), 0);
     EXPECT_TRUE(rescatSameBytes(rescatReadFile(tree.library()), tree.fullImage(), HEAD));
   }
+}
+
+// The stamps are taken on the store's threads: the same state, the same
+// files written, whatever their number.  (A full store on threads writes
+// by batches, so the writes are counted, not the files.)
+TEST(StoreStateTest, OnSeveralThreadsTheStateServesAsOnOne) {
+  const stateTree tree;
+  const auto writes = [&] {
+    rescatScopedEnv env{{"RESCAT_STATE", tree.state().string()},
+                        {"RESCAT_STORE_THREADS", std::string("4")}};
+    hostSeam seam;
+    seam.copy_hostSeam = hostCopyRoute::system;
+    const rescatRunResult run =
+        rescatRunInProcess({"rescat", "-s", tree.library().string(), tree.list()}, seam);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    return seam.calls_hostSeam[static_cast<int>(hostCall::fileCopy)] +
+           seam.calls_hostSeam[static_cast<int>(hostCall::fileWriteAt)];
+  };
+  EXPECT_GT(writes(), 0);
+  EXPECT_EQ(writes(), 0);
+  tree.overwrite(7, 'W');
+  EXPECT_EQ(writes(), 1);
+  EXPECT_TRUE(rescatSameBytes(rescatReadFile(tree.library()), tree.fullImage(), HEAD));
 }
 
 // A state that names the library itself, or a file it stores, would be

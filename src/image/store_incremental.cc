@@ -1,5 +1,6 @@
 #include "image/store_incremental.h"
 
+#include <algorithm>
 #include <cstring>
 #include <span>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "image/layout.h"
 #include "image/store_image.h"
 #include "image/stored_file.h"
+#include "image/work_pool.h"
 
 namespace {
 
@@ -21,20 +23,31 @@ bool sameStamp(const hostStamp& a, const hostStamp& b) {
 }
 
 // The stamps of the tree's files in image order, taken before any of them
-// is read; false when one cannot be had (that store keeps no state).
+// is read, on the store's threads a group at a time; false when one cannot
+// be had (that store keeps no state).
 bool stampFiles(const rescatCatalog* catalog, std::span<const std::uint32_t> order,
-                std::vector<rescatStateFile>& files) {
+                unsigned workers, std::vector<rescatStateFile>& files) {
+  constexpr std::size_t GROUP = 64;
   files.resize(order.size());
-  bool all = true;
   for (std::size_t i = 0; i < order.size(); ++i) {
-    hostError ignored{};
     files[i].name_rescatStateFile = catalog->name_rescatCatalog[order[i]];
-    if (hostPathStamp(catalog->name_rescatCatalog[order[i]], &files[i].stamp_rescatStateFile,
-                      &ignored) < 0) {
-      all = false;
-    }
   }
-  return all;
+  const std::size_t groups = (order.size() + GROUP - 1) / GROUP;
+  const std::size_t stamped =
+      rescatRunTasks(workers, groups,
+                     [&](std::size_t k, unsigned) {
+                       const std::size_t last = std::min(order.size(), (k + 1) * GROUP);
+                       for (std::size_t i = k * GROUP; i < last; ++i) {
+                         hostError ignored{};
+                         if (hostPathStamp(catalog->name_rescatCatalog[order[i]],
+                                           &files[i].stamp_rescatStateFile, &ignored) < 0) {
+                           return false;
+                         }
+                       }
+                       return true;
+                     },
+                     {});
+  return stamped == groups;
 }
 
 // Whether old proves what the library holds for this tree, whose files'
@@ -82,6 +95,17 @@ bool proves(const rescatStoreState& old, const rescatMarker& marker, const char*
 bool mayHaveChanged(const rescatStateFile& was, const rescatStateFile& now, std::int64_t seen) {
   return !sameStamp(was.stamp_rescatStateFile, now.stamp_rescatStateFile) ||
          was.stamp_rescatStateFile.modified_hostStamp >= seen - RESCAT_STATE_RACY_NS;
+}
+
+// The files that mayHaveChanged counts of a tree that old proves.
+std::size_t changedCount(const rescatStoreState& old, const std::vector<rescatStateFile>& files) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (mayHaveChanged(old.files_rescatStoreState[i], files[i], old.seen_rescatStoreState)) {
+      ++count;
+    }
+  }
+  return count;
 }
 
 enum class rewrite { done, failed, otherSize };
@@ -212,7 +236,8 @@ bool rescatStoreImageWithState(const rescatMarker& marker, const char* objectFil
   }
   const std::uint32_t n = catalog->count_rescatCatalog;
   const std::span<const std::uint32_t> order(buffers.order_rescatStoreBuffers.data(), n);
-  const bool stamped = stampFiles(catalog, order, next->files_rescatStoreState);
+  const bool stamped =
+      stampFiles(catalog, order, buffers.workers_rescatStoreBuffers, next->files_rescatStoreState);
   if (!stateApart(marker, statePath, next->files_rescatStoreState, failure)) {
     return false;
   }
@@ -233,8 +258,14 @@ bool rescatStoreImageWithState(const rescatMarker& marker, const char* objectFil
     return false;
   }
   hostStamp seen{};
-  bool whole = !proven;
-  if (proven) {
+  // A store that would write a large share of the files one at a time is
+  // slower than the whole image, which goes out by batches on the threads:
+  // past a quarter of the files, the state only saves the full store's
+  // checks, so the whole image is written.
+  const bool most = proven && changedCount(old, next->files_rescatStoreState) * 4 > n;
+  const bool incremental = proven && !most;
+  bool whole = !incremental;
+  if (incremental) {
     outcome->incremental_rescatStateOutcome = true;
     if (!writeChanged(into, old, next->files_rescatStoreState, headroom, sink, &seen, outcome,
                       &whole, failure)) {

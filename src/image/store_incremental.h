@@ -19,7 +19,9 @@
 // recorded one or when its recorded modified time lies within
 // RESCAT_STATE_RACY_NS of the state's own time (the file system's time when
 // that store began to read the files): a change in the same tick of the
-// clock as its stamp leaves the stamp as it was.
+// clock as its stamp leaves the stamp as it was.  When more than a quarter
+// of the files are to be written again, the whole image is written
+// instead, by batches on the store's threads, which is the quicker.
 #pragma once
 
 #include <cstdint>

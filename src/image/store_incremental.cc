@@ -1,6 +1,7 @@
 #include "image/store_incremental.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <span>
 #include <vector>
@@ -24,7 +25,8 @@ bool sameStamp(const hostStamp& a, const hostStamp& b) {
 
 // The stamps of the tree's files in image order, taken before any of them
 // is read, on the store's threads a group at a time; false when one cannot
-// be had (that store keeps no state).
+// be had (that store keeps no state).  Every file that can be stamped is,
+// so that the state's name is checked against all of them.
 bool stampFiles(const rescatCatalog* catalog, std::span<const std::uint32_t> order,
                 unsigned workers, std::vector<rescatStateFile>& files) {
   constexpr std::size_t GROUP = 64;
@@ -32,22 +34,21 @@ bool stampFiles(const rescatCatalog* catalog, std::span<const std::uint32_t> ord
   for (std::size_t i = 0; i < order.size(); ++i) {
     files[i].name_rescatStateFile = catalog->name_rescatCatalog[order[i]];
   }
-  const std::size_t groups = (order.size() + GROUP - 1) / GROUP;
-  const std::size_t stamped =
-      rescatRunTasks(workers, groups,
-                     [&](std::size_t k, unsigned) {
-                       const std::size_t last = std::min(order.size(), (k + 1) * GROUP);
-                       for (std::size_t i = k * GROUP; i < last; ++i) {
-                         hostError ignored{};
-                         if (hostPathStamp(catalog->name_rescatCatalog[order[i]],
-                                           &files[i].stamp_rescatStateFile, &ignored) < 0) {
-                           return false;
-                         }
-                       }
-                       return true;
-                     },
-                     {});
-  return stamped == groups;
+  std::atomic<bool> all{true};
+  rescatRunTasks(workers, (order.size() + GROUP - 1) / GROUP,
+                 [&](std::size_t k, unsigned) {
+                   const std::size_t last = std::min(order.size(), (k + 1) * GROUP);
+                   for (std::size_t i = k * GROUP; i < last; ++i) {
+                     hostError ignored{};
+                     if (hostPathStamp(catalog->name_rescatCatalog[order[i]],
+                                       &files[i].stamp_rescatStateFile, &ignored) < 0) {
+                       all = false;
+                     }
+                   }
+                   return true;
+                 },
+                 {});
+  return all;
 }
 
 // Whether old proves what the library holds for this tree, whose files'

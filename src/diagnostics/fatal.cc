@@ -44,11 +44,11 @@ void rescatPrintFailure(const rescatFailure& failure, int stream) {
   rescatPrintFailure(failure, rescatSink{stream, HOST_STDERR});
 }
 
-int rescatFatal(const rescatFailure& failure, const rescatSink& sink) {
+int rescatFailureStatus(const rescatFailure& failure, const rescatSink& sink) {
   rescatPrintFailure(failure, sink);
   return RESCAT_FATAL_STATUS;
 }
 
-int rescatFatal(const rescatFailure& failure, int stream) {
-  return rescatFatal(failure, rescatSink{stream, HOST_STDERR});
+int rescatFailureStatus(const rescatFailure& failure, int stream) {
+  return rescatFailureStatus(failure, rescatSink{stream, HOST_STDERR});
 }

@@ -20,5 +20,5 @@ void rescatPrintFailure(const rescatFailure& failure, int stream);
 
 // rescatPrintFailure, then RESCAT_FATAL_STATUS, the status the mode returns
 // for main to end the process with.
-[[nodiscard]] int rescatFatal(const rescatFailure& failure, const rescatSink& sink);
-[[nodiscard]] int rescatFatal(const rescatFailure& failure, int stream);
+[[nodiscard]] int rescatFailureStatus(const rescatFailure& failure, const rescatSink& sink);
+[[nodiscard]] int rescatFailureStatus(const rescatFailure& failure, int stream);

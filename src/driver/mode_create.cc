@@ -48,23 +48,23 @@ bool isIdentifier(std::string_view prefix) {
 int rescatCreates(int argc, char** argv) {
   rescatFailure failure;
   if (!rescatCheckArguments(argc, argv, createArguments, sink, &failure)) {
-    return rescatFatal(failure, sink);
+    return rescatFailureStatus(failure, sink);
   }
   const char* prefix = argc > 4 ? argv[4] : defaultPrefix;
   if (!isIdentifier(prefix)) {
     char shown[RESCAT_SHOWN_TEXT];
     rescatShowText(prefix, shown);
     rescatFail(&failure, nullptr, "Error: The symbol prefix \"%s\" is not a C identifier\n", shown);
-    return rescatFatal(failure, sink);
+    return rescatFailureStatus(failure, sink);
   }
   // RESCAT_SOURCE: the source into a file of the build (image/source_file.h).
   rescatSourceSettings settings;
   if (!rescatSourceRequested(&settings.source_rescatSourceSettings, &failure)) {
-    return rescatFatal(failure, sink);
+    return rescatFailureStatus(failure, sink);
   }
   const rescatOwnedCatalog catalog(rescatNewCatalog("rescatCreates", &failure));
   if (catalog == nullptr) {
-    return rescatFatal(failure, sink);
+    return rescatFailureStatus(failure, sink);
   }
   // Under RESCAT_STRICT an entry that catalogs nothing ends the run before
   // the depfile and the source.  The depfile names every directory the walk
@@ -74,7 +74,7 @@ int rescatCreates(int argc, char** argv) {
   const rescatCatalogOutcome cataloged = rescatBuildCatalog(request, catalog.get(), &failure);
   // Names the lookup cannot tell apart would leave a file out of reach.
   if (!cataloged.ok_rescatCatalogOutcome || !rescatCheckNameFolding(catalog.get(), &failure)) {
-    return rescatFatal(failure, sink);
+    return rescatFailureStatus(failure, sink);
   }
   // A headroom that does not parse stops the run before any file is
   // measured; the depfile and the header are asked for once the image is
@@ -93,7 +93,7 @@ int rescatCreates(int argc, char** argv) {
                                   settings.source_rescatSourceSettings, &failure) ||
       !rescatWriteSource(catalog.get(), prefix, plan, settings,
                          &cataloged.dirs_rescatCatalogOutcome, &failure)) {
-    return rescatFatal(failure, sink);
+    return rescatFailureStatus(failure, sink);
   }
   return 0;
 }

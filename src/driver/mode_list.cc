@@ -21,16 +21,16 @@ constexpr rescatSink sink{HOST_STDOUT, HOST_STDERR};
 int rescatDirectory(int argc, char** argv) {
   rescatFailure failure;
   if (!rescatCheckArguments(argc, argv, listingArguments, sink, &failure)) {
-    return rescatFatal(failure, sink);
+    return rescatFailureStatus(failure, sink);
   }
   const rescatOwnedCatalog catalog(rescatNewCatalog("rescatDirectory", &failure));
   if (catalog == nullptr) {
-    return rescatFatal(failure, sink);
+    return rescatFailureStatus(failure, sink);
   }
   // The listing shows every file, whatever RESCAT_STRICT says.
   const rescatCatalogRequest request{argv[2], argc > 3 ? argv[3] : nullptr, false, sink};
   if (!rescatBuildCatalog(request, catalog.get(), &failure).ok_rescatCatalogOutcome) {
-    return rescatFatal(failure, sink);
+    return rescatFailureStatus(failure, sink);
   }
   rescatPrintCatalog(catalog.get());
   return 0;

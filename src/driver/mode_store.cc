@@ -43,7 +43,7 @@ constexpr rescatSink sink{HOST_STDOUT, HOST_STDERR};
 int fatalWithLibrary(const rescatMarker& marker, const rescatFailure& failure) {
   hostError ignored{};
   hostFileClose(marker.file_rescatMarker, &ignored);
-  return rescatFatal(failure, sink);
+  return rescatFailureStatus(failure, sink);
 }
 
 // The state file that RESCAT_STATE names, into path: false when the store
@@ -96,24 +96,24 @@ int rescatStore(int argc, char** argv) {
   static rescatStoreBuffers buffers;
   rescatFailure failure;
   if (!rescatCheckArguments(argc, argv, storeArguments, sink, &failure)) {
-    return rescatFatal(failure, sink);
+    return rescatFailureStatus(failure, sink);
   }
   // RESCAT_HEADROOM only changes what the store says of the room; a value
   // that does not parse stops the run before any work.
   rescatHeadroom headroom;
   if (!rescatHeadroomRequested(&headroom, &failure)) {
-    return rescatFatal(failure, sink);
+    return rescatFailureStatus(failure, sink);
   }
   // The threads that read the files: a value that is no number stops the
   // run before any work, as RESCAT_HEADROOM's does.
   if (!rescatStoreWorkersRequested(&buffers.workers_rescatStoreBuffers, &failure)) {
-    return rescatFatal(failure, sink);
+    return rescatFailureStatus(failure, sink);
   }
   std::string statePath;
   bool stateRefused = false;
   const bool withState = stateRequested(statePath, &failure, &stateRefused);
   if (stateRefused) {
-    return rescatFatal(failure, sink);
+    return rescatFailureStatus(failure, sink);
   }
   // RESCAT_REPLACE: a process that has the library loaded keeps a whole
   // image, since the store writes a new file that replaces the library.
@@ -123,7 +123,7 @@ int rescatStore(int argc, char** argv) {
   // link is about to follow.
   rescatStoreStep step;
   if (!rescatStoreStepRequested(&step, &failure)) {
-    return rescatFatal(failure, sink);
+    return rescatFailureStatus(failure, sink);
   }
   // The library is named as the system names it: a name the host would
   // read otherwise (or none at all) is refused, never stored into another.
@@ -133,7 +133,7 @@ int rescatStore(int argc, char** argv) {
     } else {
       rescatFail(&failure, nullptr, "Error: The library file name %s %s\n", objectFile, refusal);
     }
-    return rescatFatal(failure, sink);
+    return rescatFailureStatus(failure, sink);
   }
   if (rescatLinkFollows(step, objectFile)) {
     rescatMessage(sink.log_rescatSink,
@@ -141,7 +141,7 @@ int rescatStore(int argc, char** argv) {
     return 0;
   }
   if (!rescatCopyLinked(step, objectFile, &failure)) {
-    return rescatFatal(failure, sink);
+    return rescatFailureStatus(failure, sink);
   }
   // The library as the run found it, for the state to prove: before its
   // time is set, which changes its stamp.
@@ -150,11 +150,11 @@ int rescatStore(int argc, char** argv) {
   const bool haveFound = withState && hostPathStamp(objectFile, &found, &unstamped) == 0;
   hostFileTime before;
   if (!rescatMarkUnstored(step, objectFile, &before, &failure)) {
-    return rescatFatal(failure, sink);
+    return rescatFailureStatus(failure, sink);
   }
   const rescatOwnedCatalog catalog(rescatNewCatalog("rescatStore", &failure));
   if (catalog == nullptr) {
-    return rescatFatal(failure, sink);
+    return rescatFailureStatus(failure, sink);
   }
   // Under RESCAT_STRICT an entry that catalogs nothing ends the run before
   // the library is opened.
@@ -163,7 +163,7 @@ int rescatStore(int argc, char** argv) {
   // Names the lookup cannot tell apart would leave a file out of reach.
   if (!rescatBuildCatalog(request, catalog.get(), &failure).ok_rescatCatalogOutcome ||
       !rescatCheckNameFolding(catalog.get(), &failure)) {
-    return rescatFatal(failure, sink);
+    return rescatFailureStatus(failure, sink);
   }
 
   // The library at its name, locked: one that another store replaced while
@@ -171,7 +171,7 @@ int rescatStore(int argc, char** argv) {
   rescatMarker marker;
   const rescatSearch search = rescatFindCurrentMarker(objectFile, &marker, &failure);
   if (search == rescatSearch::failed) {
-    return rescatFatal(failure, sink);
+    return rescatFailureStatus(failure, sink);
   }
   if (search == rescatSearch::notFound) {
     rescatPrintFailure(failure, sink);
@@ -181,7 +181,7 @@ int rescatStore(int argc, char** argv) {
     if (search == rescatSearch::found) {
       return fatalWithLibrary(marker, failure);
     }
-    return rescatFatal(failure, sink);
+    return rescatFailureStatus(failure, sink);
   }
   if (search == rescatSearch::notFound) {
     return RESCAT_FATAL_STATUS;
@@ -218,7 +218,7 @@ int rescatStore(int argc, char** argv) {
   hostError err{};
   if (hostFileClose(marker.file_rescatMarker, &err) < 0) {
     rescatFail(&failure, &err, "Error: Cannot close the target file %s\n", objectFile);
-    return rescatFatal(failure, sink);
+    return rescatFailureStatus(failure, sink);
   }
   if (withState) {
     keepState(statePath.c_str(), next, outcome);

@@ -5,7 +5,7 @@
 #include "diagnostics/fatal.h"
 #include "host/host_console.h"
 
-// 0 when ok; otherwise rescatFatal(failure, stream).
+// 0 when ok; otherwise rescatFailureStatus(failure, stream).
 inline int rescatStepStatus(bool ok, const rescatFailure& failure, int stream = HOST_STDOUT) {
-  return ok ? 0 : rescatFatal(failure, stream);
+  return ok ? 0 : rescatFailureStatus(failure, stream);
 }

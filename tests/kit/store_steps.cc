@@ -19,7 +19,7 @@ int rescatFindMarkerStep(const char* path, rescatMarker* marker) {
   rescatFailure failure;
   const rescatSearch search = rescatFindMarker(path, marker, &failure);
   if (search == rescatSearch::failed) {
-    return rescatFatal(failure, HOST_STDOUT);
+    return rescatFailureStatus(failure, HOST_STDOUT);
   }
   if (search == rescatSearch::notFound) {
     rescatPrintFailure(failure, HOST_STDOUT);

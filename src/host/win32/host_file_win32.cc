@@ -118,13 +118,26 @@ int hostSysFileRead(hostFile* file, void* buffer, std::size_t count, hostError* 
   return static_cast<int>(done);
 }
 
-int hostSysFileWrite(hostFile* file, const void* bytes, std::size_t count, hostError* err) {
+namespace {
+
+// Writes count bytes, at position when it is not null (an OVERLAPPED offset
+// on a handle opened for synchronous use: each call waits for its write, at
+// the offset given, and moves the handle's position), else at the handle's
+// position.
+int writeAll(hostFile* file, const void* bytes, std::size_t count, const std::int64_t* position,
+             hostError* err) {
   const auto* data = static_cast<const char*>(bytes);
   std::size_t done = 0;
   while (done < count) {
+    OVERLAPPED where{};
+    if (position != nullptr) {
+      const auto at = static_cast<std::uint64_t>(*position) + done;
+      where.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
+      where.OffsetHigh = static_cast<DWORD>(at >> 32);
+    }
     DWORD put = 0;
     if (!WriteFile(file->handle_hostFile, data + done, static_cast<DWORD>(count - done), &put,
-                   nullptr)) {
+                   position != nullptr ? &where : nullptr)) {
       hostFailWin32(err, "write failed", "WriteFile", file->info_hostFile);
       return -1;
     }
@@ -138,30 +151,15 @@ int hostSysFileWrite(hostFile* file, const void* bytes, std::size_t count, hostE
   return static_cast<int>(done);
 }
 
-// An OVERLAPPED offset on a handle opened for synchronous use: each call
-// waits for its write, at the offset given, and moves the handle's position.
+}  // namespace
+
+int hostSysFileWrite(hostFile* file, const void* bytes, std::size_t count, hostError* err) {
+  return writeAll(file, bytes, count, nullptr, err);
+}
+
 int hostSysFileWriteAt(hostFile* file, const void* bytes, std::size_t count, std::int64_t position,
                        hostError* err) {
-  const auto* data = static_cast<const char*>(bytes);
-  std::size_t done = 0;
-  while (done < count) {
-    const auto at = static_cast<std::uint64_t>(position) + done;
-    OVERLAPPED where{};
-    where.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
-    where.OffsetHigh = static_cast<DWORD>(at >> 32);
-    DWORD put = 0;
-    if (!WriteFile(file->handle_hostFile, data + done, static_cast<DWORD>(count - done), &put,
-                   &where)) {
-      hostFailWin32(err, "write failed", "WriteFile", file->info_hostFile);
-      return -1;
-    }
-    if (put == 0) {
-      hostFailCode(err, "write failed", "WriteFile", file->info_hostFile, ERROR_WRITE_FAULT);
-      return -1;
-    }
-    done += put;
-  }
-  return static_cast<int>(done);
+  return writeAll(file, bytes, count, &position, err);
 }
 
 // Windows copies through the program: read and write, a buffer at a time.

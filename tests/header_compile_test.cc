@@ -282,16 +282,6 @@ int main(void) {
 }
 )";
 
-std::string hex(std::string_view bytes) {
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string text;
-  for (char c : bytes) {
-    text += digits[static_cast<unsigned char>(c) >> 4];
-    text += digits[static_cast<unsigned char>(c) & 0xF];
-  }
-  return text;
-}
-
 // Whether compiler links a C program with flags.
 bool linksWith(const std::string& compiler, const std::string& flags) {
   const rescatTempDir dir;
@@ -361,8 +351,8 @@ TEST_P(SanitizedReaderTest, ReadsEveryFileOfAStoredLibrary) {
   std::string expected =
       "files=" + std::to_string(TREE.size()) + " small=tzsmall.dat large=tzlarge.dat\n";
   for (const rescatTreeFile& file : TREE) {
-    expected +=
-        file.name + ": " + std::to_string(file.bytes.size()) + " " + hex(file.bytes) + " alike\n";
+    expected += file.name + ": " + std::to_string(file.bytes.size()) + " " +
+                rescatHexBytes(file.bytes) + " alike\n";
   }
   expected += "data\\none.msb: none\nrecord " + std::to_string(TREE.size()) + ": none\n";
   EXPECT_EQ(ran.output, expected);

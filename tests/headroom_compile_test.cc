@@ -63,16 +63,6 @@ std::string buildAndStore(const rescatTempDir& home, const rescatTempDir& dir,
   return rescatReadFile(library);
 }
 
-std::string hex(std::string_view bytes) {
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string text;
-  for (char c : bytes) {
-    text += digits[static_cast<unsigned char>(c) >> 4];
-    text += digits[static_cast<unsigned char>(c) & 0xF];
-  }
-  return text;
-}
-
 // The loader finds every file of files (image order) with its bytes.
 void expectServed(const fs::path& library, const std::vector<rescatTreeFile>& files) {
   ASSERT_EQ(rescatLoader().build.status, 0) << rescatLoader().build.output;
@@ -85,7 +75,7 @@ void expectServed(const fs::path& library, const std::vector<rescatTreeFile>& fi
   }
   for (const rescatTreeFile& file : files) {
     const std::string answer =
-        ": " + std::to_string(file.bytes.size()) + " " + hex(file.bytes) + "\n";
+        ": " + std::to_string(file.bytes.size()) + " " + rescatHexBytes(file.bytes) + "\n";
     expected += file.name + answer + rescatAsciiUpper(file.name) + answer +
                 rescatAsciiLower(file.name) + answer;
   }

@@ -121,17 +121,6 @@ std::string storeReport(const std::vector<rescatTreeFile>& files,
          summary("totalBytes rsvd", reserved, ", arrSize rsvd =", ", Files rsvd = ");
 }
 
-std::string hex(std::string_view bytes) {
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string text;
-  for (char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    text += digits[byte >> 4];
-    text += digits[byte & 0xF];
-  }
-  return text;
-}
-
 // The loader's report on a library that holds files in image order: every
 // record's name, and each file's bytes under its name in all three cases.
 std::string loadedReport(const std::vector<rescatTreeFile>& files) {
@@ -142,7 +131,7 @@ std::string loadedReport(const std::vector<rescatTreeFile>& files) {
   }
   for (const rescatTreeFile& file : files) {
     const std::string answer =
-        ": " + std::to_string(file.bytes.size()) + " " + hex(file.bytes) + "\n";
+        ": " + std::to_string(file.bytes.size()) + " " + rescatHexBytes(file.bytes) + "\n";
     report += file.name + answer;
     report += rescatAsciiUpper(file.name) + answer;
     report += rescatAsciiLower(file.name) + answer;
@@ -206,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(EachCompilerAndLevel, StoreMatrixTest,
 std::string hexLines(std::string_view bytes) {
   std::string text;
   for (std::size_t at = 0; at < bytes.size(); at += 32) {
-    text += hex(bytes.substr(at, 32)) + "\n";
+    text += rescatHexBytes(bytes.substr(at, 32)) + "\n";
   }
   return text;
 }

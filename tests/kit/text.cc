@@ -38,3 +38,14 @@ std::string rescatHex(std::uint32_t value) {
   std::snprintf(text, sizeof text, "%X", value);
   return text;
 }
+
+std::string rescatHexBytes(std::string_view bytes) {
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string text;
+  for (char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    text += digits[byte >> 4];
+    text += digits[byte & 0xF];
+  }
+  return text;
+}

@@ -16,6 +16,9 @@ std::string rescatAsciiLower(std::string text);
 
 // value in upper-case hexadecimal digits, without leading zeros ("%X").
 std::string rescatHex(std::uint32_t value);
+// bytes as two lower-case hexadecimal digits each, as the loader programs
+// print a file's contents.
+std::string rescatHexBytes(std::string_view bytes);
 
 // -1, 0 or 1: the sign of a comparison's result.
 inline int rescatSign(int result) {

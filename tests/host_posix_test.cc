@@ -6,6 +6,7 @@
 // open, fcntl and close for the test's own descriptors: test code, outside
 // the tool's layers.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -219,6 +220,58 @@ TEST(HostDir, EntriesCarrySizeAndDirectoryAttribute) {
   EXPECT_EQ(std::memcmp(&entry, &before, sizeof entry), 0);
   EXPECT_EQ(std::memcmp(&err, &errBefore, sizeof err), 0);
   hostDirClose(dir, &err);
+}
+
+// What the enumeration read of each name is handed on, so that a caller
+// need not read it again: a regular file's stamp is the one its own look
+// gives, and anything else is told apart.  Few names are read one at a
+// time, many ahead on threads: both ways give the same.  A test seam
+// counts every look, so under one no status is handed on.
+TEST(HostDir, EntriesHandOnTheStatusTheirReadFound) {
+  for (const int fillers : {0, 100}) {
+    rescatTempDir tmp;
+    tmp.write("file", "12345");
+    tmp.mkdir("dir");
+    fs::create_symlink("file", tmp.path / "link-to-file");
+    ASSERT_EQ(mkfifo((tmp.path / "pipe").c_str(), 0600), 0);
+    for (int i = 0; i < fillers; ++i) {
+      tmp.write("z" + std::to_string(1000 + i), std::string(static_cast<std::size_t>(i), 'x'));
+    }
+    hostError err{};
+    hostDir* dir = hostDirOpen((tmp.path.string() + "/*").c_str(), &err);
+    ASSERT_NE(dir, nullptr);
+    int files = 0;
+    for (;;) {
+      hostDirEntry entry = freshEntry();
+      const int read = hostDirRead(dir, &err, &entry);
+      if (read == 1) {
+        break;
+      }
+      ASSERT_EQ(read, 0) << entry.name_hostDirEntry;
+      const std::string name = entry.name_hostDirEntry;
+      const hostDirStatus status = hostDirLastStatus(dir);
+      EXPECT_TRUE(status.known_hostDirStatus) << name;
+      const bool regular = name == "file" || name == "link-to-file" || name[0] == 'z';
+      EXPECT_EQ(status.regular_hostDirStatus, regular) << name;
+      if (regular) {
+        ++files;
+        hostStamp own{};
+        ASSERT_EQ(hostPathStamp((tmp.path / name).c_str(), &own, &err), 0) << name;
+        EXPECT_EQ(std::memcmp(&own, &status.stamp_hostDirStatus, sizeof own), 0) << name;
+      }
+    }
+    EXPECT_EQ(files, 2 + fillers);
+    hostDirClose(dir, &err);
+
+    hostSeam seam;
+    const hostSeamScope scope(seam);
+    dir = hostDirOpen((tmp.path.string() + "/*").c_str(), &err);
+    ASSERT_NE(dir, nullptr);
+    hostDirEntry entry = freshEntry();
+    ASSERT_EQ(hostDirRead(dir, &err, &entry), 0);
+    EXPECT_FALSE(hostDirLastStatus(dir).known_hostDirStatus);
+    hostDirClose(dir, &err);
+  }
 }
 
 TEST(HostDir, MissingDirectoryFailsWithAFullRecord) {

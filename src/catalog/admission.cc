@@ -73,5 +73,8 @@ int rescatFilterFile(const char* path, int length, const char* pattern, const ho
   const std::uint32_t index = catalog->count_rescatCatalog++;
   catalog->name_rescatCatalog[index] = copy;
   catalog->size_rescatCatalog[index] = record->size_hostDirEntry;
+  catalog->status_rescatCatalog[index] = record->handle_hostDirEntry != nullptr
+                                             ? hostDirLastStatus(record->handle_hostDirEntry)
+                                             : hostDirStatus{};
   return 1;
 }

@@ -9,6 +9,9 @@ rescatCatalog* rescatNewCatalog(const char* owner, rescatFailure* failure) {
     return nullptr;
   }
   catalog->count_rescatCatalog = 0;
+  for (hostDirStatus& status : catalog->status_rescatCatalog) {
+    status.known_hostDirStatus = false;
+  }
   return catalog;
 }
 

@@ -8,6 +8,7 @@
 
 #include "diagnostics/failure.h"
 #include "diagnostics/limits.h"
+#include "host/host_dir.h"
 
 // The directories a walk enumerated, each once, in the order it opened them:
 // the directory part of the pattern without its last separator ("." for a
@@ -38,7 +39,11 @@ struct rescatEntryList {
 struct rescatCatalog {
   char* name_rescatCatalog[RESCAT_MAX_FILES];          // heap copies of the paths
   std::uint32_t size_rescatCatalog[RESCAT_MAX_FILES];  // sizes as the enumeration gave them
-  std::uint32_t count_rescatCatalog;                   // entries in use
+  // What the enumeration read of each file with its size, where the host
+  // gives it: the store's checks and stamps use it instead of a look of
+  // their own.  Unknown for a file cataloged otherwise.
+  hostDirStatus status_rescatCatalog[RESCAT_MAX_FILES];
+  std::uint32_t count_rescatCatalog;  // entries in use
 };
 
 // A new, empty catalog from hostMemAlloc for the mode driver named owner.

@@ -9,8 +9,6 @@
 #include <new>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -20,6 +18,7 @@
 #include "host/host_record.h"
 #include "host/host_seam.h"
 #include "host/host_sys.h"
+#include "host/host_workers.h"
 
 // An enumeration: the directory's listing, how far it has been read, and its
 // place on the list of live ones.
@@ -120,20 +119,8 @@ void readAhead(hostDir* dir) {
       }
     }
   };
-  std::vector<std::thread> pool;
-  for (unsigned t = 1; t < threads; ++t) {
-    try {
-      pool.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;
-    } catch (const std::bad_alloc&) {
-      break;
-    }
-  }
-  work();
-  for (std::thread& thread : pool) {
-    thread.join();
-  }
+  hostRunWorkers(
+      threads - 1, [&](unsigned) { work(); }, [&](unsigned) { work(); });
 }
 
 }  // namespace
@@ -218,6 +205,14 @@ int hostSysDirRead(hostDir* dir, hostError* err, hostDirEntry* entry) {
   entry->size_hostDirEntry = static_cast<std::uint32_t>(std::min(found.size_hostDirName, largest));
   entry->attrib_hostDirEntry = found.directory_hostDirName ? HOST_ATTRIB_DIRECTORY : 0;
   return 0;
+}
+
+hostDirStatus hostSysDirLastStatus(const hostDir* dir) {
+  const std::vector<hostDirName>& names = dir->listing_hostDir.names_hostDirListing;
+  if (dir->next_hostDir == 0 || dir->next_hostDir > names.size()) {
+    return hostDirStatus{};
+  }
+  return names[dir->next_hostDir - 1].status_hostDirName;
 }
 
 void hostSysDirClose(hostDir* dir, hostError* /*err*/) {

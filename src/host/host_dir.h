@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "host/host_error.h"
+#include "host/host_stamp.h"
 
 // An open enumeration; opaque.
 struct hostDir;
@@ -35,6 +36,19 @@ hostDir* hostDirOpen(const char* pattern, hostError* err);
 int hostDirRead(hostDir* dir, hostError* err, hostDirEntry* entry);
 // Ends the enumeration.
 void hostDirClose(hostDir* dir, hostError* err);
+
+// What the enumeration read of a name's status to fill its entry, for a
+// caller that would otherwise read it again.
+struct hostDirStatus {
+  bool known_hostDirStatus;    // false: none was read that the caller may use
+  bool regular_hostDirStatus;  // a regular file, links followed
+  hostStamp stamp_hostDirStatus;
+};
+// The status behind the entry the last hostDirRead of dir filled (0 from
+// it), as of that read or a moment before, links followed.  Unknown where
+// the platform's listing reads no stamp (Windows), and under a test seam,
+// where every status is the one its own call reads.
+hostDirStatus hostDirLastStatus(const hostDir* dir);
 // Makes the directory path; its parent must exist.  HOST_DIR_MADE, or
 // HOST_DIR_EXISTED when a directory is there already, or HOST_DIR_LINKED when
 // a symbolic link (or junction) to a directory is there; negative on failure

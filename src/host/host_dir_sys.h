@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/host_dir.h"
 #include "host/host_error.h"
 
 // A directory's identity, for the loop check: the device (or volume) and the
@@ -29,7 +30,8 @@ struct hostDirName {
   std::string name_hostDirName;
   std::uint64_t size_hostDirName;
   bool directory_hostDirName;
-  bool follow_hostDirName;  // the status is hostSysDirFollow's to read
+  bool follow_hostDirName;           // the status is hostSysDirFollow's to read
+  hostDirStatus status_hostDirName;  // what the follow read, where it gives a stamp
 };
 
 // A directory as the platform lists it.  host_dir.cc fills the prefix, the
@@ -53,7 +55,8 @@ struct hostDirListing {
 bool hostSysDirList(std::string_view pattern, hostDirListing& listing, hostError* err);
 
 // Reads the status of a name that the listing left to follow, following
-// links: a link to a directory is a directory to the walk.  False with the
+// links: a link to a directory is a directory to the walk.  The platform
+// that reads a stamp there fills the name's status too.  False with the
 // record filled (HOST_ERROR_STAT, or HOST_ERROR_TOO_LONG for a path past
 // what the system can reach) when it cannot be read.
 bool hostSysDirFollow(const hostDirListing& listing, hostDirName& name, hostError* err);

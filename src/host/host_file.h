@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "host/host_error.h"
+#include "host/host_stamp.h"
 
 // An open file; opaque.
 struct hostFile;
@@ -27,6 +28,9 @@ inline constexpr int HOST_FILE_READ_KNOWN = 2;
 inline constexpr int HOST_SEEK_SET = 0;
 inline constexpr int HOST_SEEK_END = 2;
 inline constexpr int HOST_ACCESS_READ = 4;
+// HOST_ACCESS_READ of a path that the caller has found to be a regular file
+// (hostDirLastStatus): only the permission is asked.
+inline constexpr int HOST_ACCESS_READ_KNOWN = 8;
 
 // Opens path in HOST_FILE_READ, HOST_FILE_UPDATE or HOST_FILE_READ_KNOWN
 // mode.  Null on failure, and (but with HOST_FILE_READ_KNOWN) for anything
@@ -80,8 +84,9 @@ int hostFileLock(hostFile* file, hostError* err);
 // Closes the file; every write has reached the system or is reported.  0,
 // or negative when a pending write failed.  The handle is gone either way.
 int hostFileClose(hostFile* file, hostError* err);
-// 0 when path can be opened in the given access mode (HOST_ACCESS_READ),
-// negative otherwise.
+// 0 when path can be opened in the given access mode (HOST_ACCESS_READ, or
+// HOST_ACCESS_READ_KNOWN), negative otherwise: with HOST_ACCESS_READ, also
+// for anything but a regular file.
 int hostFileAccess(const char* path, int mode, hostError* err);
 // Creates the file path for writing, or empties the regular file that is
 // there, and opens it at its start; its directory must exist.  Null on
@@ -120,19 +125,6 @@ int hostPathIdentity(const char* path, hostFileId* id, hostError* err);
 // a terminal, a device); negative on failure.
 int hostStdoutIdentity(hostFileId* id, hostError* err);
 
-// What the system tells of a file without reading it: which file it is
-// (the device and the file's number on it), its size and when its
-// contents (modified) and its status (changed) last changed, in
-// nanoseconds since 1970.  Where the system has no status time (Windows)
-// changed is the contents' time.  Two stamps that differ in any field are
-// two states of a file; equal stamps say only what the times can say.
-struct hostStamp {
-  std::uint64_t device_hostStamp;
-  std::uint64_t inode_hostStamp;
-  std::uint64_t size_hostStamp;
-  std::int64_t modified_hostStamp;
-  std::int64_t changed_hostStamp;
-};
 // The stamp of the open file.  0, or negative on failure.
 int hostFileStamp(hostFile* file, hostStamp* stamp, hostError* err);
 // The stamp of the file path names, links followed.  0, or negative on

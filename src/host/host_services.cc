@@ -232,7 +232,7 @@ int hostFileAccess(const char* path, int mode, hostError* err) {
   if (const hostFault* fault = hostSeamEnter(hostCall::fileAccess, err)) {
     return faultResult(*fault, -1);
   }
-  if (path == nullptr || mode != HOST_ACCESS_READ) {
+  if (path == nullptr || (mode != HOST_ACCESS_READ && mode != HOST_ACCESS_READ_KNOWN)) {
     failArgument(err, hostSysNames.fileAccess_hostSysNaming, hostTextOf(path));
     return -1;
   }
@@ -359,6 +359,13 @@ int hostDirRead(hostDir* dir, hostError* err, hostDirEntry* entry) {
     return -1;
   }
   return hostSysDirRead(dir, err, entry);
+}
+
+hostDirStatus hostDirLastStatus(const hostDir* dir) {
+  if (dir == nullptr || hostSeamInstalled() != nullptr) {
+    return hostDirStatus{};
+  }
+  return hostSysDirLastStatus(dir);
 }
 
 void hostDirClose(hostDir* dir, hostError* err) {

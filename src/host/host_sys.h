@@ -48,6 +48,7 @@ int hostSysFileClone(hostFile* from, hostFile* to, hostError* err);
 
 hostDir* hostSysDirOpen(const char* pattern, hostError* err);
 int hostSysDirRead(hostDir* dir, hostError* err, hostDirEntry* entry);
+hostDirStatus hostSysDirLastStatus(const hostDir* dir);
 void hostSysDirClose(hostDir* dir, hostError* err);
 int hostSysDirMake(const char* path, hostError* err);
 

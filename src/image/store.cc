@@ -271,21 +271,27 @@ bool rescatOrderNames(const rescatCatalog* catalog, std::span<std::uint32_t> ord
   std::vector<refusal> refusals(workers > 1 ? (count + GROUP - 1) / GROUP : 1);
   const std::size_t groups = workers > 1 ? refusals.size() : count;
   const std::size_t per = workers > 1 ? GROUP : 1;
-  const std::size_t refused = rescatRunTasks(
-      workers, groups,
-      [&](std::size_t k, unsigned) {
-        refusal& mine = refusals[workers > 1 ? k : 0];
-        const std::size_t last = std::min<std::size_t>(count, (k + 1) * per);
-        for (std::size_t i = k * per; i < last; ++i) {
-          clear(&mine.err);
-          if (hostFileAccess(catalog->name_rescatCatalog[i], HOST_ACCESS_READ, &mine.err) < 0) {
-            mine.index = static_cast<std::uint32_t>(i);
-            return false;
-          }
-        }
-        return true;
-      },
-      {});
+  const std::size_t refused =
+      rescatRunTasks(workers, groups,
+                     [&](std::size_t k, unsigned) {
+                       refusal& mine = refusals[workers > 1 ? k : 0];
+                       const std::size_t last = std::min<std::size_t>(count, (k + 1) * per);
+                       for (std::size_t i = k * per; i < last; ++i) {
+                         clear(&mine.err);
+                         // What the walk found a regular file needs only its permission
+                         // asked again; anything else is looked at whole.
+                         const hostDirStatus& listed = catalog->status_rescatCatalog[i];
+                         const int mode = listed.known_hostDirStatus && listed.regular_hostDirStatus
+                                              ? HOST_ACCESS_READ_KNOWN
+                                              : HOST_ACCESS_READ;
+                         if (hostFileAccess(catalog->name_rescatCatalog[i], mode, &mine.err) < 0) {
+                           mine.index = static_cast<std::uint32_t>(i);
+                           return false;
+                         }
+                       }
+                       return true;
+                     },
+                     {});
   if (refused < groups) {
     const refusal& first = refusals[workers > 1 ? refused : 0];
     const char* path = catalog->name_rescatCatalog[first.index];

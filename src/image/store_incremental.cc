@@ -24,9 +24,10 @@ bool sameStamp(const hostStamp& a, const hostStamp& b) {
 }
 
 // The stamps of the tree's files in image order, taken before any of them
-// is read, on the store's threads a group at a time; false when one cannot
-// be had (that store keeps no state).  Every file that can be stamped is,
-// so that the state's name is checked against all of them.
+// is read: the walk's, where it read one of a regular file, and otherwise
+// each file's own, on the store's threads a group at a time.  False when
+// one cannot be had (that store keeps no state).  Every file that can be
+// stamped is, so that the state's name is checked against all of them.
 bool stampFiles(const rescatCatalog* catalog, std::span<const std::uint32_t> order,
                 unsigned workers, std::vector<rescatStateFile>& files) {
   constexpr std::size_t GROUP = 64;
@@ -39,6 +40,11 @@ bool stampFiles(const rescatCatalog* catalog, std::span<const std::uint32_t> ord
                  [&](std::size_t k, unsigned) {
                    const std::size_t last = std::min(order.size(), (k + 1) * GROUP);
                    for (std::size_t i = k * GROUP; i < last; ++i) {
+                     const hostDirStatus& listed = catalog->status_rescatCatalog[order[i]];
+                     if (listed.known_hostDirStatus && listed.regular_hostDirStatus) {
+                       files[i].stamp_rescatStateFile = listed.stamp_hostDirStatus;
+                       continue;
+                     }
                      hostError ignored{};
                      if (hostPathStamp(catalog->name_rescatCatalog[order[i]],
                                        &files[i].stamp_rescatStateFile, &ignored) < 0) {

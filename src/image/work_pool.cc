@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
+
+#include "host/host_workers.h"
 
 namespace {
 
@@ -35,14 +35,16 @@ std::size_t rescatRunTasks(unsigned workers, std::size_t count,
   std::size_t next = 0;
   std::size_t failed = count;
   std::vector<bool> ended(count, false);
-  unsigned running = 0;
+  unsigned finished = 0;  // helpers that have run out of tasks
+  std::size_t result = count;
 
-  const auto work = [&](unsigned worker) {
+  // Helper h (from 1) is the tasks' worker h - 1.
+  const auto work = [&](unsigned helper) {
     std::unique_lock<std::mutex> hold(mutex);
     while (next < count && next < failed) {
       const std::size_t k = next++;
       hold.unlock();
-      const bool ok = task(k, worker);
+      const bool ok = task(k, helper - 1);
       hold.lock();
       ended[k] = true;
       if (!ok && k < failed) {
@@ -50,53 +52,38 @@ std::size_t rescatRunTasks(unsigned workers, std::size_t count,
       }
       changed.notify_all();
     }
-    --running;
+    ++finished;
     changed.notify_all();
   };
-
-  std::vector<std::thread> threads;
-  const unsigned wanted = static_cast<unsigned>(std::min<std::size_t>(workers, count));
-  threads.reserve(wanted);
-  {
-    const std::lock_guard<std::mutex> hold(mutex);
-    running = wanted;
-  }
-  for (unsigned w = 0; w < wanted; ++w) {
-    try {
-      threads.emplace_back(work, w);
-    } catch (const std::system_error&) {
-      // No more threads to be had: those that started do the work.
-      const std::lock_guard<std::mutex> hold(mutex);
-      running -= wanted - w;
-      break;
+  // The calling thread says the progress, in order, while the helpers work.
+  const auto watch = [&](unsigned helpers) {
+    if (helpers == 0) {
+      // The system gives the run no thread.
+      result = runInOrder(count, task, progress);
+      return;
     }
-  }
-  if (threads.empty()) {
-    return runInOrder(count, task, progress);
-  }
-  std::size_t done = 0;
-  std::unique_lock<std::mutex> hold(mutex);
-  for (;;) {
-    std::size_t reached = done;
-    while (reached < failed && reached < count && ended[reached]) {
-      ++reached;
-    }
-    if (reached > done && progress) {
+    std::size_t done = 0;
+    std::unique_lock<std::mutex> hold(mutex);
+    for (;;) {
+      std::size_t reached = done;
+      while (reached < failed && reached < count && ended[reached]) {
+        ++reached;
+      }
+      if (reached > done && progress) {
+        done = reached;
+        hold.unlock();
+        progress(done);
+        hold.lock();
+        continue;
+      }
       done = reached;
-      hold.unlock();
-      progress(done);
-      hold.lock();
-      continue;
+      if (finished == helpers) {
+        break;
+      }
+      changed.wait(hold);
     }
-    done = reached;
-    if (running == 0) {
-      break;
-    }
-    changed.wait(hold);
-  }
-  hold.unlock();
-  for (std::thread& thread : threads) {
-    thread.join();
-  }
-  return failed;
+    result = failed;
+  };
+  hostRunWorkers(static_cast<unsigned>(std::min<std::size_t>(workers, count)), work, watch);
+  return result;
 }

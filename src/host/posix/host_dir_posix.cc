@@ -37,7 +37,7 @@ int collectNames(DIR* stream, std::string_view component, std::vector<hostDirNam
     }
     const std::string_view name(item->d_name);
     if (component.empty() || hostDirMatch(component, name)) {
-      names.push_back({std::string(name), 0, false, true});
+      names.push_back({std::string(name), 0, false, true, hostDirStatus{}});
     }
   }
 }
@@ -141,6 +141,9 @@ bool hostSysDirFollow(const hostDirListing& listing, hostDirName& found, hostErr
   }
   found.size_hostDirName = static_cast<std::uint64_t>(status.st_size < 0 ? 0 : status.st_size);
   found.directory_hostDirName = S_ISDIR(status.st_mode);
+  found.status_hostDirName.known_hostDirStatus = true;
+  found.status_hostDirName.regular_hostDirStatus = S_ISREG(status.st_mode);
+  hostSysStampOf(status, &found.status_hostDirName.stamp_hostDirStatus);
   return true;
 }
 

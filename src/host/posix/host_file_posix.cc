@@ -294,13 +294,16 @@ int hostSysFileClose(hostFile* file, hostError* err) {
   return result < 0 ? -1 : 0;
 }
 
-int hostSysFileAccess(const char* path, int /*mode*/, hostError* err) {
+int hostSysFileAccess(const char* path, int mode, hostError* err) {
   hostSysPath sysPath;
   hostSysAt at;
   if (!hostSysReach(path, sysPath, at) ||
       faccessat(at.dir_hostSysAt, at.path_hostSysAt, R_OK, 0) != 0) {
     hostFailSystem(err, "access failed", "access", path);
     return -1;
+  }
+  if (mode == HOST_ACCESS_READ_KNOWN) {
+    return 0;
   }
   // Only a regular file can be opened (hostSysFileOpen), and whoever asks
   // means to open it: a FIFO, a device, a socket or a directory fails here,
@@ -352,29 +355,13 @@ int hostSysFileStatus(const char* path, std::uint64_t* size, bool* regular) {
   return 0;
 }
 
-namespace {
-
-std::int64_t nanoseconds(const struct timespec& time) {
-  return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
-}
-
-void stampOf(const struct stat& status, hostStamp* stamp) {
-  stamp->device_hostStamp = static_cast<std::uint64_t>(status.st_dev);
-  stamp->inode_hostStamp = static_cast<std::uint64_t>(status.st_ino);
-  stamp->size_hostStamp = status.st_size < 0 ? 0 : static_cast<std::uint64_t>(status.st_size);
-  stamp->modified_hostStamp = nanoseconds(status.st_mtim);
-  stamp->changed_hostStamp = nanoseconds(status.st_ctim);
-}
-
-}  // namespace
-
 int hostSysFileStamp(hostFile* file, hostStamp* stamp, hostError* err) {
   struct stat status;
   if (fstat(file->handle_hostFile, &status) != 0) {
     hostFailSystem(err, "stat failed", "fstat", file->info_hostFile);
     return -1;
   }
-  stampOf(status, stamp);
+  hostSysStampOf(status, stamp);
   return 0;
 }
 
@@ -392,6 +379,6 @@ int hostSysPathStamp(const char* path, hostStamp* stamp, hostError* err) {
              S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
     return -1;
   }
-  stampOf(status, stamp);
+  hostSysStampOf(status, stamp);
   return 0;
 }

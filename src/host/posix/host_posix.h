@@ -4,14 +4,29 @@
 // and the record of a failed system call.  Only generic POSIX code.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <string_view>
 
 #include "host/host_error.h"
 #include "host/host_file.h"
 #include "host/host_record.h"
+
+// The stamp of a file from its status.
+inline void hostSysStampOf(const struct stat& status, hostStamp* stamp) {
+  const auto nanoseconds = [](const struct timespec& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+  };
+  stamp->device_hostStamp = static_cast<std::uint64_t>(status.st_dev);
+  stamp->inode_hostStamp = static_cast<std::uint64_t>(status.st_ino);
+  stamp->size_hostStamp = status.st_size < 0 ? 0 : static_cast<std::uint64_t>(status.st_size);
+  stamp->modified_hostStamp = nanoseconds(status.st_mtim);
+  stamp->changed_hostStamp = nanoseconds(status.st_ctim);
+}
 
 // The longest path the host hands to the system, without its terminator.
 inline constexpr std::size_t HOST_SYS_PATH_MAX = 8192;

@@ -63,7 +63,8 @@ DWORD collectNames(const std::string& pattern, std::vector<hostDirName>& names, 
       const std::uint64_t size = std::uint64_t{data.nFileSizeHigh} << 32 | data.nFileSizeLow;
       names.push_back({hostWin32Narrow(data.cFileName), size,
                        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
-                       (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0});
+                       (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0,
+                       hostDirStatus{}});
     } while (FindNextFileW(find, &data));
   } catch (...) {
     FindClose(find);

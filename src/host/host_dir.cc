@@ -28,7 +28,6 @@ struct hostDir {
   hostDir* older_hostDir;  // the next older live enumeration
   // The statuses read ahead (see readAhead): the records of those that
   // failed, by the name's index, handed out when the caller reaches it.
-  bool readAhead_hostDir = false;
   std::vector<std::unique_ptr<hostError>> failed_hostDir = {};
 };
 
@@ -79,17 +78,17 @@ bool listDirectory(std::string_view pattern, hostDirListing& listing, hostError*
 }
 
 // A directory of many names has their statuses read on a few threads at
-// once, as soon as the caller reads the first of them: each status costs a
-// system call of its own, and the calls for different names do not wait for
-// each other.  The statuses are those of the moment of that first read
-// rather than each of its own; a status that fails is reported when the
-// caller reaches its name, as it would be without the read ahead.  Under a
-// test seam every status is read as the caller reaches it.
+// once as it is opened, by name within the directory the listing still
+// holds: each status costs a system call of its own, and the calls for
+// different names do not wait for each other.  The statuses are those of
+// the moment of the open rather than each of its own read; a status that
+// fails is reported when the caller reaches its name, as it would be
+// without the read ahead.  Under a test seam every status is read as the
+// caller reaches it.
 constexpr std::size_t READ_AHEAD_LEAST = 64;  // fewer names: one at a time
 constexpr unsigned READ_AHEAD_THREADS = 8;
 
 void readAhead(hostDir* dir) {
-  dir->readAhead_hostDir = true;
   std::vector<hostDirName>& names = dir->listing_hostDir.names_hostDirListing;
   const std::size_t from = dir->next_hostDir;
   if (names.size() - from < READ_AHEAD_LEAST || hostSeamInstalled() != nullptr) {
@@ -166,18 +165,23 @@ bool hostDirMatch(std::string_view component, std::string_view name) {
 hostDir* hostSysDirOpen(const char* pattern, hostError* err) {
   const std::string_view text(pattern);
   hostDir* dir = nullptr;
+  hostDirListing listing;
   // A huge directory may exhaust memory here: that is a failed open too.
   try {
-    hostDirListing listing;
     if (!listDirectory(text, listing, err)) {
+      hostSysDirRelease(listing);
       return nullptr;
     }
     dir = new hostDir{std::move(listing), 0, liveDirs};
   } catch (const std::bad_alloc&) {
+    hostSysDirRelease(listing);
     failMemory(err, text);
     return nullptr;
   }
   liveDirs = dir;
+  // Nothing of the system's stays open once the enumeration is handed out.
+  readAhead(dir);
+  hostSysDirRelease(dir->listing_hostDir);
   return dir;
 }
 
@@ -185,9 +189,6 @@ int hostSysDirRead(hostDir* dir, hostError* err, hostDirEntry* entry) {
   std::vector<hostDirName>& names = dir->listing_hostDir.names_hostDirListing;
   if (dir->next_hostDir >= names.size()) {
     return 1;
-  }
-  if (!dir->readAhead_hostDir) {
-    readAhead(dir);
   }
   const std::size_t index = dir->next_hostDir++;
   hostDirName& found = names[index];

@@ -42,6 +42,10 @@ struct hostDirListing {
       sysPrefix_hostDirListing;  // the same as the platform's follow takes it, if it differs
   hostDirIdentity identity_hostDirListing;
   std::vector<hostDirName> names_hostDirListing;  // in any order, of any length
+  // The directory as the platform holds it open after its listing, for the
+  // statuses read ahead by name within it, or -1; hostSysDirRelease lets
+  // it go before the enumeration is handed out.
+  int handle_hostDirListing = -1;
 };
 
 // --- The platform's part ---------------------------------------------------
@@ -50,7 +54,8 @@ struct hostDirListing {
 // current directory): its identity, then every name that matches the
 // component after the prefix in pattern (the empty component: every name).
 // Refuses the directory through hostDirLoops as soon as it knows the
-// identity.  False with the record filled on failure.  May throw
+// identity.  The platform may keep the directory open in the listing's
+// handle.  False with the record filled on failure.  May throw
 // std::bad_alloc, with nothing of the system's left open.
 bool hostSysDirList(std::string_view pattern, hostDirListing& listing, hostError* err);
 
@@ -60,6 +65,9 @@ bool hostSysDirList(std::string_view pattern, hostDirListing& listing, hostError
 // record filled (HOST_ERROR_STAT, or HOST_ERROR_TOO_LONG for a path past
 // what the system can reach) when it cannot be read.
 bool hostSysDirFollow(const hostDirListing& listing, hostDirName& name, hostError* err);
+
+// Lets go of what the listing holds open of its directory.
+void hostSysDirRelease(hostDirListing& listing);
 
 // --- Portable, for the platform's part (host_dir.cc) -----------------------
 

@@ -94,6 +94,11 @@ bool hostSysDirList(std::string_view pattern, hostDirListing& listing, hostError
     closedir(stream);
     throw;
   }
+  // Kept for the statuses read by name within it; none is kept when the
+  // system gives no descriptor more, and the statuses are read by path.
+  if (error == 0) {
+    listing.handle_hostDirListing = fcntl(dirfd(stream), F_DUPFD_CLOEXEC, 0);
+  }
   closedir(stream);
   if (error != 0) {
     hostFail(err, HOST_ERROR_SYSTEM, "readdir failed", "readdir", pattern, error);
@@ -102,11 +107,37 @@ bool hostSysDirList(std::string_view pattern, hostDirListing& listing, hostError
   return true;
 }
 
+void hostSysDirRelease(hostDirListing& listing) {
+  if (listing.handle_hostDirListing >= 0) {
+    close(listing.handle_hostDirListing);
+    listing.handle_hostDirListing = -1;
+  }
+}
+
+namespace {
+
+void takeStatus(const struct stat& status, hostDirName& found) {
+  found.size_hostDirName = static_cast<std::uint64_t>(status.st_size < 0 ? 0 : status.st_size);
+  found.directory_hostDirName = S_ISDIR(status.st_mode);
+  found.status_hostDirName.known_hostDirStatus = true;
+  found.status_hostDirName.regular_hostDirStatus = S_ISREG(status.st_mode);
+  hostSysStampOf(status, &found.status_hostDirName.stamp_hostDirStatus);
+}
+
+}  // namespace
+
 bool hostSysDirFollow(const hostDirListing& listing, hostDirName& found, hostError* err) {
   const std::string& name = found.name_hostDirName;
+  struct stat status;
+  // Within the directory still held: no path to walk again.  A failure is
+  // read again by path, for its record.
+  if (listing.handle_hostDirListing >= 0 &&
+      fstatat(listing.handle_hostDirListing, name.c_str(), &status, 0) == 0) {
+    takeStatus(status, found);
+    return true;
+  }
   hostSysPath sysPath;
   hostSysAt at;
-  struct stat status;
   hostSysPath joined;
   const std::string_view prefix = listing.sysPrefix_hostDirListing;
   const bool fits = prefix.size() + name.size() <= HOST_SYS_PATH_MAX;
@@ -139,11 +170,7 @@ bool hostSysDirFollow(const hostDirListing& listing, hostDirName& found, hostErr
              error);
     return false;
   }
-  found.size_hostDirName = static_cast<std::uint64_t>(status.st_size < 0 ? 0 : status.st_size);
-  found.directory_hostDirName = S_ISDIR(status.st_mode);
-  found.status_hostDirName.known_hostDirStatus = true;
-  found.status_hostDirName.regular_hostDirStatus = S_ISREG(status.st_mode);
-  hostSysStampOf(status, &found.status_hostDirName.stamp_hostDirStatus);
+  takeStatus(status, found);
   return true;
 }
 

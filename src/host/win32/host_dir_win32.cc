@@ -105,6 +105,8 @@ bool hostSysDirList(std::string_view pattern, hostDirListing& listing, hostError
   return !hostDirLoops(listing.identity_hostDirListing, pattern, err);
 }
 
+void hostSysDirRelease(hostDirListing& /*listing*/) {}
+
 bool hostSysDirFollow(const hostDirListing& listing, hostDirName& found, hostError* err) {
   const std::string path = listing.prefix_hostDirListing + found.name_hostDirName;
   HANDLE handle = openForInformation(path);

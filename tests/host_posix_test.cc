@@ -253,6 +253,7 @@ TEST(HostDir, EntriesHandOnTheStatusTheirReadFound) {
       EXPECT_TRUE(status.known_hostDirStatus) << name;
       const bool regular = name == "file" || name == "link-to-file" || name[0] == 'z';
       EXPECT_EQ(status.regular_hostDirStatus, regular) << name;
+      EXPECT_EQ(status.readable_hostDirStatus, regular) << name;
       if (regular) {
         ++files;
         hostStamp own{};

@@ -64,6 +64,14 @@ bool rescatCheckDuplicates(const rescatCatalog& catalog, const rescatEntryList& 
   const auto path = [&catalog](std::uint32_t i) {
     return std::string_view(catalog.name_rescatCatalog[i]);
   };
+  // A walk most often gives its paths in this order already, each once.
+  bool ascending = true;
+  for (std::uint32_t k = 1; k < n && ascending; ++k) {
+    ascending = comparePaths(path(k - 1), path(k)) < 0;
+  }
+  if (ascending) {
+    return true;
+  }
   std::stable_sort(order.begin(), order.end(), [&path](std::uint32_t x, std::uint32_t y) {
     return comparePaths(path(x), path(y)) < 0;
   });

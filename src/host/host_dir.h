@@ -40,8 +40,9 @@ void hostDirClose(hostDir* dir, hostError* err);
 // What the enumeration read of a name's status to fill its entry, for a
 // caller that would otherwise read it again.
 struct hostDirStatus {
-  bool known_hostDirStatus;    // false: none was read that the caller may use
-  bool regular_hostDirStatus;  // a regular file, links followed
+  bool known_hostDirStatus;     // false: none was read that the caller may use
+  bool regular_hostDirStatus;   // a regular file, links followed
+  bool readable_hostDirStatus;  // a regular file that this process may open for reading
   hostStamp stamp_hostDirStatus;
 };
 // The status behind the entry the last hostDirRead of dir filled (0 from

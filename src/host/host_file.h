@@ -28,9 +28,6 @@ inline constexpr int HOST_FILE_READ_KNOWN = 2;
 inline constexpr int HOST_SEEK_SET = 0;
 inline constexpr int HOST_SEEK_END = 2;
 inline constexpr int HOST_ACCESS_READ = 4;
-// HOST_ACCESS_READ of a path that the caller has found to be a regular file
-// (hostDirLastStatus): only the permission is asked.
-inline constexpr int HOST_ACCESS_READ_KNOWN = 8;
 
 // Opens path in HOST_FILE_READ, HOST_FILE_UPDATE or HOST_FILE_READ_KNOWN
 // mode.  Null on failure, and (but with HOST_FILE_READ_KNOWN) for anything
@@ -84,9 +81,8 @@ int hostFileLock(hostFile* file, hostError* err);
 // Closes the file; every write has reached the system or is reported.  0,
 // or negative when a pending write failed.  The handle is gone either way.
 int hostFileClose(hostFile* file, hostError* err);
-// 0 when path can be opened in the given access mode (HOST_ACCESS_READ, or
-// HOST_ACCESS_READ_KNOWN), negative otherwise: with HOST_ACCESS_READ, also
-// for anything but a regular file.
+// 0 when path can be opened in the given access mode (HOST_ACCESS_READ),
+// negative otherwise.
 int hostFileAccess(const char* path, int mode, hostError* err);
 // Creates the file path for writing, or empties the regular file that is
 // there, and opens it at its start; its directory must exist.  Null on

@@ -232,7 +232,7 @@ int hostFileAccess(const char* path, int mode, hostError* err) {
   if (const hostFault* fault = hostSeamEnter(hostCall::fileAccess, err)) {
     return faultResult(*fault, -1);
   }
-  if (path == nullptr || (mode != HOST_ACCESS_READ && mode != HOST_ACCESS_READ_KNOWN)) {
+  if (path == nullptr || mode != HOST_ACCESS_READ) {
     failArgument(err, hostSysNames.fileAccess_hostSysNaming, hostTextOf(path));
     return -1;
   }

@@ -260,32 +260,36 @@ bool rescatCheckArray(const rescatMarker& marker, const char* path, rescatFailur
 
 bool rescatOrderNames(const rescatCatalog* catalog, std::span<std::uint32_t> order,
                       rescatFailure* failure, unsigned workers) {
-  // The files are checked a group at a time; the first refusal in catalog
-  // order stops the run, wherever the threads are.
+  // The walk asked of each regular file it found whether it can be read:
+  // the others are asked here, a group at a time, and a refusal is asked
+  // again for its record.  The first refusal in catalog order stops the
+  // run, wherever the threads are.
   constexpr std::size_t GROUP = 64;
   struct refusal {
     std::uint32_t index = 0;
     hostError err{};
   };
   const std::uint32_t count = catalog->count_rescatCatalog;
-  std::vector<refusal> refusals(workers > 1 ? (count + GROUP - 1) / GROUP : 1);
-  const std::size_t groups = workers > 1 ? refusals.size() : count;
+  std::vector<std::uint32_t> asked;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const hostDirStatus& listed = catalog->status_rescatCatalog[i];
+    if (!listed.known_hostDirStatus || !listed.readable_hostDirStatus) {
+      asked.push_back(i);
+    }
+  }
+  std::vector<refusal> refusals(workers > 1 ? (asked.size() + GROUP - 1) / GROUP : 1);
+  const std::size_t groups = workers > 1 ? refusals.size() : asked.size();
   const std::size_t per = workers > 1 ? GROUP : 1;
   const std::size_t refused =
       rescatRunTasks(workers, groups,
                      [&](std::size_t k, unsigned) {
                        refusal& mine = refusals[workers > 1 ? k : 0];
-                       const std::size_t last = std::min<std::size_t>(count, (k + 1) * per);
-                       for (std::size_t i = k * per; i < last; ++i) {
+                       const std::size_t last = std::min<std::size_t>(asked.size(), (k + 1) * per);
+                       for (std::size_t a = k * per; a < last; ++a) {
                          clear(&mine.err);
-                         // What the walk found a regular file needs only its permission
-                         // asked again; anything else is looked at whole.
-                         const hostDirStatus& listed = catalog->status_rescatCatalog[i];
-                         const int mode = listed.known_hostDirStatus && listed.regular_hostDirStatus
-                                              ? HOST_ACCESS_READ_KNOWN
-                                              : HOST_ACCESS_READ;
-                         if (hostFileAccess(catalog->name_rescatCatalog[i], mode, &mine.err) < 0) {
-                           mine.index = static_cast<std::uint32_t>(i);
+                         if (hostFileAccess(catalog->name_rescatCatalog[asked[a]], HOST_ACCESS_READ,
+                                            &mine.err) < 0) {
+                           mine.index = asked[a];
                            return false;
                          }
                        }

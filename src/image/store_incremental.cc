@@ -10,6 +10,7 @@
 #include "host/host_error.h"
 #include "host/host_file.h"
 #include "host/host_version.h"
+#include "host/host_workers.h"
 #include "image/layout.h"
 #include "image/store_image.h"
 #include "image/stored_file.h"
@@ -32,21 +33,24 @@ bool stampFiles(const rescatCatalog* catalog, std::span<const std::uint32_t> ord
                 unsigned workers, std::vector<rescatStateFile>& files) {
   constexpr std::size_t GROUP = 64;
   files.resize(order.size());
+  std::vector<std::size_t> unlisted;
   for (std::size_t i = 0; i < order.size(); ++i) {
     files[i].name_rescatStateFile = catalog->name_rescatCatalog[order[i]];
+    const hostDirStatus& listed = catalog->status_rescatCatalog[order[i]];
+    if (listed.known_hostDirStatus && listed.regular_hostDirStatus) {
+      files[i].stamp_rescatStateFile = listed.stamp_hostDirStatus;
+    } else {
+      unlisted.push_back(i);
+    }
   }
   std::atomic<bool> all{true};
-  rescatRunTasks(workers, (order.size() + GROUP - 1) / GROUP,
+  rescatRunTasks(workers, (unlisted.size() + GROUP - 1) / GROUP,
                  [&](std::size_t k, unsigned) {
-                   const std::size_t last = std::min(order.size(), (k + 1) * GROUP);
-                   for (std::size_t i = k * GROUP; i < last; ++i) {
-                     const hostDirStatus& listed = catalog->status_rescatCatalog[order[i]];
-                     if (listed.known_hostDirStatus && listed.regular_hostDirStatus) {
-                       files[i].stamp_rescatStateFile = listed.stamp_hostDirStatus;
-                       continue;
-                     }
+                   const std::size_t last = std::min(unlisted.size(), (k + 1) * GROUP);
+                   for (std::size_t u = k * GROUP; u < last; ++u) {
+                     const std::size_t i = unlisted[u];
                      hostError ignored{};
-                     if (hostPathStamp(catalog->name_rescatCatalog[order[i]],
+                     if (hostPathStamp(files[i].name_rescatStateFile.c_str(),
                                        &files[i].stamp_rescatStateFile, &ignored) < 0) {
                        all = false;
                      }
@@ -238,7 +242,20 @@ bool rescatStoreImageWithState(const rescatMarker& marker, const char* objectFil
                                rescatStateOutcome* outcome, rescatFailure* failure) {
   *outcome = rescatStateOutcome{};
   *next = rescatStoreState{};
-  if (!rescatCheckImage(marker, objectFile, catalog, headroom, buffers, failure)) {
+  // The old state is read while the files are checked: neither waits for
+  // the other, and nothing is written before both have ended.
+  rescatStoreState old;
+  bool loaded = false;
+  bool checked = false;
+  hostRunWorkers(
+      1, [&](unsigned) { loaded = rescatLoadState(statePath, &old); },
+      [&](unsigned helpers) {
+        checked = rescatCheckImage(marker, objectFile, catalog, headroom, buffers, failure);
+        if (helpers == 0) {
+          loaded = rescatLoadState(statePath, &old);
+        }
+      });
+  if (!checked) {
     return false;
   }
   const std::uint32_t n = catalog->count_rescatCatalog;
@@ -248,8 +265,6 @@ bool rescatStoreImageWithState(const rescatMarker& marker, const char* objectFil
   if (!stateApart(marker, statePath, next->files_rescatStoreState, failure)) {
     return false;
   }
-  rescatStoreState old;
-  const bool loaded = rescatLoadState(statePath, &old);
   const bool proven =
       loaded && stamped && found != nullptr &&
       proves(old, marker, objectFile, *found, catalog, order, next->files_rescatStoreState);

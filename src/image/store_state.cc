@@ -10,28 +10,57 @@
 
 namespace {
 
-constexpr std::string_view FIRST_LINE = "rescat store state 1\n";
+constexpr std::string_view FIRST_LINE = "rescat store state 2\n";
 
 // A state holds at most RESCAT_MAX_FILES names of RESCAT_MAX_FILENAME bytes
 // and a few numbers each: anything larger is no state.
 constexpr std::int64_t MOST_BYTES =
     std::int64_t{RESCAT_MAX_FILES} * (RESCAT_MAX_FILENAME + 256) + 2 * RESCAT_MAX_FILENAME + 4096;
 
-// FNV-1a, 64 bits: enough to tell a damaged or cut state from a whole one.
+// FNV-1a over the text's 8-byte words (little-endian; the last one padded
+// with zeros) and then its length: enough to tell a damaged or cut state
+// from a whole one, at a word a step.
 std::uint64_t checksum(std::string_view text) {
+  constexpr std::uint64_t PRIME = 1099511628211ULL;
   std::uint64_t sum = 14695981039346656037ULL;
-  for (const char c : text) {
-    sum = (sum ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word = 0;
+    for (std::size_t b = 0; b < 8; ++b) {
+      word |= std::uint64_t{static_cast<unsigned char>(text[i + b])} << (8 * b);
+    }
+    sum = (sum ^ word) * PRIME;
   }
-  return sum;
+  std::uint64_t last = 0;
+  for (std::size_t b = 0; i + b < text.size(); ++b) {
+    last |= std::uint64_t{static_cast<unsigned char>(text[i + b])} << (8 * b);
+  }
+  sum = (sum ^ last) * PRIME;
+  return (sum ^ text.size()) * PRIME;
 }
 
-void putStamp(std::string& out, const hostStamp& stamp) {
-  char line[160];
-  std::snprintf(line, sizeof line, "%" PRIu64 " %" PRIu64 " %" PRIu64 " %" PRId64 " %" PRId64,
-                stamp.device_hostStamp, stamp.inode_hostStamp, stamp.size_hostStamp,
-                stamp.modified_hostStamp, stamp.changed_hostStamp);
-  out += line;
+// A number and the separator after it, appended.
+template <typename T>
+void put(std::string& out, T value, char separator) {
+  char digits[24];
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, end);
+  out += separator;
+}
+
+void putStamp(std::string& out, const hostStamp& stamp, char separator) {
+  put(out, stamp.device_hostStamp, ' ');
+  put(out, stamp.inode_hostStamp, ' ');
+  put(out, stamp.size_hostStamp, ' ');
+  put(out, stamp.modified_hostStamp, ' ');
+  put(out, stamp.changed_hostStamp, separator);
+}
+
+// A name by its length, then the line's end.
+void putName(std::string& out, std::string_view name) {
+  put(out, name.size(), ' ');
+  out += name;
+  out += '\n';
 }
 
 // Reads the state's fields one at a time, each followed by the separator
@@ -88,27 +117,34 @@ class reader {
 }  // namespace
 
 std::string rescatFormatState(const rescatStoreState& state) {
-  std::string out(FIRST_LINE);
-  char line[256];
-  out += "library " + std::to_string(state.library_rescatStoreState.size()) + ' ' +
-         state.library_rescatStoreState + "\nstamp ";
-  putStamp(out, state.libraryStamp_rescatStoreState);
-  std::snprintf(line, sizeof line,
-                "\narray %" PRIu64 " %" PRIu32 " %" PRIu32 " %" PRIu32 " %" PRIu64 " %" PRId64
-                "\nfiles %zu\n",
-                state.records_rescatStoreState, state.arrSize_rescatStoreState,
-                state.numFiles_rescatStoreState, state.version_rescatStoreState,
-                state.end_rescatStoreState, state.seen_rescatStoreState,
-                state.files_rescatStoreState.size());
-  out += line;
+  std::string out;
+  std::size_t names = state.library_rescatStoreState.size();
   for (const rescatStateFile& file : state.files_rescatStoreState) {
-    std::snprintf(line, sizeof line, "%" PRIu32 " %" PRIu32 " ", file.offset_rescatStateFile,
-                  file.size_rescatStateFile);
-    out += line;
-    putStamp(out, file.stamp_rescatStateFile);
-    out += ' ' + std::to_string(file.name_rescatStateFile.size()) + ' ' +
-           file.name_rescatStateFile + '\n';
+    names += file.name_rescatStateFile.size();
   }
+  // Each line's numbers take at most about 130 bytes.
+  out.reserve(names + 160 * (state.files_rescatStoreState.size() + 4));
+  out += FIRST_LINE;
+  out += "library ";
+  putName(out, state.library_rescatStoreState);
+  out += "stamp ";
+  putStamp(out, state.libraryStamp_rescatStoreState, '\n');
+  out += "array ";
+  put(out, state.records_rescatStoreState, ' ');
+  put(out, state.arrSize_rescatStoreState, ' ');
+  put(out, state.numFiles_rescatStoreState, ' ');
+  put(out, state.version_rescatStoreState, ' ');
+  put(out, state.end_rescatStoreState, ' ');
+  put(out, state.seen_rescatStoreState, '\n');
+  out += "files ";
+  put(out, state.files_rescatStoreState.size(), '\n');
+  for (const rescatStateFile& file : state.files_rescatStoreState) {
+    put(out, file.offset_rescatStateFile, ' ');
+    put(out, file.size_rescatStateFile, ' ');
+    putStamp(out, file.stamp_rescatStateFile, ' ');
+    putName(out, file.name_rescatStateFile);
+  }
+  char line[32];
   std::snprintf(line, sizeof line, "check %016" PRIx64 "\n", checksum(out));
   out += line;
   return out;

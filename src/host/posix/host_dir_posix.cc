@@ -116,12 +116,15 @@ void hostSysDirRelease(hostDirListing& listing) {
 
 namespace {
 
-void takeStatus(const struct stat& status, hostDirName& found) {
+// The name's status, read from dir and path as the *at calls take them.
+void takeStatus(const struct stat& status, int dir, const char* path, hostDirName& found) {
   found.size_hostDirName = static_cast<std::uint64_t>(status.st_size < 0 ? 0 : status.st_size);
   found.directory_hostDirName = S_ISDIR(status.st_mode);
-  found.status_hostDirName.known_hostDirStatus = true;
-  found.status_hostDirName.regular_hostDirStatus = S_ISREG(status.st_mode);
-  hostSysStampOf(status, &found.status_hostDirName.stamp_hostDirStatus);
+  hostDirStatus& told = found.status_hostDirName;
+  told.known_hostDirStatus = true;
+  told.regular_hostDirStatus = S_ISREG(status.st_mode);
+  told.readable_hostDirStatus = told.regular_hostDirStatus && faccessat(dir, path, R_OK, 0) == 0;
+  hostSysStampOf(status, &told.stamp_hostDirStatus);
 }
 
 }  // namespace
@@ -133,7 +136,7 @@ bool hostSysDirFollow(const hostDirListing& listing, hostDirName& found, hostErr
   // read again by path, for its record.
   if (listing.handle_hostDirListing >= 0 &&
       fstatat(listing.handle_hostDirListing, name.c_str(), &status, 0) == 0) {
-    takeStatus(status, found);
+    takeStatus(status, listing.handle_hostDirListing, name.c_str(), found);
     return true;
   }
   hostSysPath sysPath;
@@ -170,7 +173,7 @@ bool hostSysDirFollow(const hostDirListing& listing, hostDirName& found, hostErr
              error);
     return false;
   }
-  takeStatus(status, found);
+  takeStatus(status, at.dir_hostSysAt, at.path_hostSysAt, found);
   return true;
 }
 

@@ -294,16 +294,13 @@ int hostSysFileClose(hostFile* file, hostError* err) {
   return result < 0 ? -1 : 0;
 }
 
-int hostSysFileAccess(const char* path, int mode, hostError* err) {
+int hostSysFileAccess(const char* path, int /*mode*/, hostError* err) {
   hostSysPath sysPath;
   hostSysAt at;
   if (!hostSysReach(path, sysPath, at) ||
       faccessat(at.dir_hostSysAt, at.path_hostSysAt, R_OK, 0) != 0) {
     hostFailSystem(err, "access failed", "access", path);
     return -1;
-  }
-  if (mode == HOST_ACCESS_READ_KNOWN) {
-    return 0;
   }
   // Only a regular file can be opened (hostSysFileOpen), and whoever asks
   // means to open it: a FIFO, a device, a socket or a directory fails here,

@@ -77,49 +77,58 @@ bool listDirectory(std::string_view pattern, hostDirListing& listing, hostError*
   return true;
 }
 
-// A directory of many names has their statuses read on a few threads at
-// once as it is opened, by name within the directory the listing still
-// holds: each status costs a system call of its own, and the calls for
-// different names do not wait for each other.  The statuses are those of
-// the moment of the open rather than each of its own read; a status that
-// fails is reported when the caller reaches its name, as it would be
-// without the read ahead.  Under a test seam every status is read as the
-// caller reaches it.
-constexpr std::size_t READ_AHEAD_LEAST = 64;  // fewer names: one at a time
+// A directory's statuses are read as it is opened, by name within the
+// directory the listing still holds, and those of many names on a few
+// threads at once: each status costs a system call of its own, and the
+// calls for different names do not wait for each other.  The statuses are
+// those of the moment of the open rather than each of its own read; a
+// status that fails is reported when the caller reaches its name, as it
+// would be without the read ahead.  Under a test seam every status is read
+// as the caller reaches it.
+constexpr std::size_t READ_AHEAD_LEAST = 64;  // fewer names: on the calling thread
 constexpr unsigned READ_AHEAD_THREADS = 8;
 
 void readAhead(hostDir* dir) {
   std::vector<hostDirName>& names = dir->listing_hostDir.names_hostDirListing;
   const std::size_t from = dir->next_hostDir;
-  if (names.size() - from < READ_AHEAD_LEAST || hostSeamInstalled() != nullptr) {
+  if (hostSeamInstalled() != nullptr) {
     return;
   }
-  const unsigned threads = std::min<unsigned>(
-      READ_AHEAD_THREADS, static_cast<unsigned>(std::max(1, hostSysProcessorCount())));
-  if (threads < 2) {
-    return;
-  }
+  const unsigned threads =
+      names.size() - from < READ_AHEAD_LEAST
+          ? 1
+          : std::min<unsigned>(READ_AHEAD_THREADS,
+                               static_cast<unsigned>(std::max(1, hostSysProcessorCount())));
   try {
     dir->failed_hostDir.resize(names.size());
   } catch (const std::bad_alloc&) {
     return;
   }
+  // Handed out a few names at a time, each thread within a handle of its
+  // own on the directory.
+  constexpr std::size_t SHARE = 16;
   std::atomic<std::size_t> next{from};
-  const auto work = [&] {
-    for (std::size_t i = next++; i < names.size(); i = next++) {
-      if (!names[i].follow_hostDirName) {
-        continue;
-      }
-      hostError err{};
-      if (hostSysDirFollow(dir->listing_hostDir, names[i], &err)) {
-        names[i].follow_hostDirName = false;
-      } else {
-        dir->failed_hostDir[i].reset(new (std::nothrow) hostError(err));
+  const auto work = [&](bool own) {
+    const int handle = own ? hostSysDirHold(dir->listing_hostDir) : -1;
+    for (std::size_t first = next.fetch_add(SHARE); first < names.size();
+         first = next.fetch_add(SHARE)) {
+      for (std::size_t i = first; i < std::min(names.size(), first + SHARE); ++i) {
+        if (!names[i].follow_hostDirName) {
+          continue;
+        }
+        hostError err{};
+        if (handle >= 0 ? hostSysDirFollowIn(dir->listing_hostDir, handle, names[i], &err)
+                        : hostSysDirFollow(dir->listing_hostDir, names[i], &err)) {
+          names[i].follow_hostDirName = false;
+        } else {
+          dir->failed_hostDir[i].reset(new (std::nothrow) hostError(err));
+        }
       }
     }
+    hostSysDirLetGo(handle);
   };
   hostRunWorkers(
-      threads - 1, [&](unsigned) { work(); }, [&](unsigned) { work(); });
+      threads - 1, [&](unsigned) { work(true); }, [&](unsigned helpers) { work(helpers > 0); });
 }
 
 }  // namespace

@@ -65,9 +65,19 @@ bool hostSysDirList(std::string_view pattern, hostDirListing& listing, hostError
 // record filled (HOST_ERROR_STAT, or HOST_ERROR_TOO_LONG for a path past
 // what the system can reach) when it cannot be read.
 bool hostSysDirFollow(const hostDirListing& listing, hostDirName& name, hostError* err);
+// The same within handle, one from hostSysDirHold, instead of the
+// listing's own.
+bool hostSysDirFollowIn(const hostDirListing& listing, int handle, hostDirName& name,
+                        hostError* err);
 
 // Lets go of what the listing holds open of its directory.
 void hostSysDirRelease(hostDirListing& listing);
+
+// A handle of one thread's own on the directory the listing holds, or -1:
+// threads that read statuses within one shared handle wait on each other
+// for it.  hostSysDirLetGo ends it.
+int hostSysDirHold(const hostDirListing& listing);
+void hostSysDirLetGo(int handle);
 
 // --- Portable, for the platform's part (host_dir.cc) -----------------------
 

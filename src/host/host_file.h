@@ -36,6 +36,10 @@ hostFile* hostFileOpen(const char* path, int mode, hostError* err);
 // Reads up to count bytes.  The number read (fewer only at the end of the
 // file), 0 at the end, negative on failure.
 int hostFileRead(hostFile* file, void* buffer, std::size_t count, hostError* err);
+// One read of up to count bytes: the number read, fewer than count where
+// the system gave fewer at once, which a regular file does only at its end
+// (0 there); negative on failure.  Counted and faulted as hostFileRead.
+int hostFileReadOnce(hostFile* file, void* buffer, std::size_t count, hostError* err);
 // Writes count bytes at the current position.  count, or negative on failure.
 int hostFileWrite(hostFile* file, const void* bytes, std::size_t count, hostError* err);
 // Writes count bytes at position (from the file's start), whatever the

@@ -106,6 +106,17 @@ int hostFileRead(hostFile* file, void* buffer, std::size_t count, hostError* err
   return hostSysFileRead(file, buffer, count, err);
 }
 
+int hostFileReadOnce(hostFile* file, void* buffer, std::size_t count, hostError* err) {
+  if (const hostFault* fault = hostSeamEnter(hostCall::fileRead, err)) {
+    return faultResult(*fault, -1);
+  }
+  if (!transferable(file, buffer, count)) {
+    failArgument(err, hostSysNames.fileRead_hostSysNaming, infoOf(file));
+    return -1;
+  }
+  return hostSysFileReadOnce(file, buffer, count, err);
+}
+
 int hostFileWrite(hostFile* file, const void* bytes, std::size_t count, hostError* err) {
   if (const hostFault* fault = hostSeamEnter(hostCall::fileWrite, err)) {
     return faultResult(*fault, -1);

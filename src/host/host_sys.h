@@ -22,6 +22,7 @@
 
 hostFile* hostSysFileOpen(const char* path, int mode, hostError* err);
 int hostSysFileRead(hostFile* file, void* buffer, std::size_t count, hostError* err);
+int hostSysFileReadOnce(hostFile* file, void* buffer, std::size_t count, hostError* err);
 int hostSysFileWrite(hostFile* file, const void* bytes, std::size_t count, hostError* err);
 int hostSysFileWriteAt(hostFile* file, const void* bytes, std::size_t count, std::int64_t position,
                        hostError* err);

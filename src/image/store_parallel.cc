@@ -160,7 +160,9 @@ rescatParallelStore rescatStoreDataInParallel(const rescatMarker& marker, std::u
         end.index = i;
         break;
       }
-      const int got = hostFileRead(file, buffer + place, size + 1, &end.err);
+      // A regular file gives fewer bytes than asked only at its end: the
+      // byte past the walk's size, when it comes, says the file grew.
+      const int got = hostFileReadOnce(file, buffer + place, size + 1, &end.err);
       hostError ignored{};
       hostFileClose(file, &ignored);
       if (got < 0 || static_cast<std::size_t>(got) != size) {

@@ -129,14 +129,31 @@ void takeStatus(const struct stat& status, int dir, const char* path, hostDirNam
 
 }  // namespace
 
+int hostSysDirHold(const hostDirListing& listing) {
+  if (listing.handle_hostDirListing < 0) {
+    return -1;
+  }
+  return openat(listing.handle_hostDirListing, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+void hostSysDirLetGo(int handle) {
+  if (handle >= 0) {
+    close(handle);
+  }
+}
+
 bool hostSysDirFollow(const hostDirListing& listing, hostDirName& found, hostError* err) {
+  return hostSysDirFollowIn(listing, listing.handle_hostDirListing, found, err);
+}
+
+bool hostSysDirFollowIn(const hostDirListing& listing, int handle, hostDirName& found,
+                        hostError* err) {
   const std::string& name = found.name_hostDirName;
   struct stat status;
   // Within the directory still held: no path to walk again.  A failure is
   // read again by path, for its record.
-  if (listing.handle_hostDirListing >= 0 &&
-      fstatat(listing.handle_hostDirListing, name.c_str(), &status, 0) == 0) {
-    takeStatus(status, listing.handle_hostDirListing, name.c_str(), found);
+  if (handle >= 0 && fstatat(handle, name.c_str(), &status, 0) == 0) {
+    takeStatus(status, handle, name.c_str(), found);
     return true;
   }
   hostSysPath sysPath;

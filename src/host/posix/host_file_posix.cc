@@ -135,6 +135,19 @@ int hostSysFileRead(hostFile* file, void* buffer, std::size_t count, hostError* 
   return static_cast<int>(done);
 }
 
+int hostSysFileReadOnce(hostFile* file, void* buffer, std::size_t count, hostError* err) {
+  for (;;) {
+    const ssize_t got = read(file->handle_hostFile, buffer, count);
+    if (got >= 0) {
+      return static_cast<int>(got);
+    }
+    if (errno != EINTR) {
+      hostFailSystem(err, "read failed", "read", file->info_hostFile);
+      return -1;
+    }
+  }
+}
+
 int hostSysFileWrite(hostFile* file, const void* bytes, std::size_t count, hostError* err) {
   const auto* data = static_cast<const char*>(bytes);
   std::size_t done = 0;

@@ -107,6 +107,17 @@ bool hostSysDirList(std::string_view pattern, hostDirListing& listing, hostError
 
 void hostSysDirRelease(hostDirListing& /*listing*/) {}
 
+int hostSysDirHold(const hostDirListing& /*listing*/) {
+  return -1;
+}
+
+void hostSysDirLetGo(int /*handle*/) {}
+
+bool hostSysDirFollowIn(const hostDirListing& listing, int /*handle*/, hostDirName& found,
+                        hostError* err) {
+  return hostSysDirFollow(listing, found, err);
+}
+
 bool hostSysDirFollow(const hostDirListing& listing, hostDirName& found, hostError* err) {
   const std::string path = listing.prefix_hostDirListing + found.name_hostDirName;
   HANDLE handle = openForInformation(path);

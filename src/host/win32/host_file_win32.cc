@@ -118,6 +118,15 @@ int hostSysFileRead(hostFile* file, void* buffer, std::size_t count, hostError* 
   return static_cast<int>(done);
 }
 
+int hostSysFileReadOnce(hostFile* file, void* buffer, std::size_t count, hostError* err) {
+  DWORD got = 0;
+  if (!ReadFile(file->handle_hostFile, buffer, static_cast<DWORD>(count), &got, nullptr)) {
+    hostFailWin32(err, "read failed", "ReadFile", file->info_hostFile);
+    return -1;
+  }
+  return static_cast<int>(got);
+}
+
 namespace {
 
 // Writes count bytes, at position when it is not null (an OVERLAPPED offset

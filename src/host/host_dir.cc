@@ -69,10 +69,10 @@ bool listDirectory(std::string_view pattern, hostDirListing& listing, hostError*
   }
   std::vector<hostDirName>& names = listing.names_hostDirListing;
   std::erase_if(names, [](const hostDirName& found) {
-    return found.name_hostDirName.size() >= sizeof(hostDirEntry{}.name_hostDirEntry);
+    return found.length_hostDirName >= sizeof(hostDirEntry{}.name_hostDirEntry);
   });
-  std::sort(names.begin(), names.end(), [](const hostDirName& a, const hostDirName& b) {
-    return a.name_hostDirName < b.name_hostDirName;
+  std::sort(names.begin(), names.end(), [&listing](const hostDirName& a, const hostDirName& b) {
+    return hostDirNameText(listing, a) < hostDirNameText(listing, b);
   });
   return true;
 }
@@ -203,7 +203,7 @@ int hostSysDirRead(hostDir* dir, hostError* err, hostDirEntry* entry) {
   hostDirName& found = names[index];
   // Named even when its status fails, so that the caller can tell a name it
   // passes over anyway.
-  hostCopyField(entry->name_hostDirEntry, found.name_hostDirName);
+  hostCopyField(entry->name_hostDirEntry, hostDirNameText(dir->listing_hostDir, found));
   if (index < dir->failed_hostDir.size() && dir->failed_hostDir[index] != nullptr) {
     *err = *dir->failed_hostDir[index];
     return -1;

@@ -27,7 +27,8 @@ struct hostDirIdentity {
 
 // One listed name, with what the listing told of it.
 struct hostDirName {
-  std::string name_hostDirName;
+  std::uint32_t at_hostDirName;      // where its text starts in the listing's
+  std::uint32_t length_hostDirName;  // without the '\0' that ends it there
   std::uint64_t size_hostDirName;
   bool directory_hostDirName;
   bool follow_hostDirName;           // the status is hostSysDirFollow's to read
@@ -41,12 +42,28 @@ struct hostDirListing {
   std::string
       sysPrefix_hostDirListing;  // the same as the platform's follow takes it, if it differs
   hostDirIdentity identity_hostDirListing;
+  std::vector<char> text_hostDirListing;          // every name, each ended by '\0'
   std::vector<hostDirName> names_hostDirListing;  // in any order, of any length
   // The directory as the platform holds it open after its listing, for the
   // statuses read ahead by name within it, or -1; hostSysDirRelease lets
   // it go before the enumeration is handed out.
   int handle_hostDirListing = -1;
 };
+
+// The name's text, which a '\0' follows in memory.
+inline std::string_view hostDirNameText(const hostDirListing& listing, const hostDirName& name) {
+  return {listing.text_hostDirListing.data() + name.at_hostDirName, name.length_hostDirName};
+}
+
+// Adds name's text to the listing's; where it starts there.  May throw
+// std::bad_alloc.
+inline std::uint32_t hostDirAddText(hostDirListing& listing, std::string_view name) {
+  std::vector<char>& text = listing.text_hostDirListing;
+  const auto at = static_cast<std::uint32_t>(text.size());
+  text.insert(text.end(), name.begin(), name.end());
+  text.push_back('\0');
+  return at;
+}
 
 // --- The platform's part ---------------------------------------------------
 

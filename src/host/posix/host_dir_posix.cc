@@ -26,20 +26,32 @@
 
 namespace {
 
-// The matching names of an open directory stream into names.  0, or the
-// errno of a failed readdir.
-int collectNames(DIR* stream, std::string_view component, std::vector<hostDirName>& names) {
+// The matching names of an open directory stream into the listing: their
+// texts first, then their records all at once.  0, or the errno of a
+// failed readdir.
+int collectNames(DIR* stream, std::string_view component, hostDirListing& listing) {
+  std::vector<std::uint32_t> starts;
+  listing.text_hostDirListing.reserve(32 * 1024);
   for (;;) {
     errno = 0;
     const dirent* item = readdir(stream);
     if (item == nullptr) {
-      return errno;
+      break;
     }
     const std::string_view name(item->d_name);
     if (component.empty() || hostDirMatch(component, name)) {
-      names.push_back({std::string(name), 0, false, true, hostDirStatus{}});
+      starts.push_back(hostDirAddText(listing, name));
     }
   }
+  const int error = errno;
+  const auto end = static_cast<std::uint32_t>(listing.text_hostDirListing.size());
+  std::vector<hostDirName>& names = listing.names_hostDirListing;
+  names.reserve(starts.size());
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    const std::uint32_t next = i + 1 < starts.size() ? starts[i + 1] : end;
+    names.push_back({starts[i], next - starts[i] - 1, 0, false, true, hostDirStatus{}});
+  }
+  return error;
 }
 
 }  // namespace
@@ -89,7 +101,7 @@ bool hostSysDirList(std::string_view pattern, hostDirListing& listing, hostError
         listing.sysPrefix_hostDirListing += '/';
       }
     }
-    error = collectNames(stream, pattern.substr(prefixLength), listing.names_hostDirListing);
+    error = collectNames(stream, pattern.substr(prefixLength), listing);
   } catch (...) {
     closedir(stream);
     throw;
@@ -148,12 +160,12 @@ bool hostSysDirFollow(const hostDirListing& listing, hostDirName& found, hostErr
 
 bool hostSysDirFollowIn(const hostDirListing& listing, int handle, hostDirName& found,
                         hostError* err) {
-  const std::string& name = found.name_hostDirName;
+  const std::string_view name = hostDirNameText(listing, found);
   struct stat status;
   // Within the directory still held: no path to walk again.  A failure is
   // read again by path, for its record.
-  if (handle >= 0 && fstatat(handle, name.c_str(), &status, 0) == 0) {
-    takeStatus(status, handle, name.c_str(), found);
+  if (handle >= 0 && fstatat(handle, name.data(), &status, 0) == 0) {
+    takeStatus(status, handle, name.data(), found);
     return true;
   }
   hostSysPath sysPath;

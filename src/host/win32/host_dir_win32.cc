@@ -47,7 +47,7 @@ bool identify(const std::string& prefix, hostDirIdentity& identity) {
 
 // Every name the system matches with pattern into names.  0, or the error of
 // the failed call with *call naming it.  No match at all is an empty list.
-DWORD collectNames(const std::string& pattern, std::vector<hostDirName>& names, const char** call) {
+DWORD collectNames(const std::string& pattern, hostDirListing& listing, const char** call) {
   WIN32_FIND_DATAW data;
   *call = "FindFirstFileW";
   HANDLE find = FindFirstFileW(hostWin32Path(pattern).c_str(), &data);
@@ -61,10 +61,11 @@ DWORD collectNames(const std::string& pattern, std::vector<hostDirName>& names, 
       // What a link leads to counts, as a walk follows links: the find data
       // describes the link itself.
       const std::uint64_t size = std::uint64_t{data.nFileSizeHigh} << 32 | data.nFileSizeLow;
-      names.push_back({hostWin32Narrow(data.cFileName), size,
-                       (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
-                       (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0,
-                       hostDirStatus{}});
+      const std::uint32_t at = hostDirAddText(listing, hostWin32Narrow(data.cFileName));
+      const auto length = static_cast<std::uint32_t>(listing.text_hostDirListing.size() - at - 1);
+      listing.names_hostDirListing.push_back(
+          {at, length, size, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+           (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0, hostDirStatus{}});
     } while (FindNextFileW(find, &data));
   } catch (...) {
     FindClose(find);
@@ -87,7 +88,7 @@ bool hostSysDirList(std::string_view pattern, hostDirListing& listing, hostError
     system += '*';
   }
   const char* call = "FindFirstFileW";
-  const DWORD error = collectNames(system, listing.names_hostDirListing, &call);
+  const DWORD error = collectNames(system, listing, &call);
   // A path the system cannot reach at all: a walk that went on without the
   // directory would lose its files unnoticed.
   if (error == ERROR_FILENAME_EXCED_RANGE) {
@@ -119,7 +120,8 @@ bool hostSysDirFollowIn(const hostDirListing& listing, int /*handle*/, hostDirNa
 }
 
 bool hostSysDirFollow(const hostDirListing& listing, hostDirName& found, hostError* err) {
-  const std::string path = listing.prefix_hostDirListing + found.name_hostDirName;
+  const std::string path =
+      listing.prefix_hostDirListing + std::string(hostDirNameText(listing, found));
   HANDLE handle = openForInformation(path);
   BY_HANDLE_FILE_INFORMATION info;
   if (handle == INVALID_HANDLE_VALUE) {

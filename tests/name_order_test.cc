@@ -51,6 +51,25 @@ TEST(NameOrderTest, EqualNamesKeepTheirCatalogOrder) {
   EXPECT_EQ(sorted(names), (std::vector<std::uint32_t>{5, 4, 1, 2, 0, 3}));
 }
 
+// Names in the image's order already keep it, equal ones in catalog order;
+// one pair out of place anywhere, even the last, is sorted whole.
+TEST(NameOrderTest, NamesInOrderAlreadyKeepItAndOnePairOutOfPlaceIsSorted) {
+  struct orderCase {
+    std::vector<std::string> names;
+    std::vector<std::uint32_t> order;
+  };
+  const std::vector<orderCase> cases = {
+      {{"a", "B", "b", "b", "c"}, {0, 1, 2, 3, 4}},
+      {{"a", "B", "b", "c", "b"}, {0, 1, 2, 4, 3}},
+      {{"b", "a", "c", "d"}, {1, 0, 2, 3}},
+      {{"m/a", "m/a", "m/b"}, {0, 1, 2}},
+  };
+  for (const orderCase& c : cases) {
+    EXPECT_EQ(sorted(rescatNameCatalog(c.names)), c.order)
+        << c.names.front() << "..." << c.names.back();
+  }
+}
+
 // Random names with every kind of byte that can tell the orders apart:
 // sorted, each one is found by a binary search with the lookup's own
 // comparison, whatever the case it is asked for in.

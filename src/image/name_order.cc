@@ -73,6 +73,18 @@ void rescatSortNames(const rescatCatalog* catalog, std::span<std::uint32_t> orde
     order[i] = static_cast<std::uint32_t>(i);
   }
   const std::size_t skip = sharedPrefix(catalog);
+  const auto nameAt = [catalog, skip](std::uint32_t i) {
+    return reinterpret_cast<const unsigned char*>(catalog->name_rescatCatalog[i]) + skip;
+  };
+  // A walk most often gives the names in this order already.
+  bool inOrder = true;
+  for (std::size_t i = 1; i < order.size() && inOrder; ++i) {
+    inOrder = !nameBefore(nameAt(static_cast<std::uint32_t>(i)),
+                          nameAt(static_cast<std::uint32_t>(i - 1)));
+  }
+  if (inOrder) {
+    return;
+  }
   std::stable_sort(order.begin(), order.end(), [catalog, skip](std::uint32_t x, std::uint32_t y) {
     return nameBefore(
         reinterpret_cast<const unsigned char*>(catalog->name_rescatCatalog[x]) + skip,

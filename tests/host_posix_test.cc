@@ -359,6 +359,77 @@ TEST(HostDir, SiblingLinksToOneDirectoryAreNoLoop) {
   hostDirClose(outer, &err);
 }
 
+// Everything an enumeration of the tree below pattern hands out, as a walk
+// reads it: each name with its size and attribute or its failure's record,
+// each subdirectory opened (with the walk's separator) while its parent's
+// enumeration is open.  The open descriptors are counted at every name.
+void enumerate(const std::string& pattern, std::vector<std::string>& seen, int depth = 0) {
+  hostError err{};
+  hostDir* dir = hostDirOpen(pattern.c_str(), &err);
+  if (dir == nullptr) {
+    seen.push_back("open " + pattern + ": " + err.info_hostError + " " +
+                   std::to_string(err.code_hostError));
+    return;
+  }
+  const std::string prefix = pattern.substr(0, pattern.size() - 1);
+  for (;;) {
+    hostDirEntry entry = freshEntry();
+    err = hostError{};
+    const int read = hostDirRead(dir, &err, &entry);
+    if (read == 1) {
+      break;
+    }
+    const std::string name = entry.name_hostDirEntry;
+    if (read < 0) {
+      seen.push_back(prefix + name + ": " + err.info_hostError + " " +
+                     std::to_string(err.code_hostError));
+      continue;
+    }
+    seen.push_back(prefix + name + " " + std::to_string(entry.size_hostDirEntry) + " " +
+                   std::to_string(entry.attrib_hostDirEntry) + " " +
+                   std::to_string(rescatOpenDescriptors()));
+    if ((entry.attrib_hostDirEntry & HOST_ATTRIB_DIRECTORY) != 0 && name != "." && name != ".." &&
+        depth < 3) {
+      enumerate(prefix + name + prefix.back() + "*", seen, depth + 1);
+    }
+  }
+  hostDirClose(dir, &err);
+}
+
+// The subdirectories of a directory are listed, and their statuses read, on
+// threads as the directory opens; what the enumeration of each hands out
+// later is what it would have read at its own open, one status at a time
+// (as under a test seam): the names, sizes and failures with their records
+// in the caller's spelling, a link back up refused as a loop, and no
+// descriptor left open.
+TEST(HostDir, SubdirectoriesListedAheadGiveWhatTheirOwnOpenWould) {
+  rescatTempDir tmp;
+  for (const char* dir : {"a", "b", "c/deeper", "d"}) {
+    tmp.mkdir(dir);
+  }
+  for (int i = 0; i < 80; ++i) {
+    tmp.write("a/f" + std::to_string(i), std::string(static_cast<std::size_t>(i), 'x'));
+  }
+  tmp.write("b/one", "1");
+  fs::create_symlink("missing", tmp.path / "b/dangling");
+  fs::create_symlink("..", tmp.path / "c/up");
+  tmp.write("c/deeper/file", "12345");
+  fs::create_symlink("../a", tmp.path / "d/to-a");
+  for (const char separator : {'/', '\\'}) {
+    const std::string top = tmp.path.string() + separator + "*";
+    std::vector<std::string> ahead;
+    enumerate(top, ahead);
+    std::vector<std::string> oneByOne;
+    {
+      hostSeam seam;
+      const hostSeamScope scope(seam);
+      enumerate(top, oneByOne);
+    }
+    EXPECT_EQ(ahead, oneByOne);
+    EXPECT_GT(ahead.size(), 170U);
+  }
+}
+
 TEST(HostDir, NoDescriptorStaysOpenDuringAnEnumeration) {
   const int before = rescatOpenDescriptors();
   if (before < 0) {

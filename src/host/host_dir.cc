@@ -20,15 +20,27 @@
 #include "host/host_sys.h"
 #include "host/host_workers.h"
 
+// The records of the statuses read ahead that failed, by the name's index,
+// handed out when the caller reaches the name.
+using hostDirFailures = std::vector<std::unique_ptr<hostError>>;
+
+// A subdirectory listed before the caller opens it (see listBelow): its
+// listing, its statuses read.
+struct hostDirAhead {
+  hostDirListing listing_hostDirAhead;
+  hostDirFailures failed_hostDirAhead;
+  char separator_hostDirAhead;  // the one after the name in the pattern it was listed by
+};
+
 // An enumeration: the directory's listing, how far it has been read, and its
 // place on the list of live ones.
 struct hostDir {
   hostDirListing listing_hostDir;
   std::size_t next_hostDir;
   hostDir* older_hostDir;  // the next older live enumeration
-  // The statuses read ahead (see readAhead): the records of those that
-  // failed, by the name's index, handed out when the caller reaches it.
-  std::vector<std::unique_ptr<hostError>> failed_hostDir = {};
+  hostDirFailures failed_hostDir = {};
+  // The subdirectories listed ahead, by the name's index.
+  std::vector<std::unique_ptr<hostDirAhead>> below_hostDir = {};
 };
 
 namespace {
@@ -88,28 +100,23 @@ bool listDirectory(std::string_view pattern, hostDirListing& listing, hostError*
 constexpr std::size_t READ_AHEAD_LEAST = 64;  // fewer names: on the calling thread
 constexpr unsigned READ_AHEAD_THREADS = 8;
 
-void readAhead(hostDir* dir) {
-  std::vector<hostDirName>& names = dir->listing_hostDir.names_hostDirListing;
-  const std::size_t from = dir->next_hostDir;
-  if (hostSeamInstalled() != nullptr) {
-    return;
-  }
-  const unsigned threads =
-      names.size() - from < READ_AHEAD_LEAST
-          ? 1
-          : std::min<unsigned>(READ_AHEAD_THREADS,
-                               static_cast<unsigned>(std::max(1, hostSysProcessorCount())));
-  try {
-    dir->failed_hostDir.resize(names.size());
-  } catch (const std::bad_alloc&) {
-    return;
-  }
+// The threads a run may read statuses on.
+unsigned statusThreads() {
+  return std::min<unsigned>(READ_AHEAD_THREADS,
+                            static_cast<unsigned>(std::max(1, hostSysProcessorCount())));
+}
+
+// Reads the statuses of the listing's names from from on, on up to threads
+// threads; failed, sized to the names, takes the records of those that fail.
+void readStatuses(hostDirListing& listing, hostDirFailures& failed, std::size_t from,
+                  unsigned threads) {
+  std::vector<hostDirName>& names = listing.names_hostDirListing;
   // Handed out a few names at a time, each thread within a handle of its
   // own on the directory.
   constexpr std::size_t SHARE = 16;
   std::atomic<std::size_t> next{from};
   const auto work = [&](bool own) {
-    const int handle = own ? hostSysDirHold(dir->listing_hostDir) : -1;
+    const int handle = own ? hostSysDirHold(listing) : -1;
     for (std::size_t first = next.fetch_add(SHARE); first < names.size();
          first = next.fetch_add(SHARE)) {
       for (std::size_t i = first; i < std::min(names.size(), first + SHARE); ++i) {
@@ -117,11 +124,11 @@ void readAhead(hostDir* dir) {
           continue;
         }
         hostError err{};
-        if (handle >= 0 ? hostSysDirFollowIn(dir->listing_hostDir, handle, names[i], &err)
-                        : hostSysDirFollow(dir->listing_hostDir, names[i], &err)) {
+        if (handle >= 0 ? hostSysDirFollowIn(listing, handle, names[i], &err)
+                        : hostSysDirFollow(listing, names[i], &err)) {
           names[i].follow_hostDirName = false;
         } else {
-          dir->failed_hostDir[i].reset(new (std::nothrow) hostError(err));
+          failed[i].reset(new (std::nothrow) hostError(err));
         }
       }
     }
@@ -129,6 +136,117 @@ void readAhead(hostDir* dir) {
   };
   hostRunWorkers(
       threads - 1, [&](unsigned) { work(true); }, [&](unsigned helpers) { work(helpers > 0); });
+}
+
+// The subdirectories of a directory just opened are listed, and their
+// statuses read, on the threads at once, one subdirectory a thread, as a
+// walk will open them one after another: each waits on the system for most
+// of its time.  The caller's open of one takes what was listed (takeAhead),
+// after the loop check against the enumerations live then; anything that
+// fails here is left to that open, which fails as it would have.  At most
+// BELOW_MOST subdirectories and BELOW_NAMES names are listed ahead.
+constexpr std::size_t BELOW_MOST = 64;
+constexpr std::size_t BELOW_NAMES = 65536;
+
+void listBelow(hostDir* dir, unsigned threads) {
+  const hostDirListing& listing = dir->listing_hostDir;
+  const std::vector<hostDirName>& names = listing.names_hostDirListing;
+  std::vector<std::size_t> subdirectories;
+  for (std::size_t i = 0; i < names.size() && subdirectories.size() < BELOW_MOST; ++i) {
+    const std::string_view name = hostDirNameText(listing, names[i]);
+    if (names[i].directory_hostDirName && !names[i].follow_hostDirName && name != "." &&
+        name != "..") {
+      subdirectories.push_back(i);
+    }
+  }
+  if (subdirectories.size() < 2 || threads < 2 || hostSeamInstalled() != nullptr) {
+    return;
+  }
+  try {
+    dir->below_hostDir.resize(names.size());
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  std::atomic<std::size_t> next{0};
+  std::atomic<std::size_t> listed{0};
+  const auto work = [&] {
+    for (std::size_t k = next++; k < subdirectories.size() && listed < BELOW_NAMES; k = next++) {
+      const std::size_t i = subdirectories[k];
+      try {
+        auto ahead = std::make_unique<hostDirAhead>();
+        // As a walk descends: with the separator its own pattern was split
+        // at, a backslash after a bare pattern.
+        const std::string& prefix = listing.prefix_hostDirListing;
+        ahead->separator_hostDirAhead = prefix.empty() ? '\\' : prefix.back();
+        std::string pattern(prefix);
+        pattern += hostDirNameText(listing, names[i]);
+        pattern += ahead->separator_hostDirAhead;
+        pattern += '*';
+        hostDirListing& below = ahead->listing_hostDirAhead;
+        hostError ignored{};
+        const bool made = listDirectory(pattern, below, &ignored);
+        if (made) {
+          ahead->failed_hostDirAhead.resize(below.names_hostDirListing.size());
+          readStatuses(below, ahead->failed_hostDirAhead, 0, 1);
+        }
+        hostSysDirRelease(below);
+        if (made) {
+          listed += below.names_hostDirListing.size();
+          dir->below_hostDir[i] = std::move(ahead);
+        }
+      } catch (const std::bad_alloc&) {
+        // Left to the caller's open.
+      }
+    }
+  };
+  hostRunWorkers(
+      static_cast<unsigned>(std::min<std::size_t>(threads, subdirectories.size())) - 1,
+      [&](unsigned) { work(); }, [&](unsigned) { work(); });
+}
+
+void readAhead(hostDir* dir) {
+  std::vector<hostDirName>& names = dir->listing_hostDir.names_hostDirListing;
+  const std::size_t from = dir->next_hostDir;
+  if (hostSeamInstalled() != nullptr) {
+    return;
+  }
+  const unsigned threads = statusThreads();
+  try {
+    dir->failed_hostDir.resize(names.size());
+    readStatuses(dir->listing_hostDir, dir->failed_hostDir, from,
+                 names.size() - from < READ_AHEAD_LEAST ? 1 : threads);
+    listBelow(dir, threads);
+  } catch (const std::bad_alloc&) {
+    // What was read by then is kept; the rest is read as the caller reaches it.
+  }
+}
+
+// The listing ahead of the subdirectory that pattern opens, taken from the
+// newest live enumeration, whose last name it must be (the walk descends
+// into the name it has just read), with every name and by the pattern it
+// was listed by: "<prefix><name><separator>*".
+std::unique_ptr<hostDirAhead> takeAhead(std::string_view pattern) {
+  hostDir* parent = liveDirs;
+  if (parent == nullptr || hostSeamInstalled() != nullptr || parent->next_hostDir == 0 ||
+      parent->next_hostDir > parent->below_hostDir.size()) {
+    return nullptr;
+  }
+  std::unique_ptr<hostDirAhead>& slot = parent->below_hostDir[parent->next_hostDir - 1];
+  if (slot == nullptr) {
+    return nullptr;
+  }
+  const hostDirListing& listing = parent->listing_hostDir;
+  const std::string_view prefix = listing.prefix_hostDirListing;
+  const std::string_view name =
+      hostDirNameText(listing, listing.names_hostDirListing[parent->next_hostDir - 1]);
+  if (pattern.size() != prefix.size() + name.size() + 2 ||
+      pattern.substr(0, prefix.size()) != prefix ||
+      pattern.substr(prefix.size(), name.size()) != name ||
+      pattern[prefix.size() + name.size()] != slot->separator_hostDirAhead ||
+      pattern.back() != '*') {
+    return nullptr;
+  }
+  return std::move(slot);
 }
 
 }  // namespace
@@ -173,6 +291,23 @@ bool hostDirMatch(std::string_view component, std::string_view name) {
 
 hostDir* hostSysDirOpen(const char* pattern, hostError* err) {
   const std::string_view text(pattern);
+  if (std::unique_ptr<hostDirAhead> ahead = takeAhead(text)) {
+    hostError loop{};
+    hostDirListing& listing = ahead->listing_hostDirAhead;
+    if (!hostDirLoops(listing.identity_hostDirListing, text, &loop)) {
+      hostDir* dir = nullptr;
+      try {
+        dir = new hostDir{std::move(listing), 0, liveDirs, std::move(ahead->failed_hostDirAhead)};
+      } catch (const std::bad_alloc&) {
+        // Listed again below.
+      }
+      if (dir != nullptr) {
+        liveDirs = dir;
+        listBelow(dir, statusThreads());
+        return dir;
+      }
+    }
+  }
   hostDir* dir = nullptr;
   hostDirListing listing;
   // A huge directory may exhaust memory here: that is a failed open too.

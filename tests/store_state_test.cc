@@ -306,6 +306,36 @@ TEST(StoreStateTest, OnSeveralThreadsTheStateServesAsOnOne) {
   EXPECT_TRUE(rescatSameBytes(rescatReadFile(tree.library()), tree.fullImage(), HEAD));
 }
 
+// On threads the old state is read beside the walk, before the library is
+// locked; a state put in its place by then is read again, and one that
+// proves nothing gives a full store.
+TEST(StoreStateTest, AStateReplacedAfterTheWalkReadItIsReadAgain) {
+  const stateTree tree;
+  const auto writes = [&](bool replaceAtTheLock) {
+    rescatScopedEnv env{{"RESCAT_STATE", tree.state().string()},
+                        {"RESCAT_STORE_THREADS", std::string("4")}};
+    hostSeam seam;
+    seam.copy_hostSeam = hostCopyRoute::system;
+    seam.watch_hostSeam = [&](hostCall call, int nth) {
+      if (replaceAtTheLock && call == hostCall::fileLock && nth == 1) {
+        const fs::path other = tree.dir.path / "other.state";
+        rescatWriteFile(other, rescatReadFile(tree.state()) + "more");
+        fs::rename(other, tree.state());
+      }
+    };
+    const rescatRunResult run =
+        rescatRunInProcess({"rescat", "-s", tree.library().string(), tree.list()}, seam);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    return seam.calls_hostSeam[static_cast<int>(hostCall::fileCopy)] +
+           seam.calls_hostSeam[static_cast<int>(hostCall::fileWriteAt)];
+  };
+  EXPECT_GT(writes(false), 0);
+  EXPECT_EQ(writes(false), 0);
+  EXPECT_GT(writes(true), 0);
+  EXPECT_EQ(writes(false), 0);
+  EXPECT_TRUE(rescatSameBytes(rescatReadFile(tree.library()), tree.fullImage(), HEAD));
+}
+
 // A state that names the library itself, or a file it stores, would be
 // renamed over it: refused before anything is written.
 TEST(StoreStateTest, AStateInThePlaceOfTheLibraryOrAFileIsRefused) {

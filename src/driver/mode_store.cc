@@ -18,6 +18,7 @@
 #include "host/host_env.h"
 #include "host/host_error.h"
 #include "host/host_file.h"
+#include "host/host_workers.h"
 #include "image/create_version.h"
 #include "image/headroom.h"
 #include "image/library_time.h"
@@ -161,8 +162,24 @@ int rescatStore(int argc, char** argv) {
   const rescatCatalogRequest request{argv[3], argc > 4 ? argv[4] : nullptr, rescatStrictWanted(),
                                      sink};
   // Names the lookup cannot tell apart would leave a file out of reach.
-  if (!rescatBuildCatalog(request, catalog.get(), &failure).ok_rescatCatalogOutcome ||
-      !rescatCheckNameFolding(catalog.get(), &failure)) {
+  // The old state is read beside the walk, on a thread of its own when the
+  // store has threads (under a test seam it has one, so that the calls come
+  // in one order); the store takes it if its file is still the one read once
+  // the library is locked.
+  rescatEarlyState early;
+  bool cataloged = false;
+  hostRunWorkers(
+      withState && buffers.workers_rescatStoreBuffers > 1 ? 1 : 0,
+      [&](unsigned) {
+        early.loaded_rescatEarlyState = rescatLoadState(
+            statePath.c_str(), &early.state_rescatEarlyState, &early.stamp_rescatEarlyState);
+        early.read_rescatEarlyState = true;
+      },
+      [&](unsigned) {
+        cataloged = rescatBuildCatalog(request, catalog.get(), &failure).ok_rescatCatalogOutcome &&
+                    rescatCheckNameFolding(catalog.get(), &failure);
+      });
+  if (!cataloged) {
     return rescatFailureStatus(failure, sink);
   }
 
@@ -197,8 +214,8 @@ int rescatStore(int argc, char** argv) {
   const bool stored =
       withState ? rescatStoreImageWithState(marker, objectFile, catalog.get(),
                                             headroom.set_rescatHeadroom, into, statePath.c_str(),
-                                            haveFound ? &found : nullptr, buffers, sink, &next,
-                                            &outcome, &failure)
+                                            haveFound ? &found : nullptr, &early, buffers, sink,
+                                            &next, &outcome, &failure)
                 : rescatStoreImage(marker, objectFile, catalog.get(), headroom.set_rescatHeadroom,
                                    into, buffers, sink, &failure);
   hostFile* written = rescatStoredInto(marker, into);

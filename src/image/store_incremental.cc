@@ -237,24 +237,36 @@ bool stateApart(const rescatMarker& marker, const char* statePath,
 bool rescatStoreImageWithState(const rescatMarker& marker, const char* objectFile,
                                const rescatCatalog* catalog, bool headroom,
                                rescatReplacement* replacement, const char* statePath,
-                               const hostStamp* found, rescatStoreBuffers& buffers,
-                               const rescatSink& sink, rescatStoreState* next,
-                               rescatStateOutcome* outcome, rescatFailure* failure) {
+                               const hostStamp* found, rescatEarlyState* early,
+                               rescatStoreBuffers& buffers, const rescatSink& sink,
+                               rescatStoreState* next, rescatStateOutcome* outcome,
+                               rescatFailure* failure) {
   *outcome = rescatStateOutcome{};
   *next = rescatStoreState{};
-  // The old state is read while the files are checked: neither waits for
-  // the other, and nothing is written before both have ended.
+  // The state read beside the walk holds while its file is the one read;
+  // otherwise the old state is read now, while the files are checked when
+  // the store has threads: neither waits for the other, and nothing is
+  // written before both have ended.
   rescatStoreState old;
   bool loaded = false;
   bool checked = false;
-  hostRunWorkers(
-      1, [&](unsigned) { loaded = rescatLoadState(statePath, &old); },
-      [&](unsigned helpers) {
-        checked = rescatCheckImage(marker, objectFile, catalog, headroom, buffers, failure);
-        if (helpers == 0) {
-          loaded = rescatLoadState(statePath, &old);
-        }
-      });
+  const bool readEarly = early != nullptr && early->read_rescatEarlyState &&
+                         (!early->loaded_rescatEarlyState || rescatStillRead(statePath, *early));
+  if (readEarly) {
+    loaded = early->loaded_rescatEarlyState;
+    old = std::move(early->state_rescatEarlyState);
+    checked = rescatCheckImage(marker, objectFile, catalog, headroom, buffers, failure);
+  } else {
+    hostRunWorkers(
+        buffers.workers_rescatStoreBuffers > 1 ? 1 : 0,
+        [&](unsigned) { loaded = rescatLoadState(statePath, &old); },
+        [&](unsigned helpers) {
+          checked = rescatCheckImage(marker, objectFile, catalog, headroom, buffers, failure);
+          if (helpers == 0) {
+            loaded = rescatLoadState(statePath, &old);
+          }
+        });
+  }
   if (!checked) {
     return false;
   }

@@ -49,7 +49,10 @@ struct rescatStateOutcome {
 // leaves none), then the writes above and rescatCheckStoredFile.  found:
 // the library's stamp as the run found it, taken before the run changed
 // anything of it (its time, under RESCAT_LIBRARY_TIME), or null when it
-// could not be had; the library open now must be that file still.
+// could not be had; the library open now must be that file still.  early:
+// the state as a read beside the walk found it, or null; it is taken when
+// it found none or its file is still the one it read, and the state is
+// read again otherwise.
 // replacement: as for rescatStoreImage, the writes (those of a proven
 // state too) go into a copy of the library, which holds the library's
 // bytes, when it is not null.  *next: the state of this store, to be
@@ -59,9 +62,10 @@ struct rescatStateOutcome {
 bool rescatStoreImageWithState(const rescatMarker& marker, const char* objectFile,
                                const rescatCatalog* catalog, bool headroom,
                                rescatReplacement* replacement, const char* statePath,
-                               const hostStamp* found, rescatStoreBuffers& buffers,
-                               const rescatSink& sink, rescatStoreState* next,
-                               rescatStateOutcome* outcome, rescatFailure* failure);
+                               const hostStamp* found, rescatEarlyState* early,
+                               rescatStoreBuffers& buffers, const rescatSink& sink,
+                               rescatStoreState* next, rescatStateOutcome* outcome,
+                               rescatFailure* failure);
 
 // After the last change of the file written (the last write, and its time
 // set as the build step asks): its stamp into *next, which the next store

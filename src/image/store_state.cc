@@ -194,11 +194,15 @@ bool rescatParseState(std::string_view text, rescatStoreState* state) {
   return in.done();
 }
 
-bool rescatLoadState(const char* path, rescatStoreState* state) {
+bool rescatLoadState(const char* path, rescatStoreState* state, hostStamp* stamp) {
   *state = rescatStoreState{};
   hostError err{};
   hostFile* file = hostFileOpen(path, HOST_FILE_READ, &err);
   if (file == nullptr) {
+    return false;
+  }
+  if (stamp != nullptr && hostFileStamp(file, stamp, &err) < 0) {
+    hostFileClose(file, &err);
     return false;
   }
   const std::int64_t size = hostFileSize(file, &err);
@@ -234,4 +238,14 @@ bool rescatSaveState(const char* path, const rescatStoreState& state, rescatFail
     return rescatFail(failure, &err, "Error: Cannot write the store's state %s\n", path);
   }
   return true;
+}
+
+bool rescatStillRead(const char* path, const rescatEarlyState& early) {
+  hostStamp now{};
+  hostError ignored{};
+  const hostStamp& was = early.stamp_rescatEarlyState;
+  return hostPathStamp(path, &now, &ignored) == 0 && now.device_hostStamp == was.device_hostStamp &&
+         now.inode_hostStamp == was.inode_hostStamp && now.size_hostStamp == was.size_hostStamp &&
+         now.modified_hostStamp == was.modified_hostStamp &&
+         now.changed_hostStamp == was.changed_hostStamp;
 }

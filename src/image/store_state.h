@@ -50,8 +50,23 @@ bool rescatParseState(std::string_view text, rescatStoreState* state);
 // Reads the state file path: true with *state filled when the file is there
 // and holds a whole state; false when it is missing, cannot be read, is
 // larger than any state or is damaged.  Never a failure: a state that
-// cannot be had is a full store.
-bool rescatLoadState(const char* path, rescatStoreState* state);
+// cannot be had is a full store.  *stamp, when stamp is not null: the
+// stamp of the file read, taken as it was open.
+bool rescatLoadState(const char* path, rescatStoreState* state, hostStamp* stamp = nullptr);
+
+// A state read before the store took the library's lock, beside the walk:
+// it counts only while its file is still the one read (rescatStillRead).
+struct rescatEarlyState {
+  bool read_rescatEarlyState = false;    // rescatLoadState ran
+  bool loaded_rescatEarlyState = false;  // and gave a state
+  rescatStoreState state_rescatEarlyState;
+  hostStamp stamp_rescatEarlyState{};  // the file's, as it was read
+};
+
+// Whether the state file path is still the file early read, unchanged: its
+// stamp the same (a state is replaced by a rename, which gives a new file,
+// and removed before any store writes a library).
+bool rescatStillRead(const char* path, const rescatEarlyState& early);
 
 // Writes state into path under a name of its own beside it, then renames it
 // over path, so that a reader never sees half a state.  False with failure

@@ -16,7 +16,9 @@ bool rescatAddFile(const char* path, const char* selector, const hostDirEntry* r
 // What rescatFilterFile gives when the file could not be admitted.
 inline constexpr int RESCAT_ADMISSION_FAILED = -1;
 
-// Appends path when it matches pattern (null or empty: always).  1 admitted,
+// Appends path when it matches pattern (null or empty: always), with its
+// size and the status the enumeration read of it (hostDirLastStatus of the
+// record's enumeration; none for a record of no enumeration).  1 admitted,
 // 0 rejected, RESCAT_ADMISSION_FAILED when the catalog is full or memory runs
 // out (failure says which).
 int rescatFilterFile(const char* path, int length, const char* pattern, const hostDirEntry* record,

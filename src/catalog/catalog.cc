@@ -8,10 +8,8 @@ rescatCatalog* rescatNewCatalog(const char* owner, rescatFailure* failure) {
     rescatFail(failure, nullptr, "Error: SlmMalloc failed in %s\n", owner);
     return nullptr;
   }
+  // Admission fills every field of an entry it adds (catalog/admission.h).
   catalog->count_rescatCatalog = 0;
-  for (hostDirStatus& status : catalog->status_rescatCatalog) {
-    status.known_hostDirStatus = false;
-  }
   return catalog;
 }
 

@@ -99,16 +99,26 @@ unsigned hostRunWorkers(unsigned helpers, const std::function<void(unsigned)>& j
     w->index = i + 1;
     w->changed.notify_all();
   }
-  caller(count);
-  for (worker* w : taken) {
-    std::unique_lock<std::mutex> hold(w->mutex);
-    w->changed.wait(hold, [w] { return w->job == nullptr; });
-  }
-  if (count > 0) {
-    const std::lock_guard<std::mutex> hold(keptPool().mutex);
-    for (worker* w : taken) {
-      w->taken = false;
+  // The helpers are waited for however the caller's part ends: they run a
+  // job that lives in the caller's frame.
+  struct awaited {
+    const std::vector<worker*>& taken;
+    explicit awaited(const std::vector<worker*>& helpers) : taken(helpers) {}
+    ~awaited() {
+      for (worker* w : taken) {
+        std::unique_lock<std::mutex> hold(w->mutex);
+        w->changed.wait(hold, [w] { return w->job == nullptr; });
+      }
+      if (!taken.empty()) {
+        const std::lock_guard<std::mutex> hold(keptPool().mutex);
+        for (worker* w : taken) {
+          w->taken = false;
+        }
+      }
     }
-  }
+    awaited(const awaited&) = delete;
+    awaited& operator=(const awaited&) = delete;
+  } helpersEnd{taken};
+  caller(count);
   return count;
 }

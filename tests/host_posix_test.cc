@@ -24,6 +24,7 @@
 #include "host/host_file.h"
 #include "host/host_seam.h"
 #include "host/host_tree.h"
+#include "kit/files.h"
 #include "kit/open_files.h"
 #include "kit/scoped_env.h"
 #include "kit/temp_dir.h"
@@ -493,6 +494,11 @@ TEST(HostFile, ReadSeekTellAndShortReadAtTheEnd) {
   EXPECT_EQ(hostFileSeek(file, HOST_SEEK_SET, 1, &err), 0);
   EXPECT_EQ(hostFileRead(file, buffer, 2, &err), 2);
   EXPECT_EQ(std::string(buffer, 2), "12");
+  // A tell after a read after a seek is where the read left the file.
+  EXPECT_EQ(hostFileTell(file, &err), 3);
+  EXPECT_EQ(hostFileSeek(file, HOST_SEEK_SET, 5, &err), 0);
+  EXPECT_EQ(hostFileReadOnce(file, buffer, 2, &err), 2);
+  EXPECT_EQ(hostFileTell(file, &err), 7);
   // Past the end is a position, not a failure; it reads nothing.
   EXPECT_EQ(hostFileSeek(file, HOST_SEEK_SET, 100, &err), 0);
   EXPECT_EQ(hostFileTell(file, &err), 100);
@@ -517,6 +523,31 @@ TEST(HostFile, UpdateModeOverwritesInPlace) {
   EXPECT_EQ(hostFileClose(file, &err), 0);
   EXPECT_EQ(rescatReadFile(path), "AB2345xy89");
   EXPECT_EQ(err.code_hostError, 0);
+}
+
+// The same after a write, a copy and a positioned write.
+TEST(HostFile, TellAfterASeekThenAWriteOrACopy) {
+  rescatTempDir tmp;
+  const std::string path = tmp.write("data.bin", "0123456789").string();
+  const std::string other = tmp.write("other.bin", "abcdef").string();
+  hostError err = dirtyRecord();
+  hostFile* file = hostFileOpen(path.c_str(), HOST_FILE_UPDATE, &err);
+  hostFile* from = hostFileOpen(other.c_str(), HOST_FILE_READ, &err);
+  ASSERT_NE(file, nullptr);
+  ASSERT_NE(from, nullptr);
+  EXPECT_EQ(hostFileSeek(file, HOST_SEEK_SET, 2, &err), 0);
+  EXPECT_EQ(hostFileWrite(file, "xy", 2, &err), 2);
+  EXPECT_EQ(hostFileTell(file, &err), 4);
+  EXPECT_EQ(hostFileSeek(file, HOST_SEEK_SET, 1, &err), 0);
+  EXPECT_EQ(hostFileCopy(from, file, 3, &err), 3);
+  EXPECT_EQ(hostFileTell(file, &err), 4);
+  EXPECT_EQ(hostFileTell(from, &err), 3);
+  EXPECT_EQ(hostFileSeek(file, HOST_SEEK_END, 0, &err), 0);
+  EXPECT_EQ(hostFileWriteAt(file, "z", 1, 0, &err), 1);
+  EXPECT_EQ(hostFileTell(file, &err), 10);
+  EXPECT_EQ(hostFileClose(from, &err), 0);
+  EXPECT_EQ(hostFileClose(file, &err), 0);
+  EXPECT_EQ(rescatReadFile(path), "zabc456789");
 }
 
 TEST(HostFile, UpdateModeNeverCreates) {

@@ -6,6 +6,8 @@
 // includes this header.
 #pragma once
 
+#include <cstdint>
+
 #include <new>
 #include <string_view>
 
@@ -24,6 +26,10 @@ inline constexpr hostSysHandle HOST_SYS_NO_HANDLE = -1;
 struct hostFile {
   hostSysHandle handle_hostFile;
   char info_hostFile[sizeof(hostError{}.info_hostError)];
+  // Where the last seek left the handle, for the tell that follows; -1 once
+  // a read, a write or a copy may have moved it, and where the platform
+  // asks the system each time.  The services that move it clear it.
+  std::int64_t position_hostFile = -1;
 };
 
 // A file of the host for the open handle, or null when there is no memory

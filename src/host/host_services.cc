@@ -103,6 +103,7 @@ int hostFileRead(hostFile* file, void* buffer, std::size_t count, hostError* err
     failArgument(err, hostSysNames.fileRead_hostSysNaming, infoOf(file));
     return -1;
   }
+  file->position_hostFile = -1;
   return hostSysFileRead(file, buffer, count, err);
 }
 
@@ -114,6 +115,7 @@ int hostFileReadOnce(hostFile* file, void* buffer, std::size_t count, hostError*
     failArgument(err, hostSysNames.fileRead_hostSysNaming, infoOf(file));
     return -1;
   }
+  file->position_hostFile = -1;
   return hostSysFileReadOnce(file, buffer, count, err);
 }
 
@@ -125,6 +127,7 @@ int hostFileWrite(hostFile* file, const void* bytes, std::size_t count, hostErro
     failArgument(err, hostSysNames.fileWrite_hostSysNaming, infoOf(file));
     return -1;
   }
+  file->position_hostFile = -1;
   return hostSysFileWrite(file, bytes, count, err);
 }
 
@@ -137,6 +140,9 @@ int hostFileWriteAt(hostFile* file, const void* bytes, std::size_t count, std::i
     failArgument(err, hostSysNames.fileWriteAt_hostSysNaming, infoOf(file));
     return -1;
   }
+  // No reset of the position a seek left: a positioned write leaves it
+  // where it was (POSIX), and where it does not (Windows) none is kept; the
+  // store's threads write the one library at once.
   return hostSysFileWriteAt(file, bytes, count, position, err);
 }
 
@@ -152,6 +158,8 @@ std::int64_t hostFileCopy(hostFile* from, hostFile* to, std::size_t count, hostE
       return from == nullptr ? HOST_COPY_READ_FAILED : HOST_COPY_WRITE_FAILED;
     }
     const bool kernel = seam == nullptr || seam->copy_hostSeam == hostCopyRoute::system;
+    from->position_hostFile = -1;
+    to->position_hostFile = -1;
     return hostSysFileCopy(from, to, bytes, kernel, record);
   };
   if (const hostFault* fault = hostSeamEnter(hostCall::fileCopy, err)) {
@@ -218,6 +226,8 @@ int hostFileClone(hostFile* from, hostFile* to, hostError* err) {
     failArgument(err, hostSysNames.fileClone_hostSysNaming, infoOf(to));
     return -1;
   }
+  from->position_hostFile = -1;
+  to->position_hostFile = -1;
   return hostSysFileClone(from, to, err);
 }
 

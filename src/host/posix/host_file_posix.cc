@@ -239,16 +239,21 @@ int hostSysFileSeek(hostFile* file, int origin, std::int64_t offset, hostError* 
     return -1;
   }
   // lseek itself refuses a negative resulting position (EINVAL).
-  if (lseek(file->handle_hostFile, static_cast<off_t>(offset),
-            origin == HOST_SEEK_SET ? SEEK_SET : SEEK_END) < 0) {
+  file->position_hostFile = -1;
+  const off_t position = lseek(file->handle_hostFile, static_cast<off_t>(offset),
+                               origin == HOST_SEEK_SET ? SEEK_SET : SEEK_END);
+  if (position < 0) {
     hostFailSystem(err, "seek failed", "lseek", file->info_hostFile);
     return -1;
   }
+  file->position_hostFile = position;
   return 0;
 }
 
 std::int32_t hostSysFileTell(hostFile* file, hostError* err) {
-  const off_t position = lseek(file->handle_hostFile, 0, SEEK_CUR);
+  // Right after a seek, the position it gave.
+  const off_t position = file->position_hostFile >= 0 ? static_cast<off_t>(file->position_hostFile)
+                                                      : lseek(file->handle_hostFile, 0, SEEK_CUR);
   if (position < 0) {
     hostFailSystem(err, "tell failed", "lseek", file->info_hostFile);
     return -1;

@@ -95,7 +95,11 @@ hostFile* hostFileOpen(const char* path, int mode, hostError* err) {
   return file;
 }
 
-int hostFileRead(hostFile* file, void* buffer, std::size_t count, hostError* err) {
+namespace {
+
+// A read through the seam with the platform's read (all of count, or once).
+int readThrough(hostFile* file, void* buffer, std::size_t count, hostError* err,
+                int (*read)(hostFile*, void*, std::size_t, hostError*)) {
   if (const hostFault* fault = hostSeamEnter(hostCall::fileRead, err)) {
     return faultResult(*fault, -1);
   }
@@ -104,19 +108,17 @@ int hostFileRead(hostFile* file, void* buffer, std::size_t count, hostError* err
     return -1;
   }
   file->position_hostFile = -1;
-  return hostSysFileRead(file, buffer, count, err);
+  return read(file, buffer, count, err);
+}
+
+}  // namespace
+
+int hostFileRead(hostFile* file, void* buffer, std::size_t count, hostError* err) {
+  return readThrough(file, buffer, count, err, hostSysFileRead);
 }
 
 int hostFileReadOnce(hostFile* file, void* buffer, std::size_t count, hostError* err) {
-  if (const hostFault* fault = hostSeamEnter(hostCall::fileRead, err)) {
-    return faultResult(*fault, -1);
-  }
-  if (!transferable(file, buffer, count)) {
-    failArgument(err, hostSysNames.fileRead_hostSysNaming, infoOf(file));
-    return -1;
-  }
-  file->position_hostFile = -1;
-  return hostSysFileReadOnce(file, buffer, count, err);
+  return readThrough(file, buffer, count, err, hostSysFileReadOnce);
 }
 
 int hostFileWrite(hostFile* file, const void* bytes, std::size_t count, hostError* err) {

@@ -170,11 +170,7 @@ int rescatStore(int argc, char** argv) {
   bool cataloged = false;
   hostRunWorkers(
       withState && buffers.workers_rescatStoreBuffers > 1 ? 1 : 0,
-      [&](unsigned) {
-        early.loaded_rescatEarlyState = rescatLoadState(
-            statePath.c_str(), &early.state_rescatEarlyState, &early.stamp_rescatEarlyState);
-        early.read_rescatEarlyState = true;
-      },
+      [&](unsigned) { rescatLoadEarlyState(statePath.c_str(), &early); },
       [&](unsigned) {
         cataloged = rescatBuildCatalog(request, catalog.get(), &failure).ok_rescatCatalogOutcome &&
                     rescatCheckNameFolding(catalog.get(), &failure);

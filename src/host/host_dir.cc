@@ -106,15 +106,14 @@ unsigned statusThreads() {
                             static_cast<unsigned>(std::max(1, hostSysProcessorCount())));
 }
 
-// Reads the statuses of the listing's names from from on, on up to threads
-// threads; failed, sized to the names, takes the records of those that fail.
-void readStatuses(hostDirListing& listing, hostDirFailures& failed, std::size_t from,
-                  unsigned threads) {
+// Reads the statuses of the listing's names on up to threads threads;
+// failed, sized to the names, takes the records of those that fail.
+void readStatuses(hostDirListing& listing, hostDirFailures& failed, unsigned threads) {
   std::vector<hostDirName>& names = listing.names_hostDirListing;
   // Handed out a few names at a time, each thread within a handle of its
   // own on the directory.
   constexpr std::size_t SHARE = 16;
-  std::atomic<std::size_t> next{from};
+  std::atomic<std::size_t> next{0};
   const auto work = [&](bool own) {
     const int handle = own ? hostSysDirHold(listing) : -1;
     for (std::size_t first = next.fetch_add(SHARE); first < names.size();
@@ -187,7 +186,7 @@ void listBelow(hostDir* dir, unsigned threads) {
         const bool made = listDirectory(pattern, below, &ignored);
         if (made) {
           ahead->failed_hostDirAhead.resize(below.names_hostDirListing.size());
-          readStatuses(below, ahead->failed_hostDirAhead, 0, 1);
+          readStatuses(below, ahead->failed_hostDirAhead, 1);
         }
         hostSysDirRelease(below);
         if (made) {
@@ -204,21 +203,20 @@ void listBelow(hostDir* dir, unsigned threads) {
       [&](unsigned) { work(); }, [&](unsigned) { work(); });
 }
 
+// At the open, before the caller has read a name.
 void readAhead(hostDir* dir) {
-  std::vector<hostDirName>& names = dir->listing_hostDir.names_hostDirListing;
-  const std::size_t from = dir->next_hostDir;
   if (hostSeamInstalled() != nullptr) {
     return;
   }
-  const unsigned threads = statusThreads();
+  const std::size_t count = dir->listing_hostDir.names_hostDirListing.size();
   try {
-    dir->failed_hostDir.resize(names.size());
-    readStatuses(dir->listing_hostDir, dir->failed_hostDir, from,
-                 names.size() - from < READ_AHEAD_LEAST ? 1 : threads);
-    listBelow(dir, threads);
+    dir->failed_hostDir.resize(count);
   } catch (const std::bad_alloc&) {
-    // What was read by then is kept; the rest is read as the caller reaches it.
+    return;  // every status is read as the caller reaches it
   }
+  const unsigned threads = statusThreads();
+  readStatuses(dir->listing_hostDir, dir->failed_hostDir, count < READ_AHEAD_LEAST ? 1 : threads);
+  listBelow(dir, threads);
 }
 
 // The listing ahead of the subdirectory that pattern opens, taken from the

@@ -16,3 +16,10 @@ struct hostStamp {
   std::int64_t modified_hostStamp;
   std::int64_t changed_hostStamp;
 };
+
+// Whether two stamps are the same in every field.
+inline bool hostSameStamp(const hostStamp& a, const hostStamp& b) {
+  return a.device_hostStamp == b.device_hostStamp && a.inode_hostStamp == b.inode_hostStamp &&
+         a.size_hostStamp == b.size_hostStamp && a.modified_hostStamp == b.modified_hostStamp &&
+         a.changed_hostStamp == b.changed_hostStamp;
+}

@@ -9,6 +9,7 @@
 #include "host/host_console.h"
 #include "host/host_error.h"
 #include "host/host_file.h"
+#include "host/host_stamp.h"
 #include "host/host_version.h"
 #include "host/host_workers.h"
 #include "image/layout.h"
@@ -17,12 +18,6 @@
 #include "image/work_pool.h"
 
 namespace {
-
-bool sameStamp(const hostStamp& a, const hostStamp& b) {
-  return a.device_hostStamp == b.device_hostStamp && a.inode_hostStamp == b.inode_hostStamp &&
-         a.size_hostStamp == b.size_hostStamp && a.modified_hostStamp == b.modified_hostStamp &&
-         a.changed_hostStamp == b.changed_hostStamp;
-}
 
 // The stamps of the tree's files in image order, taken before any of them
 // is read: the walk's, where it read one of a regular file, and otherwise
@@ -75,7 +70,7 @@ bool proves(const rescatStoreState& old, const rescatMarker& marker, const char*
       library.device_hostStamp != found.device_hostStamp ||
       library.inode_hostStamp != found.inode_hostStamp ||
       library.size_hostStamp != found.size_hostStamp ||
-      !sameStamp(found, old.libraryStamp_rescatStoreState) ||
+      !hostSameStamp(found, old.libraryStamp_rescatStoreState) ||
       old.version_rescatStoreState != hostLibVersion() ||
       marker.storeVersion_rescatMarker != old.version_rescatStoreState ||
       old.records_rescatStoreState != marker.records_rescatMarker ||
@@ -104,7 +99,7 @@ bool proves(const rescatStoreState& old, const rescatMarker& marker, const char*
 // Whether the file's bytes may differ from those that the old state's store
 // wrote.
 bool mayHaveChanged(const rescatStateFile& was, const rescatStateFile& now, std::int64_t seen) {
-  return !sameStamp(was.stamp_rescatStateFile, now.stamp_rescatStateFile) ||
+  return !hostSameStamp(was.stamp_rescatStateFile, now.stamp_rescatStateFile) ||
          was.stamp_rescatStateFile.modified_hostStamp >= seen - RESCAT_STATE_RACY_NS;
 }
 

@@ -6,6 +6,7 @@
 
 #include "diagnostics/limits.h"
 #include "host/host_error.h"
+#include "host/host_stamp.h"
 #include "host/host_tree.h"
 
 namespace {
@@ -240,12 +241,15 @@ bool rescatSaveState(const char* path, const rescatStoreState& state, rescatFail
   return true;
 }
 
+void rescatLoadEarlyState(const char* path, rescatEarlyState* early) {
+  early->loaded_rescatEarlyState =
+      rescatLoadState(path, &early->state_rescatEarlyState, &early->stamp_rescatEarlyState);
+  early->read_rescatEarlyState = true;
+}
+
 bool rescatStillRead(const char* path, const rescatEarlyState& early) {
   hostStamp now{};
   hostError ignored{};
-  const hostStamp& was = early.stamp_rescatEarlyState;
-  return hostPathStamp(path, &now, &ignored) == 0 && now.device_hostStamp == was.device_hostStamp &&
-         now.inode_hostStamp == was.inode_hostStamp && now.size_hostStamp == was.size_hostStamp &&
-         now.modified_hostStamp == was.modified_hostStamp &&
-         now.changed_hostStamp == was.changed_hostStamp;
+  return hostPathStamp(path, &now, &ignored) == 0 &&
+         hostSameStamp(now, early.stamp_rescatEarlyState);
 }

@@ -63,6 +63,10 @@ struct rescatEarlyState {
   hostStamp stamp_rescatEarlyState{};  // the file's, as it was read
 };
 
+// Reads the state file path into *early (rescatLoadState, with the file's
+// stamp), marking it read.
+void rescatLoadEarlyState(const char* path, rescatEarlyState* early);
+
 // Whether the state file path is still the file early read, unchanged: its
 // stamp the same (a state is replaced by a rename, which gives a new file,
 // and removed before any store writes a library).
